@@ -1,0 +1,293 @@
+#include "services/tavik_http.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include <memory>
+
+namespace tavik {
+
+namespace {
+
+ServiceConfig &currentConfig()
+{
+    static ServiceConfig config = ServiceConfig::fromEnvironment();
+    return config;
+}
+
+struct Origin {
+    QString scheme;
+    QString host;
+    int port = -1;
+
+    bool valid() const { return !scheme.isEmpty() && !host.isEmpty(); }
+    bool operator==(const Origin &) const = default;
+};
+
+int defaultPort(const QString &scheme)
+{
+    if (scheme == QLatin1String("https") || scheme == QLatin1String("wss"))
+        return 443;
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("ws"))
+        return 80;
+    return -1;
+}
+
+// WebSocket schemes share the origin of their HTTP twins.
+QString httpScheme(const QString &scheme)
+{
+    if (scheme == QLatin1String("wss"))
+        return QStringLiteral("https");
+    if (scheme == QLatin1String("ws"))
+        return QStringLiteral("http");
+    return scheme;
+}
+
+Origin originOf(const QUrl &url)
+{
+    Origin o;
+    if (!url.isValid())
+        return o;
+    o.scheme = httpScheme(url.scheme().toLower());
+    o.host = url.host().toLower();
+    o.port = url.port(defaultPort(o.scheme));
+    return o;
+}
+
+QList<Origin> ownOrigins(const ServiceConfig &config)
+{
+    QList<Origin> origins;
+    const Origin base = originOf(QUrl(config.baseUrl));
+    if (base.valid())
+        origins.append(base);
+    const QString second = config.serverAddress.trimmed();
+    if (!second.isEmpty()) {
+        Origin o;
+        if (second.contains(QLatin1String("://"))) {
+            o = originOf(QUrl(second));
+        } else if (base.valid()) {
+            // A bare host name: the same service, so the base URL's scheme and port.
+            o = base;
+            o.host = second.toLower();
+        }
+        if (o.valid())
+            origins.append(o);
+    }
+    return origins;
+}
+
+}  // namespace
+
+ServiceConfig ServiceConfig::fromEnvironment()
+{
+    ServiceConfig config;
+    config.baseUrl = QStringLiteral(TAVIK_SERVICE_BASE_URL);
+    config.serverAddress = QStringLiteral(TAVIK_SERVICE_SERVER_ADDRESS);
+    const QString overridden = qEnvironmentVariable("TAVIK_SERVICE_URL").trimmed();
+    if (!overridden.isEmpty())
+        config.baseUrl = overridden;
+    while (config.baseUrl.endsWith(QLatin1Char('/')))
+        config.baseUrl.chop(1);
+    return config;
+}
+
+const ServiceConfig &ServiceConfig::current()
+{
+    return currentConfig();
+}
+
+void ServiceConfig::setCurrent(const ServiceConfig &config)
+{
+    currentConfig() = config;
+}
+
+QString serviceBaseUrl()
+{
+    return ServiceConfig::current().baseUrl;
+}
+
+QString serviceServerAddress()
+{
+    return ServiceConfig::current().serverAddress;
+}
+
+TokenHeaderSource::~TokenHeaderSource() = default;
+
+HttpBody HttpBody::json(const Json &object)
+{
+    return {"application/json", json::dump(object), true};
+}
+
+HttpBody HttpBody::form(const QueryItems &fields)
+{
+    QByteArray bytes;
+    for (const auto &[name, value] : fields) {
+        if (!bytes.isEmpty())
+            bytes += '&';
+        bytes += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return {"application/x-www-form-urlencoded", bytes, true};
+}
+
+HttpBody HttpBody::text(const QString &text, const QByteArray &contentType)
+{
+    return {contentType, text.toUtf8(), true};
+}
+
+HttpBody HttpBody::raw(const QByteArray &bytes, const QByteArray &contentType)
+{
+    return {contentType, bytes, true};
+}
+
+QByteArray HttpResponse::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}
+
+TavikHttp::TavikHttp(ServiceConfig config, QObject *parent)
+    : QObject(parent)
+    , m_config(std::move(config))
+    , m_network(new QNetworkAccessManager(this))
+{
+    while (m_config.baseUrl.endsWith(QLatin1Char('/')))
+        m_config.baseUrl.chop(1);
+    m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+TavikHttp::~TavikHttp() = default;
+
+QString TavikHttp::cabecera() const
+{
+    return m_tokens ? m_tokens->cabecera() : QString();
+}
+
+QUrl TavikHttp::endpoint(const QString &path, const QueryItems &query) const
+{
+    QByteArray text = m_config.baseUrl.toUtf8() + QUrl::toPercentEncoding(path, "/");
+    char separator = '?';
+    for (const auto &[name, value] : query) {
+        text += separator;
+        text += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+        separator = '&';
+    }
+    return QUrl::fromEncoded(text, QUrl::StrictMode);
+}
+
+bool TavikHttp::esServerTavik(const QUrl &url) const
+{
+    const Origin o = originOf(url);
+    if (!o.valid())
+        return false;
+    return ownOrigins(m_config).contains(o);
+}
+
+Headers TavikHttp::conLlave(const QUrl &url, const Headers &given) const
+{
+    const QString tokens = cabecera();
+    if (tokens.isEmpty() || !esServerTavik(url))
+        return given;
+    Headers out;
+    for (const auto &header : given)
+        if (header.first.compare("Authorization", Qt::CaseInsensitive) != 0)
+            out.append(header);
+    out.append({"Authorization", "Bearer " + tokens.toUtf8()});
+    return out;
+}
+
+void TavikHttp::get(const QUrl &url, QObject *context, HttpCallback done, std::chrono::milliseconds timeout)
+{
+    HttpRequest request;
+    request.url = url;
+    request.timeout = timeout;
+    send(request, context, std::move(done));
+}
+
+void TavikHttp::post(const QUrl &url, const Headers &headers, const HttpBody &body, QObject *context,
+                     HttpCallback done, std::chrono::milliseconds timeout)
+{
+    HttpRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.headers = headers;
+    request.body = body;
+    request.timeout = timeout;
+    send(request, context, std::move(done));
+}
+
+void TavikHttp::send(const HttpRequest &request, QObject *context, HttpCallback done)
+{
+    QNetworkRequest netRequest(request.url);
+    netRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    Headers headers = request.headers;
+    if (request.body.present && !request.body.contentType.isEmpty()) {
+        bool hasType = false;
+        for (const auto &h : headers)
+            hasType = hasType || h.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
+        if (!hasType)
+            headers.append({"Content-Type", request.body.contentType});
+    }
+    if (request.withPairingTokens)
+        headers = conLlave(request.url, headers);
+    else if (!esServerTavik(request.url)) {
+        // Headers chosen by the caller (a per-robot token) still never leave the service.
+        Headers safe;
+        for (const auto &h : headers)
+            if (h.first.compare("Authorization", Qt::CaseInsensitive) != 0)
+                safe.append(h);
+        headers = safe;
+    }
+    for (const auto &[name, value] : headers)
+        netRequest.setRawHeader(name, value);
+
+    QNetworkReply *reply = nullptr;
+    if (request.method == "GET")
+        reply = m_network->get(netRequest);
+    else if (request.method == "POST")
+        reply = m_network->post(netRequest, request.body.bytes);
+    else
+        reply = m_network->sendCustomRequest(netRequest, request.method, request.body.bytes);
+
+    const bool hasContext = context != nullptr;
+    QPointer<QObject> guard(context);
+    auto timedOut = std::make_shared<bool>(false);
+    const auto bound = request.timeout.count() > 0 ? request.timeout : m_defaultTimeout;
+    auto *timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, reply, [reply, timedOut]() {
+        *timedOut = true;
+        reply->abort();
+    });
+    timer->start(bound);
+
+    connect(reply, &QNetworkReply::finished, this, [reply, guard, hasContext, timedOut, done = std::move(done)]() {
+        reply->deleteLater();
+        HttpResponse response;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (*timedOut) {
+            response.timedOut = true;
+            response.error = QStringLiteral("TimeoutException: no answer within the time limit");
+        } else if (status.isValid() && reply->error() != QNetworkReply::InsecureRedirectError
+                   && reply->error() != QNetworkReply::TooManyRedirectsError) {
+            // An HTTP answer, whatever its status: the caller judges it.
+            response.status = status.toInt();
+            response.body = reply->readAll();
+            for (const auto &pair : reply->rawHeaderPairs())
+                response.headers.append(pair);
+        } else {
+            response.error = reply->errorString();
+            if (response.error.isEmpty())
+                response.error = QStringLiteral("network error");
+        }
+        if (hasContext && guard.isNull())
+            return;
+        if (done)
+            done(response);
+    });
+}
+
+}  // namespace tavik

@@ -1,0 +1,12 @@
+#include "utils/log.h"
+
+#include <QDebug>
+
+namespace tavik {
+
+void logDebug(const QString &line)
+{
+    qDebug().noquote() << line;
+}
+
+}  // namespace tavik
