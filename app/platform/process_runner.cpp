@@ -27,9 +27,15 @@ void QtProcessRunner::run(const ProcessRequest &request, QObject *context, Proce
         if (*answered)
             return;
         *answered = true;
-        if ((hasContext && guard.isNull()) || !done)
-            return;
-        done(outcome);
+        // Through the queue: QProcess reports some failures to start from inside start().
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, hasContext, done, outcome]() {
+                if ((hasContext && guard.isNull()) || !done)
+                    return;
+                done(outcome);
+            },
+            Qt::QueuedConnection);
     };
 
     QObject::connect(process, &QProcess::errorOccurred, process, [process, answer](QProcess::ProcessError error) {

@@ -56,6 +56,18 @@ Origin originOf(const QUrl &url)
     return o;
 }
 
+// Qt reports an HTTP status other than 2xx as an error too; those are answers for the caller to
+// judge. Transport failures (a connection dropped mid-body, a refused redirect, a proxy fault)
+// may still carry the status line of a partial answer: they are failures.
+bool isHttpAnswer(QNetworkReply::NetworkError error)
+{
+    const int code = int(error);
+    return error == QNetworkReply::NoError
+        || (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError)
+        || error == QNetworkReply::ProtocolInvalidOperationError  // 400
+        || (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError);
+}
+
 QList<Origin> ownOrigins(const ServiceConfig &config)
 {
     QList<Origin> origins;
@@ -245,12 +257,17 @@ void TavikHttp::send(const HttpRequest &request, QObject *context, HttpCallback 
         netRequest.setRawHeader(name, value);
 
     QNetworkReply *reply = nullptr;
-    if (request.method == "GET")
+    if (request.method == "GET") {
         reply = m_network->get(netRequest);
-    else if (request.method == "POST")
+    } else if (request.method == "POST" && !request.body.present) {
+        // A query-only POST: Qt's post() would invent a form Content-Type for it.
+        netRequest.setHeader(QNetworkRequest::ContentLengthHeader, 0);
+        reply = m_network->sendCustomRequest(netRequest, "POST");
+    } else if (request.method == "POST") {
         reply = m_network->post(netRequest, request.body.bytes);
-    else
+    } else {
         reply = m_network->sendCustomRequest(netRequest, request.method, request.body.bytes);
+    }
 
     const bool hasContext = context != nullptr;
     QPointer<QObject> guard(context);
@@ -271,8 +288,7 @@ void TavikHttp::send(const HttpRequest &request, QObject *context, HttpCallback 
         if (*timedOut) {
             response.timedOut = true;
             response.error = QStringLiteral("TimeoutException: no answer within the time limit");
-        } else if (status.isValid() && reply->error() != QNetworkReply::InsecureRedirectError
-                   && reply->error() != QNetworkReply::TooManyRedirectsError) {
+        } else if (status.isValid() && isHttpAnswer(reply->error())) {
             // An HTTP answer, whatever its status: the caller judges it.
             response.status = status.toInt();
             response.body = reply->readAll();

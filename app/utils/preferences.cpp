@@ -4,8 +4,10 @@ namespace tavik {
 
 namespace {
 // Values are stored with a type tag so that a list of one text, an empty list and a text read
-// back as what they were (INI files otherwise flatten them).
+// back as what they were (INI files otherwise flatten them). The tag at both ends keeps every
+// stored list at two items or more, which an INI file always reads back as a list.
 const QString kListMarker = QStringLiteral("@list");
+const QString kListEnd = QStringLiteral("@end");
 }  // namespace
 
 Preferences::Preferences(QObject *parent)
@@ -60,17 +62,19 @@ std::optional<QStringList> Preferences::stringList(const QString &key) const
     if (!m_settings->contains(key))
         return std::nullopt;
     const QVariant v = m_settings->value(key);
-    QStringList list = v.toStringList();
-    if (list.value(0) != kListMarker)
+    if (v.typeId() != QMetaType::QStringList && v.typeId() != QMetaType::QVariantList)
         return std::nullopt;
-    list.removeFirst();
-    return list;
+    const QStringList list = v.toStringList();
+    if (list.size() < 2 || list.constFirst() != kListMarker || list.constLast() != kListEnd)
+        return std::nullopt;
+    return list.mid(1, list.size() - 2);
 }
 
 void Preferences::setStringList(const QString &key, const QStringList &value)
 {
     QStringList tagged{kListMarker};
     tagged.append(value);
+    tagged.append(kListEnd);
     m_settings->setValue(key, tagged);
     Q_EMIT changed(key);
 }

@@ -91,6 +91,13 @@ CannedAnswer CannedAnswer::silence()
     return a;
 }
 
+CannedAnswer CannedAnswer::dropped()
+{
+    CannedAnswer a;
+    a.drop = true;
+    return a;
+}
+
 class FakeService::Server : public QAbstractHttpServer {
 public:
     explicit Server(FakeService *owner) : m_owner(owner) {}
@@ -98,6 +105,10 @@ public:
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
     {
+        // A WebSocket handshake: claimed without an answer, so that Qt hands the socket over to
+        // the PC link (newWebSocketConnection).
+        if (findHeader(request.headers(), "Upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
+            return true;
         RecordedRequest r;
         r.method = methodName(request.method());
         r.path = request.url().path(QUrl::FullyDecoded);
@@ -105,14 +116,37 @@ protected:
         r.query = QUrlQuery(request.url());
         r.headers = request.headers();
         r.body = request.body();
+        if (m_owner->m_interceptor) {
+            if (const auto answer = m_owner->m_interceptor(r)) {
+                respond(request, socket, *answer);
+                return true;
+            }
+        }
         m_owner->m_requests.append(r);
         Q_EMIT m_owner->requestReceived(r);
 
-        const CannedAnswer answer = m_owner->answerFor(r);
+        respond(request, socket, m_owner->answerFor(r));
+        return true;
+    }
+
+    void missingHandler(const QHttpServerRequest &, QTcpSocket *) override {}
+
+private:
+    void respond(const QHttpServerRequest &request, QTcpSocket *socket, const CannedAnswer &answer)
+    {
+        if (answer.drop) {
+            // After the server is done with this request: it still reads the socket on return.
+            QPointer<QTcpSocket> alive(socket);
+            QTimer::singleShot(0, this, [alive]() {
+                if (alive)
+                    alive->abort();
+            });
+            return;
+        }
         if (answer.never) {
             // Keep the responder (and so the connection) alive for as long as the server lives.
             m_silent.push_back(std::make_shared<QHttpServerResponder>(makeResponder(request, socket)));
-            return true;
+            return;
         }
         auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
         auto write = [responder, answer]() {
@@ -132,12 +166,8 @@ protected:
         } else {
             write();
         }
-        return true;
     }
 
-    void missingHandler(const QHttpServerRequest &, QTcpSocket *) override {}
-
-private:
     FakeService *m_owner;
     std::vector<std::shared_ptr<QHttpServerResponder>> m_silent;
 };
@@ -161,13 +191,19 @@ FakeService::~FakeService()
 
 bool FakeService::start(quint16 port)
 {
-    m_port = m_server->listen(QHostAddress::LocalHost, port);
+    return start(port, QHostAddress(QHostAddress::LocalHost));
+}
+
+bool FakeService::start(quint16 port, const QHostAddress &address)
+{
+    m_address = address;
+    m_port = m_server->listen(address, port);
     return m_port != 0;
 }
 
 QString FakeService::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+    return QStringLiteral("http://%1:%2").arg(m_address.toString()).arg(m_port);
 }
 
 void FakeService::setAnswer(const QByteArray &method, const QString &path, const CannedAnswer &answer)
@@ -223,6 +259,14 @@ bool FakeService::linkOpen() const
         if (s->state() == QAbstractSocket::ConnectedState)
             return true;
     return false;
+}
+
+int FakeService::openLinkCount() const
+{
+    int n = 0;
+    for (QWebSocket *s : m_links)
+        n += s->state() == QAbstractSocket::ConnectedState;
+    return n;
 }
 
 bool FakeService::waitForFrames(int count, int timeoutMs)
@@ -301,6 +345,10 @@ void FakeService::onWebSocket()
             raw->deleteLater();
             Q_EMIT linkClosed();
         });
+        if (m_greeting) {
+            for (const QByteArray &frame : m_greeting(handshake))
+                raw->sendTextMessage(QString::fromUtf8(frame));
+        }
         Q_EMIT linkOpened();
     }
 }

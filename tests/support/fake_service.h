@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QWebSocket;
@@ -46,10 +48,12 @@ struct CannedAnswer {
     RawHeaders headers;      // extra headers (e.g. Location)
     int delayMs = 0;         // answer after this delay
     bool never = false;      // never answer (the connection stays open)
+    bool drop = false;       // close the connection without answering
 
     static CannedAnswer json(const nlohmann::ordered_json &body, int status = 200);
     static CannedAnswer text(const QByteArray &body, int status = 200);
     static CannedAnswer silence();
+    static CannedAnswer dropped();
 };
 
 struct LinkHandshake {
@@ -65,14 +69,21 @@ class FakeService : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<CannedAnswer(const RecordedRequest &)>;
+    // Answers a request before it is recorded; nothing lets the request go on as usual.
+    using Interceptor = std::function<std::optional<CannedAnswer>(const RecordedRequest &)>;
+    // The frames sent to a link as soon as it opens.
+    using Greeting = std::function<QList<QByteArray>(const LinkHandshake &)>;
 
     explicit FakeService(QObject *parent = nullptr);
     ~FakeService() override;
 
     // Starts listening on 127.0.0.1; port 0 picks a free one. False when it cannot listen.
     bool start(quint16 port = 0);
+    // The same on another loopback address (e.g. 127.0.0.2, to stand for another host).
+    bool start(quint16 port, const QHostAddress &address);
+    const QHostAddress &address() const { return m_address; }
     quint16 port() const { return m_port; }
-    // "http://127.0.0.1:<port>"
+    // "http://127.0.0.1:<port>" (the address it listens on)
     QString baseUrl() const;
 
     // Canned answers by method and path (the path without query). Later calls replace earlier.
@@ -82,6 +93,8 @@ public:
     void clearAnswers();
     // What unknown routes answer (404 {"error":"not found"} unless set).
     void setFallback(const CannedAnswer &answer);
+    // Requests that the interceptor answers are neither recorded nor routed (a control API).
+    void setInterceptor(Interceptor interceptor) { m_interceptor = std::move(interceptor); }
 
     const QList<RecordedRequest> &requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QString &path) const;
@@ -91,6 +104,7 @@ public:
 
     // --- PC link -----------------------------------------------------------------------
     bool linkOpen() const;
+    int openLinkCount() const;
     int linkConnectionCount() const { return m_handshakes.size(); }
     const QList<LinkHandshake> &handshakes() const { return m_handshakes; }
     const QList<QByteArray> &receivedFrames() const { return m_frames; }
@@ -105,6 +119,8 @@ public:
     void closeLinks();
     // While set, new link handshakes are accepted and closed at once.
     void setRejectLinks(bool reject) { m_rejectLinks = reject; }
+    // Frames to send to each new link right after it opened (e.g. a first status).
+    void setGreeting(Greeting greeting) { m_greeting = std::move(greeting); }
 
 Q_SIGNALS:
     void requestReceived(const tavik::testing::RecordedRequest &request);
@@ -120,6 +136,9 @@ private:
 
     std::unique_ptr<Server> m_server;
     quint16 m_port = 0;
+    QHostAddress m_address{QHostAddress::LocalHost};
+    Interceptor m_interceptor;
+    Greeting m_greeting;
     QHash<QString, Handler> m_routes;
     CannedAnswer m_fallback;
     QList<RecordedRequest> m_requests;

@@ -1,15 +1,289 @@
+// tavik-fake-service: the fake Tavik web service as a program, for running the app by hand and
+// for end-to-end tests. It answers the service's routes from a fixture file (a demo robot),
+// greets every PC link with the robot's status, and offers a control API under "/_control/" on
+// the same port. It listens on 127.0.0.1 only. The first line it prints is its base URL.
+
 #include "tests/support/fake_service.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTextStream>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <stdexcept>
+
+using Json = nlohmann::ordered_json;
+using tavik::testing::CannedAnswer;
+using tavik::testing::FakeService;
+using tavik::testing::RecordedRequest;
+
+namespace {
+
+const QString kControl = QStringLiteral("/_control/");
+
+QByteArray toBytes(const std::string &s)
+{
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+QByteArray dumpJson(const Json &value)
+{
+    return toBytes(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+std::string toStd(const QByteArray &bytes)
+{
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+// Texts of the exact form "{{now+N}}", "{{now_ms+N}}" or "{{iso+N}}" (N seconds, optional, may be
+// negative) become the time of loading plus N: epoch seconds, epoch milliseconds, or ISO-8601
+// UTC text. The demo's dates thus stay around today.
+Json resolveTimes(const Json &value, const QDateTime &now)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\{\\{(now|now_ms|iso)([+-]\\d+)?\\}\\}$"));
+    if (value.is_object()) {
+        Json out = Json::object();
+        for (auto it = value.begin(); it != value.end(); ++it)
+            out[it.key()] = resolveTimes(it.value(), now);
+        return out;
+    }
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (const Json &item : value)
+            out.push_back(resolveTimes(item, now));
+        return out;
+    }
+    if (!value.is_string())
+        return value;
+    const auto match = pattern.match(QString::fromStdString(value.get<std::string>()));
+    if (!match.hasMatch())
+        return value;
+    const qint64 offset = match.captured(2).isEmpty() ? 0 : match.captured(2).toLongLong();
+    const QDateTime at = now.addSecs(offset);
+    const QString kind = match.captured(1);
+    if (kind == QLatin1String("now"))
+        return at.toSecsSinceEpoch();
+    if (kind == QLatin1String("now_ms"))
+        return at.toMSecsSinceEpoch();
+    return at.toUTC().toString(Qt::ISODate).toStdString();
+}
+
+// One route's answer from its fixture (or control) description.
+CannedAnswer answerFrom(const Json &spec)
+{
+    if (!spec.is_object())
+        throw std::runtime_error("an answer must be an object");
+    const int status = spec.value("status", 200);
+    if (status < 100 || status > 599)
+        throw std::runtime_error("\"status\" must be an HTTP status");
+    CannedAnswer answer;
+    if (spec.contains("text")) {
+        if (!spec["text"].is_string())
+            throw std::runtime_error("\"text\" must be a text");
+        answer = CannedAnswer::text(toBytes(spec["text"].get<std::string>()), status);
+    } else {
+        answer = CannedAnswer::json(spec.value("body", Json::object()), status);
+    }
+    answer.delayMs = spec.value("delay_ms", 0);
+    answer.never = spec.value("never", false);
+    return answer;
+}
+
+struct Fixture {
+    Json estado = Json::object();  // compact status pushed to each new link
+    QList<QPair<QByteArray, QString>> routes;
+    QList<CannedAnswer> answers;
+
+    static Fixture load(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read " + path.toStdString());
+        const Json doc = Json::parse(toStd(file.readAll()), nullptr, false);
+        if (doc.is_discarded() || !doc.is_object())
+            throw std::runtime_error(path.toStdString() + " is not a JSON object");
+        const Json resolved = resolveTimes(doc, QDateTime::currentDateTime());
+        Fixture f;
+        if (resolved.contains("estado")) {
+            if (!resolved["estado"].is_object())
+                throw std::runtime_error("\"estado\" must be an object");
+            f.estado = resolved["estado"];
+        }
+        const Json routes = resolved.value("routes", Json::object());
+        if (!routes.is_object())
+            throw std::runtime_error("\"routes\" must be an object");
+        for (auto it = routes.begin(); it != routes.end(); ++it) {
+            const QString key = QString::fromStdString(it.key());
+            const qsizetype space = key.indexOf(QLatin1Char(' '));
+            if (space <= 0 || !key.mid(space + 1).startsWith(QLatin1Char('/')))
+                throw std::runtime_error("route \"" + it.key() + "\" must read \"METHOD /path\"");
+            try {
+                f.answers.append(answerFrom(it.value()));
+            } catch (const std::exception &e) {
+                throw std::runtime_error("route \"" + it.key() + "\": " + e.what());
+            }
+            f.routes.append({key.left(space).toUpper().toLatin1(), key.mid(space + 1)});
+        }
+        return f;
+    }
+
+    void install(FakeService &service) const
+    {
+        service.clearAnswers();
+        for (qsizetype i = 0; i < routes.size(); ++i)
+            service.setAnswer(routes[i].first, routes[i].second, answers[i]);
+    }
+};
+
+Json requestJson(const RecordedRequest &r)
+{
+    Json headers = Json::object();
+    for (const auto &[name, value] : r.headers)
+        headers[toStd(name)] = toStd(value);
+    return Json{{"method", toStd(r.method)},
+                {"path", r.path.toStdString()},
+                {"query", toStd(r.rawQuery)},
+                {"headers", headers},
+                {"body", toStd(r.body)}};
+}
+
+CannedAnswer error(int status, const std::string &message)
+{
+    return CannedAnswer::json({{"error", message}}, status);
+}
+
+// The control API. Its own requests are never recorded.
+class Control {
+public:
+    Control(FakeService &service, Fixture fixture) : m_service(service), m_fixture(std::move(fixture)) {}
+
+    std::optional<CannedAnswer> handle(const RecordedRequest &r)
+    {
+        if (!r.path.startsWith(kControl))
+            return std::nullopt;
+        const QString what = r.path.mid(kControl.size());
+        const bool get = r.method == "GET";
+        const bool post = r.method == "POST";
+        if (get && what == QLatin1String("requests")) {
+            Json list = Json::array();
+            for (const auto &request : m_service.requests())
+                list.push_back(requestJson(request));
+            return CannedAnswer::json(list);
+        }
+        if (get && what == QLatin1String("frames")) {
+            Json list = Json::array();
+            for (const QByteArray &frame : m_service.receivedFrames()) {
+                const Json parsed = Json::parse(toStd(frame), nullptr, false);
+                list.push_back(parsed.is_discarded() ? Json(toStd(frame)) : parsed);
+            }
+            return CannedAnswer::json(list);
+        }
+        if (post && what == QLatin1String("push")) {
+            if (r.body.isEmpty())
+                return error(400, "the body must be the frame to push");
+            const int links = m_service.openLinkCount();
+            m_service.pushFrame(r.body);
+            return CannedAnswer::json({{"ok", links > 0}, {"links", links}}, links > 0 ? 200 : 409);
+        }
+        if (post && what == QLatin1String("answer"))
+            return setAnswer(r.body);
+        if (post && what == QLatin1String("reset")) {
+            m_fixture.install(m_service);
+            m_service.clearRequests();
+            m_service.clearFrames();
+            return CannedAnswer::json({{"ok", true}});
+        }
+        return error(404, "unknown control request");
+    }
+
+    QList<QByteArray> greeting() const
+    {
+        const Json frame{{"t", "estado"},
+                         {"estado", m_fixture.estado},
+                         {"updated_at", QDateTime::currentSecsSinceEpoch()}};
+        return {dumpJson(frame)};
+    }
+
+private:
+    CannedAnswer setAnswer(const QByteArray &body)
+    {
+        const Json spec = Json::parse(toStd(body), nullptr, false);
+        if (spec.is_discarded() || !spec.is_object())
+            return error(400, "the body must be a JSON object");
+        const Json method = spec.value("method", Json());
+        const Json path = spec.value("path", Json());
+        if (!method.is_string() || !path.is_string() || path.get<std::string>().rfind('/', 0) != 0)
+            return error(400, "\"method\" and \"path\" (starting with /) are required texts");
+        if (QString::fromStdString(path.get<std::string>()).startsWith(kControl))
+            return error(400, "control paths cannot be answered");
+        try {
+            m_service.setAnswer(QByteArray::fromStdString(method.get<std::string>()).toUpper(),
+                                QString::fromStdString(path.get<std::string>()), answerFrom(spec));
+        } catch (const std::exception &e) {
+            return error(400, e.what());
+        } catch (...) {
+            return error(400, "bad answer");
+        }
+        return CannedAnswer::json({{"ok", true}});
+    }
+
+    FakeService &m_service;
+    Fixture m_fixture;
+};
+
+}  // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    tavik::testing::FakeService service;
-    const quint16 port = argc > 1 ? quint16(QByteArray(argv[1]).toUInt()) : 0;
-    if (!service.start(port)) {
-        QTextStream(stderr) << "tavik-fake-service: cannot listen\n";
+    QCoreApplication::setApplicationName(QStringLiteral("tavik-fake-service"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A fake Tavik web service on 127.0.0.1."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Port to listen on (0 or none: any free port)."),
+                                        QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption fixtureOption(
+        QStringLiteral("fixture"), QStringLiteral("Fixture file (default: fixture.json next to the program)."),
+        QStringLiteral("FILE"));
+    parser.addOption(portOption);
+    parser.addOption(fixtureOption);
+    parser.process(app);
+
+    QTextStream err(stderr);
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        err << "tavik-fake-service: --port needs a number from 0 to 65535\n";
+        return 2;
+    }
+    const QString fixturePath = parser.isSet(fixtureOption)
+        ? parser.value(fixtureOption)
+        : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fixture.json"));
+
+    Fixture fixture;
+    try {
+        fixture = Fixture::load(fixturePath);
+    } catch (const std::exception &e) {
+        err << "tavik-fake-service: " << e.what() << "\n";
+        return 2;
+    }
+
+    FakeService service;
+    Control control(service, fixture);
+    fixture.install(service);
+    service.setInterceptor([&control](const RecordedRequest &r) { return control.handle(r); });
+    service.setGreeting([&control](const tavik::testing::LinkHandshake &) { return control.greeting(); });
+    if (!service.start(quint16(port))) {
+        err << "tavik-fake-service: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;
     }
     QTextStream(stdout) << service.baseUrl() << Qt::endl;
