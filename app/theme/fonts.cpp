@@ -1,0 +1,106 @@
+#include "theme/fonts.h"
+
+#include "utils/log.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
+
+#include <optional>
+
+// The resource file is compiled into App; registering it again is harmless (Qt ignores a
+// second registration of the same data), and it keeps the fonts available even when the
+// library's static initialisers have not run yet.
+static void initFontResources()
+{
+    Q_INIT_RESOURCE(tavik_fonts);
+}
+
+namespace tavik {
+
+namespace {
+
+struct FontFile
+{
+    const char *path;
+    QString family;
+    bool BundledFonts::*flag;
+};
+
+// Adds one file; true when the database reports the expected family for it.
+bool addFont(const FontFile &file)
+{
+    const QString path = QString::fromLatin1(file.path);
+    const int id = QFontDatabase::addApplicationFont(path);
+    if (id < 0) {
+        logDebug(QStringLiteral("theme: could not load font ") + path);
+        return false;
+    }
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (!families.contains(file.family)) {
+        logDebug(QStringLiteral("theme: font ") + path + QStringLiteral(" is not ") + file.family);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QStringList BundledFonts::missing() const
+{
+    QStringList out;
+    if (!poppins)
+        out << familyPoppins();
+    if (!inter)
+        out << familyInter();
+    if (!robotoMono)
+        out << familyRobotoMono();
+    if (!symbolsRounded)
+        out << familySymbolsRounded();
+    if (!symbolsRoundedFilled)
+        out << familySymbolsRoundedFilled();
+    return out;
+}
+
+BundledFonts loadBundledFonts()
+{
+    static std::optional<BundledFonts> loaded;
+    if (loaded)
+        return *loaded;
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return {};
+
+    if (!QFile::exists(QStringLiteral(":/tavik/fonts/inter/inter_regular.ttf")))
+        initFontResources();
+
+    const FontFile files[] = {
+        {":/tavik/fonts/poppins/poppins_regular.ttf", familyPoppins(), &BundledFonts::poppins},
+        {":/tavik/fonts/poppins/poppins_medium.ttf", familyPoppins(), &BundledFonts::poppins},
+        {":/tavik/fonts/poppins/poppins_semibold.ttf", familyPoppins(), &BundledFonts::poppins},
+        {":/tavik/fonts/poppins/poppins_bold.ttf", familyPoppins(), &BundledFonts::poppins},
+        {":/tavik/fonts/poppins/poppins_extrabold.ttf", familyPoppins(), &BundledFonts::poppins},
+        {":/tavik/fonts/inter/inter_regular.ttf", familyInter(), &BundledFonts::inter},
+        {":/tavik/fonts/inter/inter_medium.ttf", familyInter(), &BundledFonts::inter},
+        {":/tavik/fonts/inter/inter_semibold.ttf", familyInter(), &BundledFonts::inter},
+        {":/tavik/fonts/inter/inter_bold.ttf", familyInter(), &BundledFonts::inter},
+        {":/tavik/fonts/roboto_mono/roboto_mono_regular.ttf", familyRobotoMono(), &BundledFonts::robotoMono},
+        {":/tavik/fonts/roboto_mono/roboto_mono_bold.ttf", familyRobotoMono(), &BundledFonts::robotoMono},
+        {":/tavik/fonts/material_symbols/material_symbols_rounded.woff2", familySymbolsRounded(),
+         &BundledFonts::symbolsRounded},
+        {":/tavik/fonts/material_symbols/material_symbols_rounded_filled.woff2",
+         familySymbolsRoundedFilled(), &BundledFonts::symbolsRoundedFilled},
+    };
+
+    // A family counts as loaded when every one of its files did.
+    BundledFonts result;
+    result.poppins = result.inter = result.robotoMono = true;
+    result.symbolsRounded = result.symbolsRoundedFilled = true;
+    for (const auto &file : files) {
+        if (!addFont(file))
+            result.*(file.flag) = false;
+    }
+    loaded = result;
+    return result;
+}
+
+}  // namespace tavik

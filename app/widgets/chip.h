@@ -1,0 +1,50 @@
+#pragma once
+
+// A compact choice or filter: a rounded label with an optional icon. Selectable chips toggle
+// (toggled(bool)); plain chips act on click. Selected: tinted with the accent colour (gold
+// unless told otherwise); not selected: outlined with the hairline.
+
+#include "app_export.h"
+
+#include <QAbstractButton>
+#include <QColor>
+
+namespace tavik {
+
+class TAVIK_APP_EXPORT Chip : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    explicit Chip(const QString &label = {}, QWidget *parent = nullptr);
+
+    QString label() const { return m_label; }
+    void setLabel(const QString &label);
+    QString iconName() const { return m_icon; }
+    void setIconName(const QString &icon);
+    QColor accent() const { return m_accent; }
+    void setAccent(const QColor &accent);
+
+    // Selectable chips keep a selected state that a click flips.
+    bool isSelectable() const { return isCheckable(); }
+    void setSelectable(bool selectable) { setCheckable(selectable); }
+    bool isSelected() const { return isChecked(); }
+    void setSelected(bool selected);
+
+    QColor fillColor() const;
+    QColor borderColor() const;
+    QColor contentColor() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QString m_label;
+    QString m_icon;
+    QColor m_accent;
+};
+
+}  // namespace tavik

@@ -1,0 +1,92 @@
+#include "widgets/pill.h"
+
+#include "theme/material_icon.h"
+#include "theme/tavik_theme.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace tavik {
+
+Pill::Pill(const QString &text, const QColor &c, const QString &icon, QWidget *parent)
+    : QWidget(parent), m_text(text), m_color(c.isValid() ? c : tavik::color(ColorRole::Gold)), m_icon(icon)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFont(textStyle(TextRole::PillLabel).font());
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    setAccessibleName(text);
+}
+
+void Pill::setText(const QString &text)
+{
+    m_text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void Pill::setColor(const QColor &c)
+{
+    m_color = c;
+    update();
+}
+
+void Pill::setIconName(const QString &icon)
+{
+    m_icon = icon;
+    updateGeometry();
+    update();
+}
+
+QColor Pill::fillColor() const
+{
+    return withOpacity(m_color, ThemeMetrics::pillFillAlpha);
+}
+
+QColor Pill::borderColor() const
+{
+    return withOpacity(m_color, ThemeMetrics::pillBorderAlpha);
+}
+
+QSize Pill::sizeHint() const
+{
+    const QFontMetricsF fm(font());
+    qreal w = fm.horizontalAdvance(m_text) + 2 * ThemeMetrics::pillPaddingX;
+    if (!m_icon.isEmpty())
+        w += ThemeMetrics::pillIconSize + ThemeMetrics::pillIconGap;
+    const qreal h = std::max<qreal>(fm.height(), ThemeMetrics::pillIconSize) + 2 * ThemeMetrics::pillPaddingY;
+    return QSize(int(std::ceil(w)), int(std::ceil(h)));
+}
+
+QSize Pill::minimumSizeHint() const
+{
+    const QSize hint = sizeHint();
+    return QSize(std::min(hint.width(), hint.height() * 2), hint.height());
+}
+
+void Pill::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = box.height() / 2;
+    p.setPen(QPen(borderColor(), 1));
+    p.setBrush(fillColor());
+    p.drawRoundedRect(box, radius, radius);
+
+    qreal x = ThemeMetrics::pillPaddingX;
+    if (!m_icon.isEmpty()) {
+        const qreal s = ThemeMetrics::pillIconSize;
+        paintIcon(p, QRectF(x, (height() - s) / 2, s, s), m_icon, m_color);
+        x += s + ThemeMetrics::pillIconGap;
+    }
+    const QFontMetricsF fm(font());
+    const QString shown = fm.elidedText(m_text, Qt::ElideRight, width() - x - ThemeMetrics::pillPaddingX);
+    p.setFont(font());
+    p.setPen(m_color);
+    p.drawText(QPointF(x, (height() - (fm.ascent() + fm.descent())) / 2 + fm.ascent()), shown);
+}
+
+}  // namespace tavik
