@@ -1,28 +1,69 @@
+// Tavik_Workspace: the application executable. One instance runs per user; launching it again
+// brings that instance's window back and ends.
+//
+// For the end-to-end tests only: an instance started with TAVIK_TEST_CONTROL=1 also accepts the
+// messages "close", "quit" and "report" from later launches, and a launch with
+// TAVIK_TEST_COMMAND=<message> sends that message instead of "show", prints the answer and never
+// becomes the instance itself.
+
 #include "app_entry.h"
-#include "engine/host_context.h"
-#include "engine/method_channel.h"
-#include "engine/window_manager.h"
+#include "host/app_delegate.h"
+#include "host/host_app.h"
+#include "host/platform/host_platform_linux.h"
+#include "host/single_instance.h"
+#include "platform/process_runner.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QWidget>
+#include <QDBusConnection>
+
+#include <cstdio>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavik"));
     QApplication::setOrganizationName(QStringLiteral("Tavik"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tavik"));
+    QApplication::setWindowIcon(tavik::AppDelegate::icono());
+    // The window's close button hides it; only "Salir de Tavik" ends the application.
+    QApplication::setQuitOnLastWindowClosed(false);
 
-    engine::ChannelRegistry registry;
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tavik"));
-    auto *content = new QWidget(&window);
-    window.setCentralWidget(content);
-    engine::WidgetWindowManager windowManager(&window);
+    const bool testControl = qEnvironmentVariable("TAVIK_TEST_CONTROL") == QLatin1String("1");
+    const QByteArray testCommand = qgetenv("TAVIK_TEST_COMMAND");
 
-    engine::HostContext context{&registry, &windowManager, content};
-    tavik::tavikAppMain(context);
-    window.resize(1200, 800);
-    window.show();
-    return app.exec();
+    tavik::SingleInstance instance(tavik::SingleInstance::defaultDirectory());
+    QObject::connect(&instance, &tavik::SingleInstance::answered, &app, [&testCommand](const QByteArray &reply) {
+        if (!testCommand.isEmpty())
+            std::fprintf(stdout, "%s\n", reply.constData());
+        if (reply == "unknown") {
+            std::fprintf(stderr, "Tavik: the running instance refused the message\n");
+            QCoreApplication::exit(1);
+            return;
+        }
+        QCoreApplication::exit(0);
+    });
+    QObject::connect(&instance, &tavik::SingleInstance::failed, &app, [](const QString &reason) {
+        std::fprintf(stderr, "Tavik: %s\n", qPrintable(reason));
+        QCoreApplication::exit(1);
+    });
+
+    tavik::QtProcessRunner runner;
+    std::unique_ptr<tavik::HostPlatformLinux> platform;
+    std::unique_ptr<tavik::HostApp> host;
+    instance.setHandler([&host](const QByteArray &message) {
+        return host ? host->command(message) : QByteArray("unknown");
+    });
+
+    if (instance.start(testCommand.isEmpty() ? QByteArray("show") : testCommand, testCommand.isEmpty())
+        == tavik::SingleInstance::Role::Secondary)
+        return app.exec();
+
+    platform = std::make_unique<tavik::HostPlatformLinux>(runner, QDBusConnection::sessionBus());
+    host = std::make_unique<tavik::HostApp>(*platform, &tavik::tavikAppMain, testControl);
+    host->start();
+    platform->setDialogParent(host->window());
+    const int code = app.exec();
+    host.reset();
+    return code;
 }

@@ -1,0 +1,124 @@
+#include "host/app_delegate.h"
+
+#include "host/main_window.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+namespace tavik {
+
+namespace {
+
+QPixmap caraSonriente(int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = size;
+    QPen pen(QColor(0xF2, 0xC1, 0x4E), s * 0.08);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(s * 0.08, s * 0.08, s * 0.84, s * 0.84));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xF2, 0xC1, 0x4E));
+    p.drawEllipse(QPointF(s * 0.36, s * 0.40), s * 0.06, s * 0.06);
+    p.drawEllipse(QPointF(s * 0.64, s * 0.40), s * 0.06, s * 0.06);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(s * 0.30, s * 0.36, s * 0.40, s * 0.34), 200 * 16, 140 * 16);
+    return pixmap;
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(MainWindow *window, Terminate terminate, QObject *parent)
+    : QObject(parent)
+    , m_window(window)
+    , m_terminate(std::move(terminate))
+{
+    if (!m_terminate)
+        m_terminate = []() { QCoreApplication::exit(0); };
+
+    m_abrir = new QAction(QStringLiteral("Abrir Tavik"), this);
+    m_salir = new QAction(QStringLiteral("Salir de Tavik"), this);
+    m_salir->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(m_abrir, &QAction::triggered, this, &AppDelegate::abrir);
+    connect(m_salir, &QAction::triggered, this, &AppDelegate::salir);
+    if (m_window)
+        m_window->addAction(m_salir);
+}
+
+AppDelegate::~AppDelegate()
+{
+    // The item refers to the menu: it goes first.
+    delete m_statusItem;
+}
+
+QIcon AppDelegate::icono()
+{
+    QIcon drawn;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        drawn.addPixmap(caraSonriente(size));
+    return QIcon::fromTheme(QStringLiteral("face-smile"), drawn);
+}
+
+void AppDelegate::instalarIconoDeBarra()
+{
+    delete m_statusItem;
+    m_menu = std::make_unique<QMenu>();
+    m_menu->addAction(m_abrir);
+    m_menu->addSeparator();
+    m_menu->addAction(m_salir);
+
+    m_statusItem = new QSystemTrayIcon(icono(), this);
+    m_statusItem->setToolTip(QStringLiteral("Tavik"));
+    m_statusItem->setContextMenu(m_menu.get());
+    // A click on the item itself opens the window, as it does on most Linux desktops.
+    connect(m_statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            mostrarVentana();
+    });
+    m_statusItem->show();
+}
+
+void AppDelegate::mostrarVentana()
+{
+    if (!m_window)
+        return;
+    if (m_window->isMinimized())
+        m_window->showNormal();
+    else
+        m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void AppDelegate::reabrir()
+{
+    mostrarVentana();
+}
+
+void AppDelegate::abrir()
+{
+    mostrarVentana();
+}
+
+void AppDelegate::salir()
+{
+    // Leaving the event loop directly: a quit request would first ask the windows to close, and
+    // the main window never closes.
+    m_terminate();
+}
+
+bool AppDelegate::iconoVisible() const
+{
+    return m_statusItem && m_statusItem->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+}  // namespace tavik

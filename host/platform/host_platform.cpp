@@ -1,0 +1,7 @@
+#include "host/platform/host_platform.h"
+
+namespace tavik {
+
+HostPlatform::~HostPlatform() = default;
+
+}  // namespace tavik

@@ -1,0 +1,392 @@
+#include "host/platform/host_platform_linux.h"
+
+#include "host/audio_classifier.h"
+#include "host/platform/callback_guard.h"
+#include "host/platform/pactl_audio.h"
+#include "platform/process_runner.h"
+#include "utils/log.h"
+#include "utils/unhandled.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMetaObject>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <memory>
+
+namespace tavik {
+
+namespace {
+
+constexpr int kTimeLimitMs = 1000;
+// Showing an item may first have to start the file manager.
+constexpr int kRevealLimitMs = 3000;
+// A ".directory" or bookmarks file larger than this is not ours to rewrite.
+constexpr qint64 kMaxSmallFile = 256 * 1024;
+
+QString absoluteClean(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// An existing folder of the user's (data or configuration home), or empty.
+QString existingFolder(QStandardPaths::StandardLocation location)
+{
+    const QString folder = QStandardPaths::writableLocation(location);
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || !QFileInfo(folder).isDir())
+        return {};
+    return folder;
+}
+
+std::optional<QByteArray> readSmallFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return QByteArray();
+    if (file.size() > kMaxSmallFile || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+bool writeAtomically(const QString &path, const QByteArray &content)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(content) != content.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// The ".directory" text with its "[Desktop Entry]" section's Icon set; everything else kept.
+QByteArray withIcon(const QByteArray &existing, const QString &icon)
+{
+    const QByteArray iconLine = "Icon=" + icon.toUtf8();
+    QList<QByteArray> lines = existing.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    qsizetype section = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].trimmed() == "[Desktop Entry]") {
+            section = i;
+            break;
+        }
+    }
+    if (section < 0) {
+        if (!lines.isEmpty())
+            lines.append(QByteArray());
+        lines.append("[Desktop Entry]");
+        lines.append(iconLine);
+    } else {
+        qsizetype i = section + 1;
+        bool replaced = false;
+        for (; i < lines.size() && !lines[i].trimmed().startsWith('['); ++i) {
+            const QByteArray key = lines[i].left(lines[i].indexOf('=')).trimmed();
+            if (key == "Icon") {
+                lines[i] = iconLine;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            lines.insert(section + 1, iconLine);
+    }
+    return lines.join('\n') + '\n';
+}
+
+}  // namespace
+
+HostPlatformLinux::HostPlatformLinux(ProcessRunner &runner, const QDBusConnection &bus, QObject *parent)
+    : QObject(parent)
+    , m_runner(runner)
+    , m_bus(bus)
+    , m_mpris(bus, kTimeLimitMs)
+{
+}
+
+QString HostPlatformLinux::bookmarksFile()
+{
+    const QString config = existingFolder(QStandardPaths::GenericConfigLocation);
+    return config.isEmpty() ? QString() : config + QStringLiteral("/gtk-3.0/bookmarks");
+}
+
+QString HostPlatformLinux::folderIconName()
+{
+    const QString generic = QStringLiteral("folder");
+    const QIcon icon = QGuiApplication::windowIcon();
+    if (icon.isNull())
+        return generic;
+    if (!icon.name().isEmpty())
+        return icon.name();
+    // A drawn icon has no name: keep a copy where the file manager can read it.
+    const QString data = existingFolder(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || !QDir(data).mkpath(QStringLiteral("tavik")))
+        return generic;
+    const QString file = data + QStringLiteral("/tavik/tavik-folder.png");
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || !icon.pixmap(QSize(256, 256)).save(&out, "PNG") || !out.commit())
+        return generic;
+    return file;
+}
+
+bool HostPlatformLinux::setFolderIcon(const QString &path)
+{
+    // File managers read a folder's icon from the ".directory" inside it; files have no such place.
+    const QFileInfo info(path);
+    if (!info.isDir())
+        return false;
+    const QString file = QDir(absoluteClean(path)).filePath(QStringLiteral(".directory"));
+    const auto existing = readSmallFile(file);
+    if (!existing)
+        return false;
+    return writeAtomically(file, withIcon(*existing, folderIconName()));
+}
+
+void HostPlatformLinux::addToSidebar(const QString &path, QObject *context, std::function<void(SidebarResult)> done)
+{
+    auto answer = onceWhileAlive<SidebarResult>(context, std::move(done));
+    const QString file = bookmarksFile();
+    if (file.isEmpty() || !QDir().mkpath(QFileInfo(file).absolutePath())) {
+        answer(SidebarResult::Error);
+        return;
+    }
+    const QByteArray uri = QUrl::fromLocalFile(absoluteClean(path)).toEncoded();
+    auto content = readSmallFile(file);
+    if (!content) {
+        answer(SidebarResult::Error);
+        return;
+    }
+    // One bookmark per line: the URI, then optionally a space and a label.
+    for (const QByteArray &line : content->split('\n')) {
+        const qsizetype space = line.indexOf(' ');
+        if ((space < 0 ? line : line.left(space)) == uri) {
+            answer(SidebarResult::Ok);
+            return;
+        }
+    }
+    if (!content->isEmpty() && !content->endsWith('\n'))
+        content->append('\n');
+    content->append(uri + '\n');
+    answer(writeAtomically(file, *content) ? SidebarResult::Ok : SidebarResult::Error);
+}
+
+void HostPlatformLinux::openParentFolder(const QString &path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
+void HostPlatformLinux::reveal(const QString &path)
+{
+    const QString absolute = absoluteClean(path);
+    if (!m_bus.isConnected()) {
+        openParentFolder(absolute);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QString::fromUtf8(QUrl::fromLocalFile(absolute).toEncoded())} << QString();
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kRevealLimitMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, absolute]() {
+        watcher->deleteLater();
+        guarded([&]() {
+            if (watcher->isError())
+                openParentFolder(absolute);
+        });
+    });
+}
+
+bool HostPlatformLinux::openPath(const QString &path)
+{
+    // The desktop's opener would report success for a missing file; nothing was opened then.
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(absoluteClean(path)));
+}
+
+bool HostPlatformLinux::openUrl(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+bool HostPlatformLinux::trash(const QString &path)
+{
+    // Qt moves into "<data home>/Trash"; without an existing data home it would quietly make a
+    // "Trash" in the working directory and call that success.
+    if (existingFolder(QStandardPaths::GenericDataLocation).isEmpty()) {
+        logDebug(QStringLiteral("host trash: no data folder, nothing moved: ") + path);
+        return false;
+    }
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return false;
+    return QFile::moveToTrash(path);
+}
+
+void HostPlatformLinux::pickFiles(bool multiple, QObject *context, std::function<void(const QStringList &)> done)
+{
+    auto answer = onceWhileAlive<const QStringList &>(context, std::move(done));
+    auto *dialog = new QFileDialog(m_dialogParent, QStringLiteral("Elige los archivos que quieres traer al workspace de Tavik"),
+                                   QDir::homePath());
+    dialog->setObjectName(QStringLiteral("tavikPickFiles"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(false);
+    dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Traer"));
+    connect(dialog, &QFileDialog::finished, dialog, [dialog, answer](int result) {
+        answer(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
+    });
+    // A dialog closed without an answer (the window going away) still answers: nothing chosen.
+    connect(dialog, &QObject::destroyed, this, [answer]() { answer({}); });
+    dialog->show();
+}
+
+void HostPlatformLinux::runScript(const QString &, QObject *context, std::function<void(const ScriptResult &)> done)
+{
+    auto answer = onceWhileAlive<const ScriptResult &>(context, std::move(done));
+    answer(ScriptResult{});
+}
+
+bool HostPlatformLinux::accessibilityTrusted(bool)
+{
+    return true;
+}
+
+void HostPlatformLinux::postMediaKey(int key, QObject *context, std::function<void(bool)> done)
+{
+    auto answer = onceWhileAlive<bool>(context, std::move(done));
+    QString method;
+    switch (key) {
+    case 16:
+        method = QStringLiteral("PlayPause");
+        break;
+    case 17:
+        method = QStringLiteral("Next");
+        break;
+    case 18:
+        method = QStringLiteral("Previous");
+        break;
+    default:
+        // Linux has no other media keys to post.
+        answer(false);
+        return;
+    }
+    m_mpris.players(this, [this, method, answer](const QList<MprisPlayer> &players) {
+        const auto player = Mpris::chosen(players);
+        if (!player) {
+            answer(false);
+            return;
+        }
+        m_mpris.command(player->service, method, this, answer);
+    });
+}
+
+qint64 HostPlatformLinux::automationStatus(const QString &)
+{
+    return 0;
+}
+
+bool HostPlatformLinux::appRunning(const QString &)
+{
+    return false;
+}
+
+void HostPlatformLinux::readAudio(QObject *context, std::function<void(const std::optional<AudioSnapshot> &)> done)
+{
+    auto answer = onceWhileAlive<const std::optional<AudioSnapshot> &>(context, std::move(done));
+    struct Join {
+        std::optional<QByteArray> sinkInputs;
+        std::optional<QByteArray> sourceOutputs;
+        int left = 2;
+        bool failed = false;
+    };
+    auto join = std::make_shared<Join>();
+    const auto finish = [join, answer]() {
+        if (--join->left > 0)
+            return;
+        // No audio server (or one that does not answer in time): nothing is known to play.
+        if (join->failed) {
+            answer(std::nullopt);
+            return;
+        }
+        answer(audioDePactl(*join->sinkInputs, *join->sourceOutputs));
+    };
+    const auto list = [this, join, finish](const char *what, std::optional<QByteArray> Join::*slot) {
+        const ProcessRequest request{QStringLiteral("pactl"),
+                                     {QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("list"),
+                                      QString::fromLatin1(what)},
+                                     kTimeLimitMs};
+        m_runner.run(request, this, [join, finish, slot](const ProcessOutcome &outcome) {
+            guarded([&]() {
+                if (outcome.succeeded())
+                    (*join).*slot = outcome.standardOutput;
+                else
+                    join->failed = true;
+                finish();
+            });
+        });
+    };
+    list("sink-inputs", &Join::sinkInputs);
+    list("source-outputs", &Join::sourceOutputs);
+}
+
+QStringList HostPlatformLinux::mprisNamesFor(const AudioApp &app)
+{
+    const QString id = app.id.toLower();
+    if (id.contains(QLatin1String("firefox")))
+        return {QStringLiteral("firefox")};
+    if (id.contains(QLatin1String("librewolf")))
+        return {QStringLiteral("librewolf")};
+    if (id.contains(QLatin1String("epiphany")))
+        return {QStringLiteral("org.gnome.epiphany"), QStringLiteral("epiphany")};
+    if (id.contains(QLatin1String("falkon")))
+        return {QStringLiteral("falkon")};
+    if (tipoDeApp(app.id) == TipoDeApp::Navegador) {
+        // Browsers built on Chromium all publish as "chromium".
+        return {QStringLiteral("chromium"), QStringLiteral("chrome"), QStringLiteral("brave"),
+                QStringLiteral("vivaldi"), QStringLiteral("opera"), QStringLiteral("edge")};
+    }
+    return {};
+}
+
+void HostPlatformLinux::windowTitle(qint64, const AudioApp &app, QObject *context,
+                                    std::function<void(const std::optional<QString> &)> done)
+{
+    // Browsers play from helper processes, so their players are found by name, not by process;
+    // a player's title is what its page plays, the closest thing to the window title here.
+    auto answer = onceWhileAlive<const std::optional<QString> &>(context, std::move(done));
+    const QStringList names = mprisNamesFor(app);
+    if (names.isEmpty()) {
+        answer(std::nullopt);
+        return;
+    }
+    m_mpris.players(this, [names, answer](const QList<MprisPlayer> &players) {
+        QList<MprisPlayer> own;
+        for (const MprisPlayer &player : players) {
+            const QString name = player.name().toLower();
+            for (const QString &prefix : names) {
+                if (name.startsWith(prefix)) {
+                    own.append(player);
+                    break;
+                }
+            }
+        }
+        const auto player = Mpris::chosen(own);
+        if (!player || player->title.isEmpty())
+            answer(std::nullopt);
+        else
+            answer(player->title);
+    });
+}
+
+}  // namespace tavik

@@ -1,0 +1,66 @@
+#pragma once
+
+// The Linux stand-ins for the host's macOS facilities:
+//  - open files and URLs with the desktop's default applications (QDesktopServices);
+//  - reveal through the file manager's D-Bus interface (org.freedesktop.FileManager1.ShowItems),
+//    else open the parent folder;
+//  - trash with QFile::moveToTrash into the home trash, only when the data folder exists;
+//  - pick files with a non-modal file dialog;
+//  - pin in the sidebar through the GTK bookmarks file; the folder icon through a ".directory" file;
+//  - media keys through one MPRIS player on the session bus;
+//  - the audio state from `pactl -f json`, window titles of browsers from their MPRIS players;
+//  - no scripts; Linux has no accessibility or automation gate, so those probes answer granted,
+//    and no bundle identifiers, so no application is found running by one.
+// Programs run through a ProcessRunner with separate arguments and a time limit.
+
+#include "host/platform/host_platform.h"
+#include "host/platform/mpris.h"
+
+#include <QDBusConnection>
+#include <QPointer>
+#include <QWidget>
+
+namespace tavik {
+
+class ProcessRunner;
+
+class HostPlatformLinux : public QObject, public HostPlatform {
+    Q_OBJECT
+public:
+    HostPlatformLinux(ProcessRunner &runner, const QDBusConnection &bus, QObject *parent = nullptr);
+
+    // The window that file dialogs belong to.
+    void setDialogParent(QWidget *window) { m_dialogParent = window; }
+
+    bool setFolderIcon(const QString &path) override;
+    void addToSidebar(const QString &path, QObject *context, std::function<void(SidebarResult)> done) override;
+    void reveal(const QString &path) override;
+    bool openPath(const QString &path) override;
+    bool openUrl(const QUrl &url) override;
+    bool trash(const QString &path) override;
+    void pickFiles(bool multiple, QObject *context, std::function<void(const QStringList &)> done) override;
+    void runScript(const QString &source, QObject *context, std::function<void(const ScriptResult &)> done) override;
+    bool accessibilityTrusted(bool prompt) override;
+    void postMediaKey(int key, QObject *context, std::function<void(bool)> done) override;
+    qint64 automationStatus(const QString &bundle) override;
+    bool appRunning(const QString &bundle) override;
+    void readAudio(QObject *context, std::function<void(const std::optional<AudioSnapshot> &)> done) override;
+    void windowTitle(qint64 pid, const AudioApp &app, QObject *context,
+                     std::function<void(const std::optional<QString> &)> done) override;
+
+    // The GTK bookmarks file ("gtk-3.0/bookmarks" in the user's configuration folder).
+    static QString bookmarksFile();
+    // The MPRIS bus-name prefixes under which a browser publishes its players.
+    static QStringList mprisNamesFor(const AudioApp &app);
+
+private:
+    void openParentFolder(const QString &path);
+    QString folderIconName();
+
+    ProcessRunner &m_runner;
+    QDBusConnection m_bus;
+    Mpris m_mpris;
+    QPointer<QWidget> m_dialogParent;
+};
+
+}  // namespace tavik

@@ -1,0 +1,449 @@
+// The host's Linux stand-ins against real files in private XDG folders: trash, GTK bookmarks,
+// the ".directory" icon, opening, the non-modal file picker, the audio server through pactl, and
+// the probes that Linux answers without a gate.
+
+#include "host/platform/host_platform_linux.h"
+#include "tests/support/fake_process_runner.h"
+#include "tests/support/test_env.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImageReader>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+using tavik::AudioSnapshot;
+using tavik::HostPlatformLinux;
+using tavik::ProcessRequest;
+using tavik::ScriptResult;
+using tavik::SidebarResult;
+using tavik::testing::FakeProcessRunner;
+using tavik::testing::ScriptedAnswer;
+using tavik::testing::TestEnv;
+
+namespace {
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    return file.write(content) == content.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+}  // namespace
+
+// Receives the URLs that the desktop would open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+class TestHostLinux : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<QTemporaryDir> work;
+    FakeProcessRunner *runner = nullptr;
+    HostPlatformLinux *platform = nullptr;
+    UrlRecorder recorder;
+
+    QString workPath(const char *name) const { return work->filePath(s(name)); }
+
+    SidebarResult pin(const QString &path)
+    {
+        std::optional<SidebarResult> result;
+        platform->addToSidebar(path, this, [&result](SidebarResult r) { result = r; });
+        if (!QTest::qWaitFor([&result]() { return result.has_value(); }, 5000))
+            return SidebarResult(-1);
+        return *result;
+    }
+
+    static QFileDialog *openPicker()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String("tavikPickFiles") && w->isVisible())
+                return qobject_cast<QFileDialog *>(w);
+        }
+        return nullptr;
+    }
+
+    std::optional<std::optional<AudioSnapshot>> audio()
+    {
+        std::optional<std::optional<AudioSnapshot>> result;
+        platform->readAudio(this, [&result](const std::optional<AudioSnapshot> &s) { result = s; });
+        if (!QTest::qWaitFor([&result]() { return result.has_value(); }, 5000))
+            return std::nullopt;
+        return result;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        // Real XDG folder rules (not Qt's test folders), all inside a private temporary home.
+        env = std::make_unique<TestEnv>();
+        QStandardPaths::setTestModeEnabled(false);
+        QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), env->dataHome());
+        QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), env->configHome());
+        work = std::make_unique<QTemporaryDir>(env->root() + QStringLiteral("/work-XXXXXX"));
+        QVERIFY(work->isValid());
+        runner = new FakeProcessRunner;
+        platform = new HostPlatformLinux(*runner, QDBusConnection(QStringLiteral("no-bus")));
+        recorder.opened.clear();
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
+    }
+
+    void cleanup()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        delete platform;
+        delete runner;
+        work.reset();
+        env.reset();
+        QApplication::setWindowIcon(QIcon());
+    }
+
+    void trashMovesIntoTheHomeTrash_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("file") << false;
+        QTest::newRow("folder") << true;
+    }
+    void trashMovesIntoTheHomeTrash()
+    {
+        QFETCH(bool, folder);
+        const QString item = workPath("Informe final");
+        if (folder)
+            QVERIFY(QDir().mkpath(item + QStringLiteral("/dentro")));
+        else
+            QVERIFY(writeFile(item, "contenido"));
+        QVERIFY(platform->trash(item));
+        QVERIFY(!QFileInfo::exists(item));
+        const QString trashed = env->dataHome() + QStringLiteral("/Trash/files/Informe final");
+        QVERIFY(QFileInfo::exists(trashed));
+        QCOMPARE(QFileInfo(trashed).isDir(), folder);
+        if (!folder)
+            QCOMPARE(readFile(trashed), QByteArray("contenido"));
+        QVERIFY(QFileInfo::exists(env->dataHome() + QStringLiteral("/Trash/info/Informe final.trashinfo")));
+    }
+
+    void trashRefusesWithoutADataFolder()
+    {
+        const QString item = workPath("a.txt");
+        QVERIFY(writeFile(item, "x"));
+        env->setVariable("XDG_DATA_HOME", (env->root() + QStringLiteral("/no-such-folder")).toUtf8());
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work->path()));
+        const bool trashed = platform->trash(item);
+        QDir::setCurrent(previous);
+        QVERIFY(!trashed);
+        QCOMPARE(readFile(item), QByteArray("x"));
+        // Nothing was "trashed" into the working directory instead (Qt's "files" and "info").
+        QCOMPARE(QDir(work->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{s("a.txt")});
+        QVERIFY(!QFileInfo::exists(env->root() + QStringLiteral("/no-such-folder")));
+    }
+
+    void trashOfAMissingItemFails()
+    {
+        QVERIFY(!platform->trash(workPath("no-existe")));
+        QVERIFY(!platform->trash(QString()));
+    }
+
+    void sidebarBookmarks_data()
+    {
+        QTest::addColumn<QByteArray>("before");  // "<none>": no bookmarks file yet
+        QTest::addColumn<QString>("folderName");
+        QTest::addColumn<QByteArray>("addedLine");  // relative to file://<work>; empty: nothing added
+
+        QTest::newRow("first bookmark") << QByteArray("<none>") << s("Tavik Workspace") << QByteArray("/Tavik%20Workspace");
+        QTest::newRow("after others") << QByteArray("file:///home/ana/M%C3%BAsica\nsftp://servidor/srv Servidor\n")
+                                      << s("Tavik") << QByteArray("/Tavik");
+        QTest::newRow("after a last line without newline") << QByteArray("file:///tmp/x Equis") << s("Tavik")
+                                                           << QByteArray("/Tavik");
+        QTest::newRow("non-ASCII name") << QByteArray() << s("Imágenes #1") << QByteArray("/Im%C3%A1genes%20%231");
+    }
+    void sidebarBookmarks()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, folderName);
+        QFETCH(QByteArray, addedLine);
+        const QString bookmarks = env->configHome() + QStringLiteral("/gtk-3.0/bookmarks");
+        QCOMPARE(HostPlatformLinux::bookmarksFile(), bookmarks);
+        if (before != "<none>") {
+            QVERIFY(QDir().mkpath(env->configHome() + QStringLiteral("/gtk-3.0")));
+            QVERIFY(writeFile(bookmarks, before));
+        }
+        const QString folder = work->filePath(folderName);
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(pin(folder), SidebarResult::Ok);
+
+        QByteArray expected = before == "<none>" ? QByteArray() : before;
+        if (!expected.isEmpty() && !expected.endsWith('\n'))
+            expected += '\n';
+        expected += QUrl::fromLocalFile(work->path()).toEncoded() + addedLine + '\n';
+        QCOMPARE(readFile(bookmarks), expected);
+
+        // Pinning again adds nothing.
+        QCOMPARE(pin(folder + QLatin1Char('/')), SidebarResult::Ok);
+        QCOMPARE(readFile(bookmarks), expected);
+    }
+
+    void sidebarKeepsALabelledBookmark()
+    {
+        const QString folder = workPath("Tavik");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir().mkpath(env->configHome() + QStringLiteral("/gtk-3.0")));
+        const QByteArray before = QUrl::fromLocalFile(folder).toEncoded() + " Mi Tavik\n";
+        QVERIFY(writeFile(HostPlatformLinux::bookmarksFile(), before));
+        QCOMPARE(pin(folder), SidebarResult::Ok);
+        QCOMPARE(readFile(HostPlatformLinux::bookmarksFile()), before);
+    }
+
+    void sidebarWithoutAConfigurationFolder()
+    {
+        const QString folder = workPath("Tavik");
+        QVERIFY(QDir().mkpath(folder));
+        env->setVariable("XDG_CONFIG_HOME", (env->root() + QStringLiteral("/no-config")).toUtf8());
+        env->setVariable("HOME", (env->root() + QStringLiteral("/no-home")).toUtf8());
+        QCOMPARE(pin(folder), SidebarResult::Error);
+        QVERIFY(!QFileInfo::exists(env->root() + QStringLiteral("/no-config")));
+    }
+
+    void folderIcon_data()
+    {
+        QTest::addColumn<QByteArray>("before");  // "<none>": no .directory yet
+        QTest::addColumn<QByteArray>("after");
+
+        QTest::newRow("new") << QByteArray("<none>") << QByteArray("[Desktop Entry]\nIcon=folder\n");
+        QTest::newRow("icon replaced, the rest kept")
+            << QByteArray("[Desktop Entry]\nName=Trabajo\nIcon=folder-blue\n\n[Dolphin]\nViewMode=1\n")
+            << QByteArray("[Desktop Entry]\nName=Trabajo\nIcon=folder\n\n[Dolphin]\nViewMode=1\n");
+        QTest::newRow("icon added to the section")
+            << QByteArray("[Dolphin]\nIcon=x\n[Desktop Entry]\nName=Trabajo\n")
+            << QByteArray("[Dolphin]\nIcon=x\n[Desktop Entry]\nIcon=folder\nName=Trabajo\n");
+        QTest::newRow("section added") << QByteArray("[Dolphin]\nViewMode=1")
+                                       << QByteArray("[Dolphin]\nViewMode=1\n\n[Desktop Entry]\nIcon=folder\n");
+    }
+    void folderIcon()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        const QString folder = workPath("Tavik");
+        QVERIFY(QDir().mkpath(folder));
+        const QString entry = folder + QStringLiteral("/.directory");
+        if (before != "<none>")
+            QVERIFY(writeFile(entry, before));
+        QVERIFY(platform->setFolderIcon(folder));
+        QCOMPARE(readFile(entry), after);
+    }
+
+    void folderIconUsesTheApplicationIcon()
+    {
+        QPixmap drawn(64, 64);
+        drawn.fill(Qt::yellow);
+        QApplication::setWindowIcon(QIcon(drawn));
+        const QString folder = workPath("Tavik");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(platform->setFolderIcon(folder));
+        const QString icon = env->dataHome() + QStringLiteral("/tavik/tavik-folder.png");
+        QCOMPARE(readFile(folder + QStringLiteral("/.directory")), "[Desktop Entry]\nIcon=" + icon.toUtf8() + '\n');
+        QCOMPARE(QImageReader(icon).format(), QByteArray("png"));
+    }
+
+    void folderIconOnlyForFolders()
+    {
+        const QString file = workPath("nota.txt");
+        QVERIFY(writeFile(file, "x"));
+        QVERIFY(!platform->setFolderIcon(file));
+        QVERIFY(!platform->setFolderIcon(workPath("no-existe")));
+        QVERIFY(!QFileInfo::exists(workPath("no-existe")));
+    }
+
+    void opening()
+    {
+        const QString file = workPath("nota.txt");
+        QVERIFY(writeFile(file, "x"));
+        QVERIFY(!platform->openPath(workPath("no-existe")));
+        QVERIFY(recorder.opened.isEmpty());
+        QVERIFY(platform->openPath(file));
+        QVERIFY(platform->openUrl(QUrl(QStringLiteral("https://example.com/a"))));
+        QCOMPARE(recorder.opened, (QList<QUrl>{QUrl::fromLocalFile(file), QUrl(QStringLiteral("https://example.com/a"))}));
+    }
+
+    void revealWithoutAFileManagerOpensTheParentFolder()
+    {
+        const QString file = workPath("Sub/nota.txt");
+        platform->reveal(file);
+        QCOMPARE(recorder.opened, (QList<QUrl>{QUrl::fromLocalFile(workPath("Sub"))}));
+    }
+
+    void pickFiles_data()
+    {
+        QTest::addColumn<bool>("multiple");
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("several, chosen") << true << true;
+        QTest::newRow("one, chosen") << false << true;
+        QTest::newRow("cancelled") << true << false;
+    }
+    void pickFiles()
+    {
+        QFETCH(bool, multiple);
+        QFETCH(bool, accept);
+        const QString file = workPath("foto.png");
+        QVERIFY(writeFile(file, "x"));
+
+        std::optional<QStringList> chosen;
+        platform->pickFiles(multiple, this, [&chosen](const QStringList &paths) { chosen = paths; });
+        // The call returned while the dialog is open: nothing waits for the user.
+        QVERIFY(!chosen);
+        QFileDialog *dialog = openPicker();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->isModal());
+        QCOMPARE(dialog->windowTitle(), s("Elige los archivos que quieres traer al workspace de Tavik"));
+        QCOMPARE(dialog->labelText(QFileDialog::Accept), s("Traer"));
+        QCOMPARE(dialog->fileMode(), multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+
+        if (accept) {
+            dialog->setDirectory(work->path());
+            dialog->selectFile(file);
+            QPushButton *traer = nullptr;
+            for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+                if (button->text() == QLatin1String("Traer"))
+                    traer = button;
+            }
+            QVERIFY(traer);
+            QTRY_VERIFY(traer->isEnabled());
+            QTest::mouseClick(traer, Qt::LeftButton);
+        } else {
+            dialog->reject();
+        }
+        QTRY_VERIFY(chosen.has_value());
+        QCOMPARE(*chosen, accept ? QStringList{file} : QStringList());
+    }
+
+    void pickFilesAnswersWhenTheDialogIsClosed()
+    {
+        std::optional<QStringList> chosen;
+        platform->pickFiles(true, this, [&chosen](const QStringList &paths) { chosen = paths; });
+        QFileDialog *dialog = openPicker();
+        QVERIFY(dialog);
+        dialog->close();
+        QTRY_VERIFY(chosen.has_value());
+        QVERIFY(chosen->isEmpty());
+    }
+
+    void audioFromPactl()
+    {
+        runner->setHandler([](const ProcessRequest &request) {
+            if (request.arguments.constLast() == QLatin1String("sink-inputs"))
+                return ScriptedAnswer::output(
+                    "[{\"index\":5,\"corked\":false,\"properties\":{\"application.process.id\":\"31\","
+                    "\"application.name\":\"Spotify\",\"application.process.binary\":\"spotify\"}}]");
+            return ScriptedAnswer::output("[]");
+        });
+        const auto result = audio();
+        QVERIFY(result.has_value());
+        QVERIFY(result->has_value());
+        QCOMPARE((*result)->salida, QList<qint64>{31});
+        QCOMPARE((*result)->apps.value(31), (tavik::AudioApp{s("spotify"), s("Spotify")}));
+        // Two bounded runs, separate arguments, no shell.
+        const QList<ProcessRequest> expected{
+            {s("pactl"), {s("-f"), s("json"), s("list"), s("sink-inputs")}, 1000},
+            {s("pactl"), {s("-f"), s("json"), s("list"), s("source-outputs")}, 1000},
+        };
+        QCOMPARE(runner->requests(), expected);
+    }
+
+    void noAudioServer_data()
+    {
+        QTest::addColumn<int>("failing");  // 0: sink-inputs, 1: source-outputs
+        QTest::addColumn<int>("how");      // 0 cannot start, 1 exit 1, 2 timed out, 3 not JSON
+        for (int failing : {0, 1}) {
+            for (int how : {0, 1, 2, 3})
+                QTest::addRow("%s, case %d", failing ? "source-outputs" : "sink-inputs", how) << failing << how;
+        }
+    }
+    void noAudioServer()
+    {
+        QFETCH(int, failing);
+        QFETCH(int, how);
+        runner->setHandler([failing, how](const ProcessRequest &request) {
+            const bool isFailing = (request.arguments.constLast() == QLatin1String("source-outputs")) == (failing == 1);
+            if (!isFailing)
+                return ScriptedAnswer::output("[]");
+            switch (how) {
+            case 0:
+                return ScriptedAnswer::cannotStart();
+            case 1:
+                return ScriptedAnswer::exit(1, "Connection failure: Connection refused");
+            case 2:
+                return ScriptedAnswer::timedOut();
+            default:
+                return ScriptedAnswer::output("Connection failure: Connection refused");
+            }
+        });
+        const auto result = audio();
+        QVERIFY(result.has_value());
+        QVERIFY(!result->has_value());
+    }
+
+    void probesWithoutAGate()
+    {
+        QVERIFY(platform->accessibilityTrusted(false));
+        QVERIFY(platform->accessibilityTrusted(true));
+        QCOMPARE(platform->automationStatus(s("com.apple.systemevents")), qint64(0));
+        QVERIFY(!platform->appRunning(s("com.spotify.client")));
+
+        std::optional<ScriptResult> script;
+        platform->runScript(s("tell application \"Mail\" to activate"), this, [&script](const ScriptResult &r) { script = r; });
+        QTRY_VERIFY(script.has_value());
+        QCOMPARE(script->kind, ScriptResult::Kind::Unavailable);
+        QVERIFY(runner->requests().isEmpty());
+    }
+
+    void mediaKeysWithoutABus_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("play/pause, no bus") << 16;
+        QTest::newRow("brightness: no such key here") << 2;
+        QTest::newRow("negative") << -1;
+    }
+    void mediaKeysWithoutABus()
+    {
+        QFETCH(int, key);
+        std::optional<bool> posted;
+        platform->postMediaKey(key, this, [&posted](bool ok) { posted = ok; });
+        QTRY_VERIFY(posted.has_value());
+        QVERIFY(!*posted);
+    }
+};
+
+QTEST_MAIN(TestHostLinux)
+#include "test_host_linux.moc"
