@@ -1,0 +1,7 @@
+#include "services/secret_store.h"
+
+namespace tavik {
+
+SecretStore::~SecretStore() = default;
+
+}  // namespace tavik

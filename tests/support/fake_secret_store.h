@@ -1,0 +1,35 @@
+#pragma once
+
+// An in-memory secret store. Answers on a later turn of the event loop, like the real one; can
+// be told to behave as if no secret store answered.
+
+#include "services/secret_store.h"
+
+#include <QHash>
+#include <QString>
+
+namespace tavik::testing {
+
+class FakeSecretStore : public tavik::SecretStore {
+public:
+    void read(const QString &key, QObject *context, Callback done) override;
+    void write(const QString &key, const QString &value, QObject *context, Callback done) override;
+    void remove(const QString &key, QObject *context, Callback done) override;
+
+    // While set, every call answers unavailable and nothing is kept.
+    void setUnavailable(bool unavailable) { m_unavailable = unavailable; }
+
+    bool contains(const QString &key) const { return m_values.contains(key); }
+    QString value(const QString &key) const { return m_values.value(key); }
+    void setValue(const QString &key, const QString &value) { m_values.insert(key, value); }
+    int writeCount() const { return m_writes; }
+
+private:
+    void answer(QObject *context, Callback done, Result result);
+
+    QHash<QString, QString> m_values;
+    bool m_unavailable = false;
+    int m_writes = 0;
+};
+
+}  // namespace tavik::testing
