@@ -1,0 +1,363 @@
+#include "services/pc_link_service.h"
+
+#include "services/pc_actions.h"
+#include "services/pc_link_mensaje.h"
+#include "services/pc_resultado.h"
+#include "services/tavik_http.h"
+#include "utils/log.h"
+#include "utils/unhandled.h"
+
+#include <QNetworkRequest>
+#include <QVariantMap>
+#include <QWebSocket>
+
+#include <algorithm>
+
+namespace tavik {
+
+namespace {
+
+const QString kLog = QStringLiteral("pc_link: ");
+
+// The text form of a channel value: text as it is, numbers in decimal, flags as true/false,
+// nothing for null or anything else.
+QString textoDe(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return value.toString();
+    default:
+        return {};
+    }
+}
+
+bool esVerdad(const QVariant &value)
+{
+    return value.typeId() == QMetaType::Bool && value.toBool();
+}
+
+}  // namespace
+
+PcLinkService::PcLinkService(PcActions *actions, const TavikHttp *http, CanalWorkspace canal, Settings settings,
+                             QObject *parent)
+    : QObject(parent)
+    , m_actions(actions)
+    , m_http(http)
+    , m_canal(std::move(canal))
+    , m_settings(settings)
+    , m_espera(settings.primeraEspera)
+{
+    m_timerConexion.setSingleShot(true);
+    connect(&m_timerConexion, &QTimer::timeout, this, [this]() {
+        if (m_socket && !m_abierto)
+            alFallar(m_socket, QStringLiteral("no connection within the time limit"));
+    });
+    m_timerReintento.setSingleShot(true);
+    connect(&m_timerReintento, &QTimer::timeout, this, [this]() { conectar(); });
+    connect(&m_timerAudio, &QTimer::timeout, this, [this]() { mirarAudio(); });
+}
+
+PcLinkService::PcLinkService(PcActions *actions, const TavikHttp *http, CanalWorkspace canal, QObject *parent)
+    : PcLinkService(actions, http, std::move(canal), Settings{}, parent)
+{
+}
+
+PcLinkService::~PcLinkService()
+{
+    m_timerConexion.stop();
+    m_timerReintento.stop();
+    m_timerAudio.stop();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+        delete m_socket;
+        m_socket = nullptr;
+    }
+}
+
+QUrl PcLinkService::urlDelLink(const QString &baseUrl, const QString &deviceId)
+{
+    QString base = baseUrl;
+    const qsizetype https = base.indexOf(QLatin1String("https://"));
+    if (https >= 0) {
+        base.replace(https, 8, QStringLiteral("wss://"));
+    } else {
+        const qsizetype http = base.indexOf(QLatin1String("http://"));
+        if (http >= 0)
+            base.replace(http, 7, QStringLiteral("ws://"));
+    }
+    return QUrl::fromEncoded(base.toUtf8() + "/pc/link?device=" + QUrl::toPercentEncoding(deviceId));
+}
+
+void PcLinkService::iniciar(const QString &deviceId)
+{
+    const QString id = deviceId.trimmed();
+    // Same robot, and a socket open or an attempt in flight: keep it (at most one socket).
+    if (id == m_deviceId && m_socket && !m_detenido)
+        return;
+    cerrarSocket();
+    setConectado(false);
+    m_deviceId = id;
+    m_detenido = false;
+    reconectarYa();
+}
+
+Subscription PcLinkService::escucharEstado(std::function<void(const Json &)> listener)
+{
+    return m_estado.listen(std::move(listener));
+}
+
+void PcLinkService::detener()
+{
+    m_detenido = true;
+    m_timerReintento.stop();
+    cerrarSocket();
+    setConectado(false);
+}
+
+void PcLinkService::dispose()
+{
+    detener();
+    m_estado.close();
+}
+
+void PcLinkService::reconectarYa()
+{
+    m_timerReintento.stop();
+    conectar();
+}
+
+void PcLinkService::conectar()
+{
+    if (m_detenido || m_deviceId.isEmpty() || m_socket)
+        return;
+    const QUrl url = urlDelLink(m_http ? m_http->config().baseUrl : serviceBaseUrl(), m_deviceId);
+    QNetworkRequest request(url);
+    // The tokens are read at every attempt, and only ever go to the service's own origins.
+    if (m_http && m_http->esServerTavik(url)) {
+        const QString tokens = m_http->cabecera();
+        if (!tokens.isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + tokens.toUtf8());
+    }
+
+    auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    // Frames above maxFrameBytes are read and ignored; far larger ones end the connection
+    // rather than fill the memory.
+    const quint64 hardLimit = quint64(std::max<qsizetype>(m_settings.maxFrameBytes, 1)) * 16;
+    socket->setMaxAllowedIncomingMessageSize(hardLimit);
+    socket->setMaxAllowedIncomingFrameSize(hardLimit);
+    m_socket = socket;
+    m_abierto = false;
+
+    connect(socket, &QWebSocket::connected, this, [this, socket]() { alConectar(socket); });
+    connect(socket, &QWebSocket::disconnected, this, [this, socket]() {
+        if (socket != m_socket)
+            return;
+        if (m_abierto)
+            alCaer(socket);
+        else
+            alFallar(socket, QStringLiteral("closed before opening"));
+    });
+    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket](QAbstractSocket::SocketError) {
+        if (socket != m_socket)
+            return;
+        if (m_abierto)
+            alCaer(socket);
+        else
+            alFallar(socket, socket->errorString());
+    });
+    connect(socket, &QWebSocket::textMessageReceived, this,
+            [this, socket](const QString &message) { alMensaje(socket, message.toUtf8()); });
+    connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray &) {
+        if (socket == m_socket)
+            logDebug(kLog + QStringLiteral("ignored a binary frame"));
+    });
+
+    m_timerConexion.start(m_settings.limiteConexion);
+    socket->open(request);
+}
+
+void PcLinkService::alConectar(QWebSocket *socket)
+{
+    if (socket != m_socket || m_abierto)
+        return;
+    m_timerConexion.stop();
+    m_abierto = true;
+    ++m_generacion;
+    m_espera = m_settings.primeraEspera;
+    setConectado(true);
+    if (socket != m_socket)  // a listener restarted the link meanwhile
+        return;
+    vigilarAudio();
+}
+
+void PcLinkService::alFallar(QWebSocket *socket, const QString &why)
+{
+    if (socket != m_socket)
+        return;
+    logDebug(kLog + QStringLiteral("connection failed: ") + why);
+    cerrarSocket();
+    setConectado(false);
+    programarReintento();
+}
+
+void PcLinkService::alCaer(QWebSocket *socket)
+{
+    if (socket != m_socket)
+        return;
+    cerrarSocket();
+    m_mediaSonando.reset();
+    m_mediaReunion.reset();
+    setConectado(false);
+    programarReintento();
+}
+
+void PcLinkService::programarReintento()
+{
+    if (m_detenido || m_timerReintento.isActive())
+        return;
+    m_timerReintento.start(m_espera);
+    Q_EMIT reintentoProgramado(qint64(m_espera.count()));
+    m_espera = std::min(m_espera * 2, m_settings.esperaMaxima);
+}
+
+void PcLinkService::cerrarSocket()
+{
+    m_timerConexion.stop();
+    m_timerAudio.stop();
+    QWebSocket *socket = std::exchange(m_socket, nullptr);
+    const bool abierto = std::exchange(m_abierto, false);
+    if (!socket)
+        return;
+    socket->disconnect(this);
+    if (abierto && socket->state() != QAbstractSocket::UnconnectedState) {
+        // Let the closing handshake finish, but never keep the socket for long.
+        connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+        QTimer::singleShot(std::chrono::seconds(5), socket, &QObject::deleteLater);
+        socket->close();
+    } else {
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+void PcLinkService::setConectado(bool conectado)
+{
+    if (m_conectado == conectado)
+        return;
+    m_conectado = conectado;
+    Q_EMIT conectadoChanged(conectado);
+}
+
+void PcLinkService::alMensaje(QWebSocket *socket, const QByteArray &frame)
+{
+    if (socket != m_socket || !m_abierto)
+        return;
+    const PcLinkMensaje mensaje = PcLinkMensaje::decodificar(frame, m_settings.maxFrameBytes);
+    switch (mensaje.tipo) {
+    case PcLinkMensaje::Tipo::ignorado:
+        logDebug(kLog + QStringLiteral("ignored: ") + mensaje.motivo);
+        return;
+    case PcLinkMensaje::Tipo::estado:
+        m_estado.add(mensaje.estado);
+        return;
+    case PcLinkMensaje::Tipo::orden:
+        if (!mensaje.argsValidos) {
+            // Not run and not answered: the service sent something it should not.
+            reportUnhandled(QStringLiteral("PC link: the \"args\" of order \"%1\" is not an object").arg(mensaje.id));
+            return;
+        }
+        ejecutarOrden(mensaje.id, mensaje.accion, mensaje.args);
+        return;
+    }
+}
+
+void PcLinkService::ejecutarOrden(const QString &id, const QString &accion, const Json &args)
+{
+    // The answer belongs to this connection of this robot.
+    const quint64 generacion = m_generacion;
+    const QString deviceId = m_deviceId;
+    auto answer = [this, generacion, deviceId, id](const PcResultado &resultado) {
+        responder(generacion, deviceId, id, resultado);
+    };
+    if (m_actions.isNull()) {
+        answer(PcResultado::noPudeHacerlo());
+        return;
+    }
+    try {
+        m_actions->ejecutar(accion, args, this, answer);
+    } catch (...) {
+        answer(PcResultado::noPudeHacerlo());
+    }
+}
+
+void PcLinkService::responder(quint64 generacion, const QString &deviceId, const QString &id,
+                              const PcResultado &resultado)
+{
+    if (id.isEmpty())
+        return;
+    if (!m_socket || !m_abierto || generacion != m_generacion || deviceId != m_deviceId) {
+        logDebug(kLog + QStringLiteral("answer dropped: the link that brought the order is gone"));
+        return;
+    }
+    enviar(PcLinkMensaje::respuestaOrden(id, resultado));
+}
+
+bool PcLinkService::enviar(const QByteArray &frame)
+{
+    if (!m_socket || !m_abierto)
+        return false;
+    return m_socket->sendTextMessage(QString::fromUtf8(frame)) > 0;
+}
+
+void PcLinkService::vigilarAudio()
+{
+    m_timerAudio.stop();
+    m_mediaSonando.reset();
+    m_mediaReunion.reset();
+    m_mediaClase.reset();
+    m_timerAudio.start(m_settings.intervaloAudio);
+    mirarAudio();
+}
+
+void PcLinkService::mirarAudio()
+{
+    if (!m_socket || !m_abierto)
+        return;
+    const quint64 generacion = m_generacion;
+    m_canal.invocarCanal(QStringLiteral("audioEstado"), QVariant(), this,
+                         [this, generacion](const std::optional<QVariant> &answer) { alAudio(generacion, answer); });
+}
+
+void PcLinkService::alAudio(quint64 generacion, const std::optional<QVariant> &answer)
+{
+    // A poll whose socket is gone tells nothing about the new connection, which starts afresh.
+    if (!m_socket || !m_abierto || generacion != m_generacion)
+        return;
+    QVariantMap estado;
+    if (answer && answer->typeId() == QMetaType::QVariantMap)
+        estado = answer->toMap();
+
+    const bool positivo = esVerdad(estado.value(QStringLiteral("sonando")));
+    m_positivos = positivo ? std::min(m_positivos + 1, 1 << 20) : 0;
+    // Playing is confirmed by three positive polls in a row, and ends with one negative poll.
+    const bool sonando = m_mediaSonando.value_or(false) ? positivo : m_positivos >= 3;
+    const bool reunion = esVerdad(estado.value(QStringLiteral("reunion")));
+    const QString clase = (sonando || !positivo) ? textoDe(estado.value(QStringLiteral("clase"))) : QStringLiteral("nada");
+    const QString app = sonando ? textoDe(estado.value(QStringLiteral("app"))) : QString();
+
+    if (m_mediaSonando == sonando && m_mediaReunion == reunion && m_mediaClase == clase)
+        return;
+    m_mediaSonando = sonando;
+    m_mediaReunion = reunion;
+    m_mediaClase = clase;
+    enviar(PcLinkMensaje::media(sonando, reunion, clase, app));
+}
+
+}  // namespace tavik
