@@ -1,6 +1,10 @@
 #include "app_entry.h"
 
+#include "theme/fonts.h"
+#include "theme/tavik_theme.h"
 #include "utils/unhandled.h"
+
+#include <QApplication>
 
 #include <QDebug>
 #include <QLabel>
@@ -29,6 +33,10 @@ bool tavikAppMain(const engine::HostContext &context)
     if (!context.contentParent)
         return false;
     try {
+        // The bundled fonts and the dark theme hold for every window of the process.
+        loadBundledFonts();
+        if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+            applyTavikTheme(*app);
         // The service graph and the root view come with start-up; until then the window shows
         // the app's name.
         auto *layout = new QVBoxLayout(context.contentParent);
