@@ -82,6 +82,7 @@ private Q_SLOTS:
     void silentServerFailsAfterTheTotalBound_data();
     void silentServerFailsAfterTheTotalBound();
     void answerWithinTheBoundArrives();
+    void oversizedAnswerFails();
 
     void jsonPostKeepsDeviceFirst();
     void queryOnlyPostSendsNoBody();
@@ -425,6 +426,27 @@ void TestTavikHttp::silentServerFailsAfterTheTotalBound()
     // Nothing more arrives once the bound has answered.
     QCoreApplication::processEvents();
     QCOMPARE(waiter.calls, 1);
+}
+
+void TestTavikHttp::oversizedAnswerFails()
+{
+    m_service->setAnswer("GET", QStringLiteral("/notas"), CannedAnswer::text(QByteArray(4096, 'x')));
+    m_service->setAnswer("GET", QStringLiteral("/ideas"), CannedAnswer::text(QByteArray(512, 'x')));
+    auto http = client();
+    http->setMaxAnswerBytes(1024);
+
+    Waiter big;
+    http->get(http->endpoint(QStringLiteral("/notas")), this, big.callback());
+    QVERIFY(big.wait());
+    QVERIFY(!big.response->answered());
+    QCOMPARE(big.response->status, 0);
+    QVERIFY(big.response->body.isEmpty());
+
+    Waiter small;
+    http->get(http->endpoint(QStringLiteral("/ideas")), this, small.callback());
+    QVERIFY(small.wait());
+    QVERIFY(small.response->ok());
+    QCOMPARE(small.response->body.size(), 512);
 }
 
 void TestTavikHttp::answerWithinTheBoundArrives()

@@ -281,13 +281,24 @@ void TavikHttp::send(const HttpRequest &request, QObject *context, HttpCallback 
     });
     timer->start(bound);
 
-    connect(reply, &QNetworkReply::finished, this, [reply, guard, hasContext, timedOut, done = std::move(done)]() {
+    auto tooLarge = std::make_shared<bool>(false);
+    const qint64 maxBytes = m_maxAnswerBytes;
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge, maxBytes](qint64 received, qint64 total) {
+        if (*tooLarge || (received <= maxBytes && total <= maxBytes))
+            return;
+        *tooLarge = true;
+        reply->abort();
+    });
+
+    connect(reply, &QNetworkReply::finished, this, [reply, guard, hasContext, timedOut, tooLarge, done = std::move(done)]() {
         reply->deleteLater();
         HttpResponse response;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (*timedOut) {
             response.timedOut = true;
             response.error = QStringLiteral("TimeoutException: no answer within the time limit");
+        } else if (*tooLarge) {
+            response.error = QStringLiteral("the answer is larger than the client accepts");
         } else if (status.isValid() && isHttpAnswer(reply->error())) {
             // An HTTP answer, whatever its status: the caller judges it.
             response.status = status.toInt();

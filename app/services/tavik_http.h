@@ -103,6 +103,10 @@ public:
     // The current Bearer value (Vinculo.cabecera), empty without tokens.
     QString cabecera() const;
 
+    // Answers larger than this fail instead of growing in memory without end.
+    static constexpr qint64 kDefaultMaxAnswerBytes = 32 * 1024 * 1024;
+    void setMaxAnswerBytes(qint64 bytes) { m_maxAnswerBytes = bytes; }
+
     void setDefaultTimeout(std::chrono::milliseconds bound) { m_defaultTimeout = bound; }
     std::chrono::milliseconds defaultTimeout() const { return m_defaultTimeout; }
 
@@ -127,6 +131,7 @@ private:
     QNetworkAccessManager *m_network;
     const TokenHeaderSource *m_tokens = nullptr;
     std::chrono::milliseconds m_defaultTimeout = kDefaultTimeout;
+    qint64 m_maxAnswerBytes = kDefaultMaxAnswerBytes;
 };
 
 }  // namespace tavik
