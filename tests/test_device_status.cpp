@@ -465,6 +465,18 @@ void TestDeviceStatus::antiguedadFollowsTheClock()
     QVERIFY(!s.datoViejo());
     m_clock.advanceSecs(2400 - 90 + 1);
     QVERIFY(s.datoViejo());
+
+    // Report times at the far ends of what a date holds: the age saturates instead of wrapping.
+    const DeviceStatus ancient =
+        DeviceStatus::fromJson(Json{{"updated_at", qint64(-9'223'372'036'000'000)}}, DeviceStatus{});
+    QVERIFY(ancient.reportedAt && ancient.reportedAt->isValid());
+    QVERIFY(ancient.antiguedad().value().count() > 0);
+    QVERIFY(ancient.datoViejo());
+    const DeviceStatus future =
+        DeviceStatus::fromJson(Json{{"updated_at", qint64(9'223'372'036'000'000)}}, DeviceStatus{});
+    QVERIFY(future.reportedAt && future.reportedAt->isValid());
+    QVERIFY(future.antiguedad().value().count() < 0);
+    QVERIFY(!future.datoViejo());
 }
 
 QTEST_GUILESS_MAIN(TestDeviceStatus)

@@ -106,6 +106,8 @@ private Q_SLOTS:
     void osascriptOutcomes();
     void respuesta_data();
     void respuesta();
+    void answerTexts_data();
+    void answerTexts();
     void osascriptRealProcess();
     void osascriptMissingProgram();
 };
@@ -418,6 +420,63 @@ void TestPcActions::respuesta()
     QFETCH(Osa, osa);
     QFETCH(PcResultado, expected);
     QCOMPARE(PcActions::respuesta(osa), expected);
+}
+
+void TestPcActions::answerTexts_data()
+{
+    namespace r = tavik::respuestas;
+    QTest::addColumn<PcResultado>("answer");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("voz");
+    QTest::addColumn<QStringList>("clips");
+    QTest::newRow("no pude hacerlo") << r::noPudeHacerlo() << false << u"No pude hacerlo."_s << QStringList{u"no_pude"_s, u"hacerlo"_s};
+    QTest::newRow("no entendí") << r::noEntendi() << false << u"No entendí."_s << QStringList{u"noentendi"_s};
+    QTest::newRow("nothing found, search") << r::noEncontreNada(true) << true << u"No encontré nada."_s
+                                           << QStringList{u"no_encontre_nada"_s};
+    QTest::newRow("nothing found, open") << r::noEncontreNada(false) << false << u"No encontré nada."_s
+                                         << QStringList{u"no_encontre_nada"_s};
+    QTest::newRow("found 1") << r::encontre(1) << true << u"Encontré 1 archivos."_s
+                             << QStringList{u"encontre"_s, u"#1"_s, u"archivos"_s};
+    QTest::newRow("found 250") << r::encontre(250) << true << u"Encontré 250 archivos."_s
+                               << QStringList{u"encontre"_s, u"#250"_s, u"archivos"_s};
+    QTest::newRow("listo") << r::listo() << true << u"Listo."_s << QStringList{u"listo"_s};
+    QTest::newRow("varias") << r::variasElige() << true << u"Acá tengo varias, elige cuál."_s << QStringList{u"varias_elige"_s};
+    QTest::newRow("web site") << r::sitioAbierto(u"YouTube "_s) << true << u"YouTube "_s << QStringList{u"hecho"_s};
+    QTest::newRow("url with title") << r::urlAbierta(u"El tiempo"_s) << true << u"El tiempo"_s << QStringList{u"hecho"_s};
+    QTest::newRow("url without title") << r::urlAbierta({}) << true << u"¡Hecho!"_s << QStringList{u"hecho"_s};
+    QTest::newRow("nada sonando") << r::nadaSonando() << false << u"No hay nada sonando."_s << QStringList{u"nada_sonando"_s};
+    QTest::newRow("no pude") << r::noPude() << false << u"No pude."_s << QStringList{u"no_pude"_s};
+    QTest::newRow("no pude, revisa") << r::noPudeRevisa() << false << u"No pude. Revisa, por favor."_s
+                                     << QStringList{u"no_pude"_s, u"revisa_por_favor"_s};
+    QTest::newRow("claro") << r::claro() << true << u"Claro."_s << QStringList{u"claro"_s};
+    QTest::newRow("chao") << r::chao() << true << u"Chao."_s << QStringList{u"chao"_s};
+    QTest::newRow("ya estoy en eso") << r::yaEstoyEnEso() << false << u"Ya estoy en eso."_s << QStringList{u"tranquilo"_s};
+    QTest::newRow("revisa, missing folder") << r::revisaPorFavor(false) << false << u"Revisa, por favor."_s
+                                            << QStringList{u"revisa_por_favor"_s};
+    QTest::newRow("revisa, panel shown") << r::revisaPorFavor(true) << true << u"Revisa, por favor."_s
+                                         << QStringList{u"revisa_por_favor"_s};
+    QTest::newRow("todo en orden") << r::todoEnOrden() << true << u"Todo en orden."_s << QStringList{u"todo_en_orden"_s};
+    QTest::newRow("moved 100") << r::movidos(100) << true << u"Listo. 100 archivos."_s
+                               << QStringList{u"listo"_s, u"#100"_s, u"archivos"_s};
+    QTest::newRow("moved 101") << r::movidos(101) << true << u"Listo. 101 archivos."_s << QStringList{u"listo"_s};
+    QTest::newRow("correo") << r::correoListo() << true << u"Listo. Revisa, por favor."_s
+                            << QStringList{u"listo"_s, u"revisa_por_favor"_s};
+    QTest::newRow("no contact") << r::noEncontreContacto() << false << u"No encontré ese contacto."_s
+                                << QStringList{u"no_encontre_ese_contacto"_s};
+    QTest::newRow("not sent") << r::noLoEnvie() << true << u"Listo, no lo envié."_s << QStringList{u"no_lo_envie"_s};
+}
+
+void TestPcActions::answerTexts()
+{
+    QFETCH(PcResultado, answer);
+    QFETCH(bool, ok);
+    QFETCH(QString, voz);
+    QFETCH(QStringList, clips);
+    QCOMPARE(answer.ok, ok);
+    QCOMPARE(answer.voz, voz);
+    QCOMPARE(answer.clips, clips);
+    // A failure says its error text; a success has none.
+    QCOMPARE(answer.textoError, ok ? QString() : voz);
 }
 
 void TestPcActions::osascriptRealProcess()

@@ -198,6 +198,7 @@ private Q_SLOTS:
     void handshake();
     void sameRobotKeepsOneSocket();
     void startWhileAttemptInFlight();
+    void restartFromChangeListener();
     void retrySchedule();
     void connectionBound();
 
@@ -322,6 +323,30 @@ void TestPcLink::startWhileAttemptInFlight()
     QVERIFY(QTest::qWaitFor([&] { return gate.heldOpen() == 1; }));
     QCOMPARE(gate.accepted(), 2);
     QVERIFY(!rig.link->conectado());
+}
+
+void TestPcLink::restartFromChangeListener()
+{
+    // A listener of the connected flag that restarts the link for another robot while the link
+    // itself is switching robots: the link must end up on the robot of the latest call.
+    Rig rig;
+    QVERIFY(rig.connectAs(QStringLiteral("tavik-a1b2c3")));
+    bool restarted = false;
+    QObject context;
+    connect(rig.link.get(), &PcLinkService::conectadoChanged, &context, [&](bool conectado) {
+        if (!conectado && !restarted) {
+            restarted = true;
+            rig.link->iniciar(QStringLiteral("tavik-000000"));
+        }
+    });
+    rig.link->iniciar(QStringLiteral("tavik-ffffff"));
+    QVERIFY(restarted);
+    QVERIFY(rig.fake.waitForLinkCount(2));
+    QTRY_VERIFY(rig.link->conectado());
+    QCOMPARE(rig.fake.handshakes().at(1).rawQuery, QByteArray("device=tavik-000000"));
+    QCOMPARE(rig.link->deviceId(), QStringLiteral("tavik-000000"));
+    QVERIFY(!rig.link->reintentoPendiente());
+    QCOMPARE(rig.fake.linkConnectionCount(), 2);
 }
 
 void TestPcLink::retrySchedule()

@@ -147,6 +147,7 @@ private Q_SLOTS:
     void cargarFromTheSecretStore();
     void faltaAndSaltar();
     void oldPreferenceMovesIntoTheSecretStore();
+    void oldPreferenceStaysWhenTheMoveFails();
     void withoutSecretStoreTokensLiveForTheSession();
 
 private:
@@ -577,6 +578,21 @@ void TestVinculo::oldPreferenceMovesIntoTheSecretStore()
     QVERIFY(!reopened->contains(kKey));
     QVERIFY(!reopened->contains(QStringLiteral("vinculo_ble")));
     QVERIFY(!log.mentions(QStringLiteral("old-2")));
+}
+
+void TestVinculo::oldPreferenceStaysWhenTheMoveFails()
+{
+    Fixture f;
+    const QString legacy = QStringLiteral(R"({"R1":"old-1"})");
+    f.prefs->setString(kKey, legacy);
+    bool done = false;
+    f.vinculo->cargar(nullptr, [&] { done = true; });
+    // The read has been answered already; the store refuses the write that follows.
+    f.secrets.setUnavailable(true);
+    QTRY_VERIFY(done);
+    QCOMPARE(f.vinculo->cabecera(), QStringLiteral("old-1"));
+    QVERIFY(!f.vinculo->recordado());
+    QCOMPARE(f.prefs.reopen()->string(kKey, QString()), legacy);
 }
 
 void TestVinculo::withoutSecretStoreTokensLiveForTheSession()

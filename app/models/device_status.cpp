@@ -241,7 +241,13 @@ std::optional<std::chrono::milliseconds> DeviceStatus::antiguedad() const
 {
     if (!reportedAt)
         return std::nullopt;
-    return std::chrono::milliseconds(reportedAt->msecsTo(Clock::current().now()));
+    // The robot may report any time a date can hold; the difference saturates rather than wrap.
+    const qint64 then = reportedAt->toMSecsSinceEpoch();
+    const qint64 now = Clock::current().now().toMSecsSinceEpoch();
+    qint64 age = 0;
+    if (__builtin_sub_overflow(now, then, &age))
+        age = now > then ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return std::chrono::milliseconds(age);
 }
 
 std::chrono::seconds DeviceStatus::margenEsperado() const

@@ -227,14 +227,13 @@ PcResultado PcActions::respuesta(Osa osa)
 {
     switch (osa) {
     case Osa::ok:
-        return PcResultado::listo(QStringLiteral("Listo."), {QStringLiteral("listo")});
+        return respuestas::listo();
     case Osa::fallo:
-        return PcResultado::error(QStringLiteral("No pude."), {QStringLiteral("no_pude")});
+        return respuestas::noPude();
     case Osa::sinPermiso:
         break;
     }
-    return PcResultado::error(QStringLiteral("No pude. Revisa, por favor."),
-                              {QStringLiteral("no_pude"), QStringLiteral("revisa_por_favor")});
+    return respuestas::noPudeRevisa();
 }
 
 }  // namespace tavik

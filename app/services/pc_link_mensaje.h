@@ -23,7 +23,7 @@ struct TAVIK_APP_EXPORT PcLinkMensaje {
     enum class Tipo { ignorado, estado, orden };
 
     Tipo tipo = Tipo::ignorado;
-    // Why a frame was ignored, for the debug line (never the frame's content).
+    // Why a frame was ignored (never the frame's content); for tests and diagnosis.
     QString motivo;
 
     // "estado": the status object, with the envelope's "updated_at" when that is not null.

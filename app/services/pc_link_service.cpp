@@ -102,9 +102,13 @@ void PcLinkService::iniciar(const QString &deviceId)
     if (id == m_deviceId && m_socket && !m_detenido)
         return;
     cerrarSocket();
-    setConectado(false);
     m_deviceId = id;
     m_detenido = false;
+    m_timerReintento.stop();
+    setConectado(false);
+    // A listener of the change may have restarted or stopped the link meanwhile.
+    if (m_deviceId != id || m_detenido || m_socket)
+        return;
     reconectarYa();
 }
 
@@ -174,10 +178,7 @@ void PcLinkService::conectar()
     });
     connect(socket, &QWebSocket::textMessageReceived, this,
             [this, socket](const QString &message) { alMensaje(socket, message.toUtf8()); });
-    connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray &) {
-        if (socket == m_socket)
-            logDebug(kLog + QStringLiteral("ignored a binary frame"));
-    });
+    // Binary frames carry nothing the link reads: they are not listened to at all.
 
     m_timerConexion.start(m_settings.limiteConexion);
     socket->open(request);
@@ -220,7 +221,8 @@ void PcLinkService::alCaer(QWebSocket *socket)
 
 void PcLinkService::programarReintento()
 {
-    if (m_detenido || m_timerReintento.isActive())
+    // Nothing either when a listener of conectadoChanged already started a new attempt.
+    if (m_detenido || m_timerReintento.isActive() || m_socket)
         return;
     m_timerReintento.start(m_espera);
     Q_EMIT reintentoProgramado(qint64(m_espera.count()));
@@ -262,7 +264,7 @@ void PcLinkService::alMensaje(QWebSocket *socket, const QByteArray &frame)
     const PcLinkMensaje mensaje = PcLinkMensaje::decodificar(frame, m_settings.maxFrameBytes);
     switch (mensaje.tipo) {
     case PcLinkMensaje::Tipo::ignorado:
-        logDebug(kLog + QStringLiteral("ignored: ") + mensaje.motivo);
+        // Frames the link cannot use are dropped without a word.
         return;
     case PcLinkMensaje::Tipo::estado:
         m_estado.add(mensaje.estado);
@@ -270,7 +272,8 @@ void PcLinkService::alMensaje(QWebSocket *socket, const QByteArray &frame)
     case PcLinkMensaje::Tipo::orden:
         if (!mensaje.argsValidos) {
             // Not run and not answered: the service sent something it should not.
-            reportUnhandled(QStringLiteral("PC link: the \"args\" of order \"%1\" is not an object").arg(mensaje.id));
+            reportUnhandled(QStringLiteral("PC link: the \"args\" of order \"%1\" is not an object")
+                                .arg(mensaje.id.left(80)));
             return;
         }
         ejecutarOrden(mensaje.id, mensaje.accion, mensaje.args);

@@ -167,61 +167,58 @@ void Vinculo::cargar(QObject *context, std::function<void()> done)
             guarded(done);
     };
     m_secrets.read(kSecretKey, this, [this, finish = std::move(finish)](const SecretStore::Result &result) mutable {
+        // Tokens won in this run before the load finished are newer: they stay. Their save may
+        // already have replaced the stored map, so the merge is written back.
+        const bool ownTokens = !m_tokens.isEmpty();
+        bool merged = false;
         if (result.outcome == SecretStore::Outcome::ok) {
-            // Tokens won in this run before the load finished are newer: they stay.
-            for (const auto &[id, token] : readTokens(result.value))
-                if (!tiene(id))
+            for (const auto &[id, token] : readTokens(result.value)) {
+                if (!tiene(id)) {
                     m_tokens.append({id, token});
+                    merged = true;
+                }
+            }
         } else if (result.outcome == SecretStore::Outcome::unavailable) {
             _noteNoStore(result.error);
         }
-        _migrarPreferencias(std::move(finish));
+        _migrarPreferencias(ownTokens && merged, std::move(finish));
     });
 }
 
 // Older versions kept the tokens in the preferences file in the clear. They move into the
 // secret store (keeping the owner paired) and the preference goes once they are safe there.
-void Vinculo::_migrarPreferencias(std::function<void()> done)
+void Vinculo::_migrarPreferencias(bool mustSave, std::function<void()> done)
 {
     m_prefs.remove(kPrefBle);
-    if (!m_prefs.contains(kPrefTokens)) {
-        done();
-        return;
-    }
-    const Tokens legacy = readTokens(m_prefs.string(kPrefTokens, QString()));
     bool added = false;
-    for (const auto &[id, token] : legacy) {
-        if (!tiene(id)) {
-            m_tokens.append({id, token});
-            added = true;
+    const bool legacyStored = m_prefs.contains(kPrefTokens);
+    if (legacyStored) {
+        for (const auto &[id, token] : readTokens(m_prefs.string(kPrefTokens, QString()))) {
+            if (!tiene(id)) {
+                m_tokens.append({id, token});
+                added = true;
+            }
+        }
+        if (!added) {
+            // Nothing in it that is not already kept (or nothing readable at all).
+            m_prefs.remove(kPrefTokens);
+            logDebug(QStringLiteral("vinculo: old pairing preference removed"));
         }
     }
-    if (!added || legacy.isEmpty()) {
-        m_prefs.remove(kPrefTokens);
-        logDebug(QStringLiteral("vinculo: old pairing preference removed"));
+    if ((!added && !mustSave) || m_memoryOnly) {
+        // Without a secret store the old preference stays as it was, so the owner is not
+        // unpaired; nothing new is written anywhere.
         done();
         return;
     }
-    if (m_memoryOnly) {
-        // Nowhere safe to move them: the old preference stays as it was until a secret store
-        // answers, so the owner is not unpaired.
+    // Through the save queue, so that it never races a save that is already running.
+    _guardar([this, added, done = std::move(done)](bool saved) {
+        if (added && saved) {
+            m_prefs.remove(kPrefTokens);
+            logDebug(QStringLiteral("vinculo: pairing moved from the preferences to the secret store"));
+        }
         done();
-        return;
-    }
-    m_writing = true;
-    m_secrets.write(kSecretKey, writeTokens(m_tokens), this,
-                    [this, done = std::move(done)](const SecretStore::Result &result) {
-                        m_writing = false;
-                        if (result.ok()) {
-                            m_prefs.remove(kPrefTokens);
-                            logDebug(QStringLiteral("vinculo: pairing moved from the preferences to the secret store"));
-                        } else {
-                            _noteNoStore(result.error);
-                        }
-                        done();
-                        if (!m_waiting.isEmpty())
-                            _writeNext();
-                    });
+    });
 }
 
 void Vinculo::_noteNoStore(const QString &why)
@@ -365,7 +362,7 @@ void Vinculo::_conToken(const QString &device, const QString &path, const Json &
 {
     _post(path, body, nullptr, [this, device, hasContext = context != nullptr, guard = QPointer<QObject>(context),
                                 done = std::move(done)](const VincRes &res) {
-        auto answer = [hasContext, guard, done, res]() {
+        auto answer = [hasContext, guard, done, res](bool = false) {
             if (done && (!hasContext || guard))
                 guarded([&] { done(res); });
         };
@@ -390,7 +387,7 @@ void Vinculo::_setToken(const QString &device, const QString &token)
     m_tokens.append({device, token});
 }
 
-void Vinculo::_guardar(std::function<void()> done)
+void Vinculo::_guardar(Saved done)
 {
     m_waiting.append(std::move(done));
     if (!m_writing)
@@ -401,27 +398,27 @@ void Vinculo::_guardar(std::function<void()> done)
 // write, which carries their tokens too.
 void Vinculo::_writeNext()
 {
-    const QList<std::function<void()>> batch = std::exchange(m_waiting, {});
-    auto finish = [this, batch]() {
+    const QList<Saved> batch = std::exchange(m_waiting, {});
+    auto finish = [this, batch](bool saved) {
         m_writing = false;
         m_prefs.remove(kPrefBle);
         Q_EMIT changed();
         for (const auto &done : batch)
             if (done)
-                done();
-        if (!m_waiting.isEmpty())
+                done(saved);
+        if (!m_waiting.isEmpty() && !m_writing)
             _writeNext();
     };
     m_writing = true;
     if (m_memoryOnly) {
-        QMetaObject::invokeMethod(this, finish, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [finish] { finish(false); }, Qt::QueuedConnection);
         return;
     }
     m_secrets.write(kSecretKey, writeTokens(m_tokens), this,
                     [this, finish](const SecretStore::Result &result) {
                         if (!result.ok())
                             _noteNoStore(result.error);
-                        finish();
+                        finish(result.ok());
                     });
 }
 

@@ -109,11 +109,13 @@ Q_SIGNALS:
 private:
     void _post(const QString &path, const Json &body, QObject *context, Done done);
     void _conToken(const QString &device, const QString &path, const Json &body, QObject *context, Done done);
-    void _guardar(std::function<void()> done);
+    // `saved`: the map reached the secret store.
+    using Saved = std::function<void(bool saved)>;
+    void _guardar(Saved done);
     void _writeNext();
     void _setToken(const QString &device, const QString &token);
     void _noteNoStore(const QString &why);
-    void _migrarPreferencias(std::function<void()> done);
+    void _migrarPreferencias(bool mustSave, std::function<void()> done);
 
     Preferences &m_prefs;
     SecretStore &m_secrets;
@@ -126,7 +128,7 @@ private:
     std::function<QString()> m_hostName;
 
     // Saves run one at a time, each writing the whole map as it is when it starts.
-    QList<std::function<void()>> m_waiting;  // callbacks of saves not yet started
+    QList<Saved> m_waiting;  // callbacks of saves not yet started
     bool m_writing = false;
 };
 
