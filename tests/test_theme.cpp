@@ -122,12 +122,14 @@ void TestTheme::textRoles_data()
     };
     row("large heading", TextRole::HeadingLarge, poppins, 34, 800, -0.8, 1.05, 0xFFFFFFFF);
     row("medium heading", TextRole::HeadingMedium, poppins, 28, 800, -0.5, 1.08, 0xFFFFFFFF);
-    row("title large", TextRole::TitleLarge, poppins, 20, 700, -0.2, 0, 0xFFFFFFFF);
-    row("title medium", TextRole::TitleMedium, poppins, 16, 600, 0, 0, 0xFFFFFFFF);
-    row("body large", TextRole::BodyLarge, inter, 15, 400, 0, 1.4, 0xB8FFFFFF);
-    row("body medium", TextRole::BodyMedium, inter, 14, 400, 0, 1.4, 0xB8FFFFFF);
-    row("label large", TextRole::LabelLarge, inter, 13, 600, 0.2, 0, 0x73FFFFFF);
-    row("label small", TextRole::LabelSmall, inter, 11, 700, 0.5, 0, 0x73FFFFFF);
+    // A spacing or line height the theme leaves open keeps the toolkit's type-scale value.
+    row("title large", TextRole::TitleLarge, poppins, 20, 700, -0.2, 1.27, 0xFFFFFFFF);
+    row("title medium", TextRole::TitleMedium, poppins, 16, 600, 0.15, 1.5, 0xFFFFFFFF);
+    row("body large", TextRole::BodyLarge, inter, 15, 400, 0.5, 1.4, 0xB8FFFFFF);
+    row("body medium", TextRole::BodyMedium, inter, 14, 400, 0.25, 1.4, 0xB8FFFFFF);
+    row("body small (toolkit default)", TextRole::BodySmall, inter, 12, 400, 0.4, 1.33, 0xFFFFFFFF);
+    row("label large", TextRole::LabelLarge, inter, 13, 600, 0.2, 1.43, 0x73FFFFFF);
+    row("label small", TextRole::LabelSmall, inter, 11, 700, 0.5, 1.45, 0x73FFFFFF);
     row("button label", TextRole::ButtonLabel, poppins, 16, 700, -0.2, 0, 0xFF1A1508);
     row("section title", TextRole::SectionTitle, poppins, 18, 700, -0.3, 0, 0xFFFFFFFF);
     row("section subtitle", TextRole::SectionSubtitle, inter, 13, 500, 0, 0, 0xB8FFFFFF);

@@ -64,6 +64,7 @@ private Q_SLOTS:
     void busyGoldButtonIgnoresClicksAndKeys();
     void goldButtonWithoutActionIgnoresClicks();
     void goldButtonActionThatThrowsIsReported();
+    void actionsMayDeleteTheirWidget();
 
     void cardLook();
     void cardCustomFillAndHighlight();
@@ -223,6 +224,28 @@ void TestWidgets::goldButtonActionThatThrowsIsReported()
     b.click();
     setUnhandledObserver(previous);
     QCOMPARE(reported, QStringList{QStringLiteral("boom")});
+}
+
+void TestWidgets::actionsMayDeleteTheirWidget()
+{
+    // A tap that closes the view deletes the widget inside its own action; nothing may touch
+    // it afterwards (the sanitizer build catches a use after free).
+    auto *button = new GoldButton(QStringLiteral("Cerrar"));
+    button->setOnTap([&] { delete button; });
+    button->click();
+
+    auto *card = new TavikCard;
+    card->resize(200, 100);
+    card->setOnTap([&] { delete card; });
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(100, 50));
+
+    auto *header = new PageHeader(QStringLiteral("Detalle"));
+    header->setOnBack([&] { delete header; });
+    header->backButton()->click();
+
+    auto *section = new SeccionAjustes(QStringLiteral("Ubicación"));
+    section->setAction(QStringLiteral("Editar"), [&] { delete section; });
+    section->actionButton()->click();
 }
 
 void TestWidgets::cardLook()

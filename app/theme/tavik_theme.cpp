@@ -80,13 +80,16 @@ TavikTheme buildTavikTheme()
     auto &s = t.m_text;
     s[TextRole::HeadingLarge] = TextStyle{poppins, 34, 800, -0.8, 1.05, white};
     s[TextRole::HeadingMedium] = TextStyle{poppins, 28, 800, -0.5, 1.08, white};
-    s[TextRole::TitleLarge] = TextStyle{poppins, 20, 700, -0.2, 0, white};
-    s[TextRole::TitleMedium] = TextStyle{poppins, 16, 600, 0, 0, white};
-    s[TextRole::BodyLarge] = TextStyle{inter, 15, 400, 0, 1.4, secondary};
-    s[TextRole::BodyMedium] = TextStyle{inter, 14, 400, 0, 1.4, secondary};
-    s[TextRole::BodySmall] = TextStyle{inter, 12, 400, 0.4, 1.33, secondary};
-    s[TextRole::LabelLarge] = TextStyle{inter, 13, 600, 0.2, 0, muted};
-    s[TextRole::LabelSmall] = TextStyle{inter, 11, 700, 0.5, 0, muted};
+    // Where the theme leaves a letter spacing or a line height to the toolkit, the role keeps
+    // the toolkit's own value for it (the Material 3 type scale); body small is that role whole,
+    // in the scheme's text colour on the surface.
+    s[TextRole::TitleLarge] = TextStyle{poppins, 20, 700, -0.2, 1.27, white};
+    s[TextRole::TitleMedium] = TextStyle{poppins, 16, 600, 0.15, 1.5, white};
+    s[TextRole::BodyLarge] = TextStyle{inter, 15, 400, 0.5, 1.4, secondary};
+    s[TextRole::BodyMedium] = TextStyle{inter, 14, 400, 0.25, 1.4, secondary};
+    s[TextRole::BodySmall] = TextStyle{inter, 12, 400, 0.4, 1.33, white};
+    s[TextRole::LabelLarge] = TextStyle{inter, 13, 600, 0.2, 1.43, muted};
+    s[TextRole::LabelSmall] = TextStyle{inter, 11, 700, 0.5, 1.45, muted};
     s[TextRole::ButtonLabel] = TextStyle{poppins, 16, 700, -0.2, 0, c[ColorRole::InkOnGold]};
     s[TextRole::SectionTitle] = TextStyle{poppins, 18, 700, -0.3, 0, white};
     s[TextRole::SectionSubtitle] = TextStyle{inter, 13, 500, 0, 0, secondary};

@@ -57,13 +57,13 @@ enum class TextRole {
     // The table of the theme's text roles.
     HeadingLarge,       // Poppins 34 / 800 / -0.8 / 1.05, white
     HeadingMedium,      // Poppins 28 / 800 / -0.5 / 1.08, white
-    TitleLarge,         // Poppins 20 / 700 / -0.2, white
-    TitleMedium,        // Poppins 16 / 600, white
-    BodyLarge,          // Inter 15 / 400 / line 1.4, secondary
-    BodyMedium,         // Inter 14 / 400 / line 1.4, secondary (the application font)
-    BodySmall,          // Inter 12 / 400 / 0.4 / 1.33, secondary (kept at the toolkit default)
-    LabelLarge,         // Inter 13 / 600 / 0.2, muted
-    LabelSmall,         // Inter 11 / 700 / 0.5, muted
+    TitleLarge,         // Poppins 20 / 700 / -0.2 / 1.27, white
+    TitleMedium,        // Poppins 16 / 600 / 0.15 / 1.5, white
+    BodyLarge,          // Inter 15 / 400 / 0.5 / 1.4, secondary
+    BodyMedium,         // Inter 14 / 400 / 0.25 / 1.4, secondary (the application font)
+    BodySmall,          // Inter 12 / 400 / 0.4 / 1.33, white (kept at the toolkit default)
+    LabelLarge,         // Inter 13 / 600 / 0.2 / 1.43, muted
+    LabelSmall,         // Inter 11 / 700 / 0.5 / 1.45, muted
     // Styles of the shared widgets.
     ButtonLabel,        // GoldButton label: Poppins 16 / 700 / -0.2
     SectionTitle,       // SectionHeader title: Poppins 18 / 700 / -0.3, white

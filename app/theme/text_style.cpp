@@ -1,5 +1,7 @@
 #include "theme/text_style.h"
 
+#include "theme/fonts.h"
+
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
@@ -26,6 +28,9 @@ void setFontPixelSizeF(QFont &font, qreal pixels)
 
 QFont TextStyle::font() const
 {
+    // Any process that draws themed text gets the bundled families, even one that never
+    // installed the theme (a tool, a test); after the first call this is a flag check.
+    loadBundledFonts();
     QFont f(family);
     f.setFamilies({family});
     setFontPixelSizeF(f, size);

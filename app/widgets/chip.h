@@ -5,23 +5,19 @@
 // unless told otherwise); not selected: outlined with the hairline.
 
 #include "app_export.h"
+#include "widgets/label_button.h"
 
-#include <QAbstractButton>
 #include <QColor>
 
 namespace tavik {
 
-class TAVIK_APP_EXPORT Chip : public QAbstractButton
+class TAVIK_APP_EXPORT Chip : public LabelButton
 {
     Q_OBJECT
 
 public:
     explicit Chip(const QString &label = {}, QWidget *parent = nullptr);
 
-    QString label() const { return m_label; }
-    void setLabel(const QString &label);
-    QString iconName() const { return m_icon; }
-    void setIconName(const QString &icon);
     QColor accent() const { return m_accent; }
     void setAccent(const QColor &accent);
 
@@ -35,15 +31,10 @@ public:
     QColor borderColor() const;
     QColor contentColor() const;
 
-    QSize sizeHint() const override;
-
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QString m_label;
-    QString m_icon;
     QColor m_accent;
 };
 

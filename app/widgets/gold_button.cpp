@@ -11,6 +11,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include <cmath>
 
@@ -161,8 +162,10 @@ void GoldButton::onClicked()
     if (!isActive())
         return;
     auto action = m_onTap;  // the action may replace or clear itself
+    QPointer<GoldButton> self(this);  // ... or delete the button
     guarded([&] { action(); });
-    emit tapped();
+    if (self)
+        emit tapped();
 }
 
 void GoldButton::paintEvent(QPaintEvent *)

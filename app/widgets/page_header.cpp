@@ -7,6 +7,7 @@
 #include "widgets/styled_label.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace tavik {
@@ -32,8 +33,10 @@ PageHeader::PageHeader(const QString &title, const QString &subtitle, const QStr
         if (!m_onBack)
             return;
         auto action = m_onBack;
+        QPointer<PageHeader> self(this);  // going back may delete the page and its header
         guarded([&] { action(); });
-        emit backRequested();
+        if (self)
+            emit backRequested();
     });
     m_row->addWidget(m_back, 0, Qt::AlignVCenter);
     m_row->addSpacing(0);

@@ -1,7 +1,7 @@
 #include "widgets/pill.h"
 
-#include "theme/material_icon.h"
 #include "theme/tavik_theme.h"
+#include "widgets/icon_label.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -9,6 +9,12 @@
 #include <cmath>
 
 namespace tavik {
+
+namespace {
+constexpr IconLabelMetrics kLine{.padX = ThemeMetrics::pillPaddingX,
+                                 .iconSize = ThemeMetrics::pillIconSize,
+                                 .gap = ThemeMetrics::pillIconGap};
+}  // namespace
 
 Pill::Pill(const QString &text, const QColor &c, const QString &icon, QWidget *parent)
     : QWidget(parent), m_text(text), m_color(c.isValid() ? c : tavik::color(ColorRole::Gold)), m_icon(icon)
@@ -52,11 +58,9 @@ QColor Pill::borderColor() const
 
 QSize Pill::sizeHint() const
 {
-    const QFontMetricsF fm(font());
-    qreal w = fm.horizontalAdvance(m_text) + 2 * ThemeMetrics::pillPaddingX;
-    if (!m_icon.isEmpty())
-        w += ThemeMetrics::pillIconSize + ThemeMetrics::pillIconGap;
-    const qreal h = std::max<qreal>(fm.height(), ThemeMetrics::pillIconSize) + 2 * ThemeMetrics::pillPaddingY;
+    const qreal w = iconLabelWidth(font(), m_text, m_icon, kLine);
+    const qreal h =
+        std::max<qreal>(QFontMetricsF(font()).height(), ThemeMetrics::pillIconSize) + 2 * ThemeMetrics::pillPaddingY;
     return QSize(int(std::ceil(w)), int(std::ceil(h)));
 }
 
@@ -76,17 +80,7 @@ void Pill::paintEvent(QPaintEvent *)
     p.setBrush(fillColor());
     p.drawRoundedRect(box, radius, radius);
 
-    qreal x = ThemeMetrics::pillPaddingX;
-    if (!m_icon.isEmpty()) {
-        const qreal s = ThemeMetrics::pillIconSize;
-        paintIcon(p, QRectF(x, (height() - s) / 2, s, s), m_icon, m_color);
-        x += s + ThemeMetrics::pillIconGap;
-    }
-    const QFontMetricsF fm(font());
-    const QString shown = fm.elidedText(m_text, Qt::ElideRight, width() - x - ThemeMetrics::pillPaddingX);
-    p.setFont(font());
-    p.setPen(m_color);
-    p.drawText(QPointF(x, (height() - (fm.ascent() + fm.descent())) / 2 + fm.ascent()), shown);
+    paintIconLabel(p, size(), font(), m_text, m_icon, m_color, kLine);
 }
 
 }  // namespace tavik

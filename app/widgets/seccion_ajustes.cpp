@@ -7,6 +7,7 @@
 #include "widgets/text_button.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace tavik {
@@ -32,8 +33,10 @@ SeccionAjustes::SeccionAjustes(const QString &titulo, bool primera, QWidget *par
         if (!m_onAction)
             return;
         auto action = m_onAction;
+        QPointer<SeccionAjustes> self(this);  // the action may rebuild the view around it
         guarded([&] { action(); });
-        emit actionTriggered();
+        if (self)
+            emit actionTriggered();
     });
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace tavik {
@@ -95,9 +96,11 @@ void TavikCard::tap()
 {
     if (!m_onTap)
         return;
-    auto action = m_onTap;
+    auto action = m_onTap;  // the action may replace or clear itself
+    QPointer<TavikCard> self(this);  // ... or delete the card
     guarded([&] { action(); });
-    emit tapped();
+    if (self)
+        emit tapped();
 }
 
 void TavikCard::mousePressEvent(QMouseEvent *event)
