@@ -1,0 +1,58 @@
+// The agenda of the linked calendars and the service's suggestions for it.
+
+#include "services/tavik_controller.h"
+#include "services/tavik_controller_data_common.h"
+
+#include "utils/clock.h"
+
+namespace tavik {
+
+const QList<CalendarEvent> &TavikController::agendaLocal() const
+{
+    // The app keeps no calendar of its own; the planner shows the service's agenda only.
+    static const QList<CalendarEvent> none;
+    return none;
+}
+
+void TavikController::fetchGCalEvents(QObject *context, Done done)
+{
+    _fetchState(
+        QStringLiteral("/gcal/agenda"), &_loadingGcal, QStringLiteral("tavik_controller: error fetching GCal events "),
+        [](const Json &body) {
+            const qint64 nowMicros = Clock::current().now().toMSecsSinceEpoch() * 1000;
+            return CalendarEvent::listFromAgenda(body, nowMicros);
+        },
+        [this](std::optional<QList<CalendarEvent>> events) {
+            if (events)
+                _gcalEvents = std::move(*events);
+        },
+        context, std::move(done));
+}
+
+void TavikController::fetchRecos(QObject *context, Done done)
+{
+    auto finish = data::reply(context, std::move(done));
+    const QString id = _deviceForRequest(finish);
+    if (id.isEmpty())
+        return;
+    data::getObject(
+        *_http, this, _http->endpoint(QStringLiteral("/agenda/recomendaciones"), {{QStringLiteral("device"), id}}),
+        QStringLiteral("tavik_controller: recomendaciones "),
+        [](const Json &body) {
+            QList<Json> list;
+            for (const Json &item : json::list(body, "recos"))
+                if (item.is_object())
+                    list.append(item);
+            return list;
+        },
+        [this, finish](std::optional<QList<Json>> list) {
+            // Notified only when the list was replaced.
+            if (list) {
+                _recos = std::move(*list);
+                _notify();
+            }
+            finish();
+        });
+}
+
+}  // namespace tavik

@@ -1,0 +1,191 @@
+#pragma once
+
+// Plumbing shared by the controller's data operations (tavik_controller_data*.cpp): how an
+// operation answers its caller, how a request goes out and how its answer is judged, and the
+// controller's own helpers for the two common shapes (a fetch into its state, a change that
+// refetches).
+
+#include "services/tavik_controller.h"
+#include "services/tavik_http.h"
+#include "utils/json.h"
+#include "utils/log.h"
+#include "utils/unhandled.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+
+namespace tavik::data {
+
+inline const Headers kJsonHeaders{{"Content-Type", "application/json"}};
+
+// A request that got no HTTP answer (refused, dropped, timed out): the client's error text.
+class RequestError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Throws RequestError when no HTTP answer came; an answer of any status passes.
+inline void requireAnswer(const HttpResponse &r)
+{
+    if (!r.answered())
+        throw RequestError(json::toStd(r.error));
+}
+
+inline QString whatOf(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+// One debug line: the prefix, then the error text.
+inline void logError(const QString &prefix, const std::exception &e)
+{
+    logDebug(prefix + whatOf(e));
+}
+
+// The caller's completion, made safe to call from the operation: nothing when there is none or
+// when the caller's context object is gone; whatever it throws is reported, never passed on.
+template<typename... Args>
+std::function<void(Args...)> reply(QObject *context, std::function<void(Args...)> done)
+{
+    QPointer<QObject> guard(context);
+    const bool hasContext = context != nullptr;
+    return [guard, hasContext, done = std::move(done)](Args... args) {
+        if (!done || (hasContext && guard.isNull()))
+            return;
+        guarded([&]() { done(args...); });
+    };
+}
+
+// Runs `work` on a later turn of the event loop (while `owner` lives): answers that need no
+// request still reach the caller asynchronously.
+template<typename F>
+void later(QObject *owner, F work)
+{
+    QTimer::singleShot(0, owner, [work = std::move(work)]() mutable { guarded(work); });
+}
+
+// The body of an HTTP completion: anything that escapes it is reported, never thrown into the
+// event loop.
+template<typename F>
+HttpCallback handler(F work)
+{
+    return [work = std::move(work)](const HttpResponse &r) mutable { guarded([&]() { work(r); }); };
+}
+
+// The JSON body of a request for the device: "device" first, then `fields` in their order.
+inline Json deviceBody(const QString &deviceId, const Json &fields = Json::object())
+{
+    Json body = Json::object();
+    body["device"] = json::toStd(deviceId);
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        body[it.key()] = it.value();
+    return body;
+}
+
+// GETs `url` and reads the JSON object of a 200 answer with `read` (JSON object -> value). A
+// request error or a reading error is logged as one line: `logLine`, then the error.
+// `settle` then gets what `read` gave, or nothing (another status, an error).
+template<typename Read, typename Settle>
+void getObject(TavikHttp &http, QObject *owner, const QUrl &url, const QString &logLine, Read read, Settle settle)
+{
+    using Value = std::invoke_result_t<Read &, const Json &>;
+    http.get(url, owner,
+             handler([logLine, read = std::move(read), settle = std::move(settle)](const HttpResponse &r) mutable {
+                 std::optional<Value> value;
+                 try {
+                     requireAnswer(r);
+                     if (r.status == 200)
+                         value = read(json::parseObject(r.body));
+                 } catch (const std::exception &e) {
+                     logError(logLine, e);
+                 }
+                 settle(std::move(value));
+             }));
+}
+
+// POSTs `body` as JSON (nothing when absent) to `url`. A request that got no answer is logged as
+// one line: `logLine`, then the error. `then(r)` runs in every case (r.ok(): a 200 answer).
+template<typename Then>
+void post(TavikHttp &http, QObject *owner, const QUrl &url, const std::optional<Json> &body, const QString &logLine,
+          Then then)
+{
+    http.post(url, body ? kJsonHeaders : Headers{}, body ? HttpBody::json(*body) : HttpBody::none(), owner,
+              handler([logLine, then = std::move(then)](const HttpResponse &r) mutable {
+                  try {
+                      requireAnswer(r);
+                  } catch (const std::exception &e) {
+                      logError(logLine, e);
+                  }
+                  then(r);
+              }));
+}
+
+}  // namespace tavik::data
+
+namespace tavik {
+
+// ---- The controller's data-operation helpers (declared in tavik_controller.h) ----
+
+inline QString TavikController::_deviceForRequest(Done failed)
+{
+    const QString id = deviceId();
+    if (!id.isEmpty() && _http)
+        return id;
+    data::later(this, std::move(failed));
+    return {};
+}
+
+template<typename Read, typename Keep>
+void TavikController::_fetchState(const QString &path, bool *loading, const QString &logLine, Read read, Keep keep,
+                                  QObject *context, Done done)
+{
+    auto finish = data::reply(context, std::move(done));
+    const QString id = _deviceForRequest(finish);
+    if (id.isEmpty())
+        return;
+    if (loading)
+        *loading = true;
+    _notify();
+    data::getObject(*_http, this, _http->endpoint(path, {{QStringLiteral("device"), id}}), logLine, std::move(read),
+                    [this, loading, keep = std::move(keep), finish](auto value) mutable {
+                        keep(std::move(value));
+                        if (loading)
+                            *loading = false;
+                        _notify();
+                        finish();
+                    });
+}
+
+inline void TavikController::_sendChange(const QUrl &url, const std::optional<Json> &body, const QString &logLine,
+                                         Refetch refetch, const FlagDone &finish)
+{
+    data::post(*_http, this, url, body, logLine, [this, refetch, finish](const HttpResponse &r) {
+        if (!r.ok()) {
+            finish(false);
+            return;
+        }
+        (this->*refetch)(nullptr, [finish]() { finish(true); });
+    });
+}
+
+inline void TavikController::_postChange(const QString &path, const Json &fields, const QString &logLine,
+                                         Refetch refetch, QObject *context, FlagDone done)
+{
+    auto finish = data::reply(context, std::move(done));
+    const QString id = _deviceForRequest([finish]() { finish(false); });
+    if (id.isEmpty())
+        return;
+    _sendChange(_http->endpoint(path), data::deviceBody(id, fields), logLine, refetch, finish);
+}
+
+}  // namespace tavik

@@ -1,0 +1,126 @@
+// The robot's reminders and the lead time of its warnings, on the service.
+
+#include "services/tavik_controller.h"
+#include "services/tavik_controller_data_common.h"
+
+#include "models/record_reading.h"
+
+#include <algorithm>
+
+namespace tavik {
+
+void TavikController::fetchReminders(QObject *context, Done done)
+{
+    _fetchState(
+        QStringLiteral("/reminders"), &_loadingReminders, QStringLiteral("tavik_controller: error fetching reminders "),
+        [](const Json &body) {
+            QList<Reminder> list = reading::objectsOf<Reminder>(body, "reminders", &Reminder::fromJson);
+            std::stable_sort(list.begin(), list.end(),
+                             [](const Reminder &a, const Reminder &b) { return compararPorProximo(a, b) < 0; });
+            return list;
+        },
+        [this](std::optional<QList<Reminder>> list) {
+            if (list)
+                _reminders = std::move(*list);
+        },
+        context, std::move(done));
+}
+
+void TavikController::_fetchRemindersAndSync(QObject *context, Done done)
+{
+    fetchReminders(nullptr, [this, finish = data::reply(context, std::move(done))]() {
+        _syncAhora();
+        finish();
+    });
+}
+
+void TavikController::createReminder(qint64 atS, const QString &tipo, const QString &titulo, QObject *context,
+                                     FlagDone done)
+{
+    createReminder(atS, tipo, titulo, ReminderOptions{}, context, std::move(done));
+}
+
+void TavikController::createReminder(qint64 atS, const QString &tipo, const QString &titulo,
+                                     const ReminderOptions &options, QObject *context, FlagDone done)
+{
+    const Json fields = {{"tipo", json::toStd(tipo)},
+                         {"titulo", json::toStd(titulo)},
+                         {"at_s", atS},
+                         {"recurrencia", json::toStd(options.recurrencia)},
+                         {"dias", json::toStd(options.dias)},
+                         {"leads", json::toStd(options.leads)},
+                         {"cat", json::toStd(options.cat)},
+                         {"horas", json::toStd(options.horas)},
+                         {"dia_completo", false}};
+    _postChange(QStringLiteral("/reminders"), fields, QStringLiteral("tavik_controller: create reminder "),
+                &TavikController::_fetchRemindersAndSync, context, std::move(done));
+}
+
+void TavikController::deleteReminder(const QString &reminderId, QObject *context, FlagDone done)
+{
+    _postChange(QStringLiteral("/reminders/delete"), {{"id", json::toStd(reminderId)}},
+                QStringLiteral("tavik_controller: delete reminder "), &TavikController::_fetchRemindersAndSync,
+                context, std::move(done));
+}
+
+void TavikController::toggleReminder(const QString &reminderId, bool enabled, QObject *context, Done done)
+{
+    auto finish = data::reply(context, std::move(done));
+    const QString id = _deviceForRequest(finish);
+    if (id.isEmpty())
+        return;
+    const Json body = data::deviceBody(id, {{"id", json::toStd(reminderId)}, {"enabled", enabled}});
+    data::post(*_http, this, _http->endpoint(QStringLiteral("/reminders/toggle")), body,
+               QStringLiteral("tavik_controller: toggle reminder "), [this, finish](const HttpResponse &r) {
+                   if (!r.answered()) {
+                       finish();
+                       return;
+                   }
+                   // Whatever the service said, the list shows what it now holds.
+                   fetchReminders(nullptr, finish);
+               });
+}
+
+void TavikController::fetchAviso(QObject *context, Done done)
+{
+    auto finish = data::reply(context, std::move(done));
+    const QString id = _deviceForRequest(finish);
+    if (id.isEmpty())
+        return;
+    data::getObject(
+        *_http, this, _http->endpoint(QStringLiteral("/reminders/aviso"), {{QStringLiteral("device"), id}}),
+        QStringLiteral("tavik_controller: fetch aviso "),
+        [](const Json &body) { return json::whole(body, "aviso_min", 10); },
+        [this, finish](std::optional<qint64> minutos) {
+            if (minutos) {
+                _avisoMin = *minutos;
+                _notify();
+            }
+            finish();
+        });
+}
+
+void TavikController::setAviso(qint64 minutos, QObject *context, FlagDone done)
+{
+    auto finish = data::reply(context, std::move(done));
+    const QString id = _deviceForRequest([finish]() { finish(false); });
+    if (id.isEmpty())
+        return;
+    // Shown at once; put back if the service does not take it.
+    const qint64 previous = _avisoMin;
+    _avisoMin = minutos;
+    _notify();
+    data::post(*_http, this, _http->endpoint(QStringLiteral("/reminders/aviso")),
+               data::deviceBody(id, {{"aviso_min", minutos}}), QStringLiteral("tavik_controller: set aviso "),
+               [this, finish, previous](const HttpResponse &r) {
+                   if (r.ok()) {
+                       finish(true);
+                       return;
+                   }
+                   _avisoMin = previous;
+                   _notify();
+                   finish(false);
+               });
+}
+
+}  // namespace tavik

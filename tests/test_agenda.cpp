@@ -1,0 +1,312 @@
+#include "models/calendar_event.h"
+#include "services/tavik_controller.h"
+#include "tests/support/controller_fixture.h"
+#include "tests/support/data_test_helpers.h"
+#include "utils/clock.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <optional>
+
+using tavik::CalendarEvent;
+using tavik::CalSource;
+using tavik::Json;
+using tavik::testing::CannedAnswer;
+using tavik::testing::LogCapture;
+using tavik::testing::pairedController;
+
+namespace {
+
+QList<CalendarEvent> agenda(const Json &events, qint64 nowMicros = 1000)
+{
+    return CalendarEvent::listFromAgenda(Json{{"events", events}}, nowMicros);
+}
+
+QStringList idsOf(const QList<CalendarEvent> &events)
+{
+    QStringList out;
+    for (const auto &e : events)
+        out.append(e.id);
+    return out;
+}
+
+const qint64 kStart = 1700000000000;  // epoch ms
+
+}  // namespace
+
+class TestAgenda : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void sourceText();
+    void readingEvents();
+    void ownEventsDropped();
+    void idsUniqueWithinAnswer();
+    void wrongTypeFails_data();
+    void wrongTypeFails();
+
+    void fetchReplacesSorted();
+    void fetchFailureKeepsEvents_data();
+    void fetchFailureKeepsEvents();
+    void fetchRecos();
+    void fetchRecosFailure_data();
+    void fetchRecosFailure();
+    void withoutDeviceId();
+};
+
+void TestAgenda::sourceText()
+{
+    QCOMPARE(tavik::toString(CalSource::google), QStringLiteral("CalSource.google"));
+    QCOMPARE(tavik::toString(CalSource::apple), QStringLiteral("CalSource.apple"));
+    QCOMPARE(tavik::toString(CalSource::phone), QStringLiteral("CalSource.phone"));
+    QCOMPARE(tavik::toString(CalSource::local), QStringLiteral("CalSource.local"));
+    QCOMPARE(tavik::toString(CalSource::outlook), QStringLiteral("CalSource.outlook"));
+}
+
+void TestAgenda::readingEvents()
+{
+    const QList<CalendarEvent> list = agenda(Json::array({
+        {{"id", "full"}, {"title", "Reunión"}, {"startMs", kStart}, {"endMs", kStart + 3600000}, {"allDay", true},
+         {"prov", "ms"}},
+        {{"id", 42}, {"startMs", kStart + 1}, {"endMs", kStart + 1}},                  // end = start
+        {{"id", "noend"}, {"startMs", kStart + 2.9}, {"allDay", 1}, {"prov", "google"}},  // truncated, 1 is not true
+        {{"id", "back"}, {"title", nullptr}, {"startMs", kStart + 3}, {"endMs", kStart}, {"prov", "apple"}},
+    }));
+    QCOMPARE(list.size(), 4);
+
+    const CalendarEvent &full = list[0];
+    QCOMPARE(full.id, QStringLiteral("full"));
+    QCOMPARE(full.title, QStringLiteral("Reunión"));
+    QCOMPARE(full.start, QDateTime::fromMSecsSinceEpoch(kStart));
+    QCOMPARE(full.start.timeSpec(), Qt::LocalTime);
+    QVERIFY(full.end.has_value());
+    QCOMPARE(*full.end, QDateTime::fromMSecsSinceEpoch(kStart + 3600000));
+    QVERIFY(full.allDay);
+    QCOMPARE(tavik::toString(full.source), tavik::toString(CalSource::outlook));
+
+    QCOMPARE(list[1].id, QStringLiteral("42"));
+    QCOMPARE(list[1].title, QStringLiteral("Evento"));
+    QVERIFY(!list[1].end.has_value());
+    QCOMPARE(tavik::toString(list[1].source), tavik::toString(CalSource::google));
+
+    QCOMPARE(list[2].start.toMSecsSinceEpoch(), kStart + 2);
+    QVERIFY(!list[2].end.has_value());
+    QVERIFY(!list[2].allDay);
+    QCOMPARE(tavik::toString(list[2].source), tavik::toString(CalSource::google));
+
+    QCOMPARE(list[3].title, QStringLiteral("Evento"));
+    QVERIFY(!list[3].end.has_value());
+    QCOMPARE(tavik::toString(list[3].source), tavik::toString(CalSource::google));  // only "ms" is outlook
+
+    // Missing start reads as the epoch; sorted first.
+    const QList<CalendarEvent> epoch = agenda(Json::array({{{"id", "x"}, {"startMs", kStart}}, {{"id", "e"}}}));
+    QCOMPARE(idsOf(epoch), (QStringList{QStringLiteral("e"), QStringLiteral("x")}));
+    QCOMPARE(epoch[0].start.toMSecsSinceEpoch(), qint64(0));
+}
+
+void TestAgenda::ownEventsDropped()
+{
+    const QList<CalendarEvent> list = agenda(Json::array({
+        {{"id", "own"}, {"prov", "tavik"}, {"startMs", kStart}},
+        7,
+        "texto",
+        nullptr,
+        Json::array(),
+        {{"id", "linked"}, {"prov", "ms"}, {"startMs", kStart}},
+    }));
+    QCOMPARE(idsOf(list), QStringList{QStringLiteral("linked")});
+    QCOMPARE(tavik::toString(list[0].source), tavik::toString(CalSource::outlook));
+}
+
+void TestAgenda::idsUniqueWithinAnswer()
+{
+    // Events without id get the time in microseconds, then the following numbers; a repeated id
+    // keeps its first holder and the later ones get "#2", "#3" ... (skipping taken ids).
+    const QList<CalendarEvent> list = agenda(
+        Json::array({
+            {{"id", "a"}, {"startMs", 1}},
+            {{"startMs", 2}},
+            {{"id", "a"}, {"startMs", 3}},
+            {{"id", nullptr}, {"startMs", 4}},
+            {{"id", "a#2"}, {"startMs", 5}},
+            {{"id", "5000001"}, {"startMs", 6}},
+            {{"startMs", 7}},
+            {{"id", "a"}, {"startMs", 8}},
+        }),
+        5000000);
+    QCOMPARE(idsOf(list), (QStringList{QStringLiteral("a"), QStringLiteral("5000000"), QStringLiteral("a#3"),
+                                       QStringLiteral("5000002"), QStringLiteral("a#2"), QStringLiteral("5000001"),
+                                       QStringLiteral("5000003"), QStringLiteral("a#4")}));
+    const QStringList ids = idsOf(list);
+    const QSet<QString> unique(ids.begin(), ids.end());
+    QCOMPARE(unique.size(), list.size());
+
+    // The same answer read twice gives the same ids (stable for the planner's keys).
+    const Json events = Json::array({{{"id", "k"}, {"startMs", 9}}, {{"id", "k"}, {"startMs", 1}}});
+    QCOMPARE(idsOf(agenda(events)), idsOf(agenda(events)));
+    QCOMPARE(idsOf(agenda(events)), (QStringList{QStringLiteral("k#2"), QStringLiteral("k")}));  // sorted by start
+}
+
+void TestAgenda::wrongTypeFails_data()
+{
+    QTest::addColumn<Json>("answer");
+    QTest::newRow("number under title") << Json{{"events", Json::array({{{"id", "ok"}}, {{"title", 5}}})}};
+    QTest::newRow("text under startMs") << Json{{"events", Json::array({{{"startMs", "1"}}})}};
+    QTest::newRow("text under endMs") << Json{{"events", Json::array({{{"endMs", "1"}}})}};
+    QTest::newRow("number under prov") << Json{{"events", Json::array({{{"prov", 1}}})}};
+    QTest::newRow("events not a list") << Json{{"events", {{"id", "x"}}}};
+}
+
+void TestAgenda::wrongTypeFails()
+{
+    QFETCH(Json, answer);
+    QVERIFY_THROWS_EXCEPTION(tavik::ReadError, CalendarEvent::listFromAgenda(answer, 1));
+}
+
+void TestAgenda::fetchReplacesSorted()
+{
+    auto f = pairedController();
+    QVERIFY(f);
+    tavik::ManualClock clock(QDateTime::fromMSecsSinceEpoch(1700000000123));
+    tavik::Clock::setCurrent(&clock);
+    f->service.setJson("GET", QStringLiteral("/gcal/agenda"),
+                       {{"events", Json::array({{{"id", "late"}, {"startMs", kStart + 10}},
+                                                {{"title", "Sin id"}, {"startMs", kStart + 5}},
+                                                {{"id", "own"}, {"prov", "tavik"}},
+                                                {{"id", "early"}, {"startMs", kStart}}})}});
+    QList<bool> loadingSeen;
+    QObject::connect(f->controller.get(), &tavik::TavikController::changed, f->controller.get(),
+                     [&]() { loadingSeen.append(f->ctl().loadingGcal()); });
+    bool done = false;
+    f->ctl().fetchGCalEvents(nullptr, [&]() { done = true; });
+    QTRY_VERIFY(done);
+    tavik::Clock::setCurrent(nullptr);
+
+    const auto sent = f->requests("GET", QStringLiteral("/gcal/agenda"));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].rawQuery, QByteArray("device=tavik-0a1b2c"));
+    QCOMPARE(loadingSeen, (QList<bool>{true, false}));
+    QCOMPARE(idsOf(f->ctl().gcalEvents()),
+             (QStringList{QStringLiteral("early"), QStringLiteral("1700000000123000"), QStringLiteral("late")}));
+    QVERIFY(f->ctl().agendaLocal().isEmpty());
+
+    // An answer without "events" empties the list.
+    f->service.setJson("GET", QStringLiteral("/gcal/agenda"), Json::object());
+    done = false;
+    f->ctl().fetchGCalEvents(nullptr, [&]() { done = true; });
+    QTRY_VERIFY(done);
+    QVERIFY(f->ctl().gcalEvents().isEmpty());
+}
+
+void TestAgenda::fetchFailureKeepsEvents_data()
+{
+    QTest::addColumn<CannedAnswer>("answer");
+    QTest::addColumn<bool>("logged");
+    QTest::newRow("500") << CannedAnswer::json(Json::object(), 500) << false;
+    QTest::newRow("dropped") << CannedAnswer::dropped() << true;
+    QTest::newRow("wrong type in one event")
+        << CannedAnswer::json({{"events", Json::array({{{"id", "n"}}, {{"id", "m"}, {"startMs", "x"}}})}}) << true;
+    QTest::newRow("events not a list") << CannedAnswer::json({{"events", 3}}) << true;
+    QTest::newRow("not JSON") << CannedAnswer::text("nope") << true;
+}
+
+void TestAgenda::fetchFailureKeepsEvents()
+{
+    QFETCH(CannedAnswer, answer);
+    QFETCH(bool, logged);
+    auto f = pairedController();
+    QVERIFY(f);
+    f->service.setJson("GET", QStringLiteral("/gcal/agenda"),
+                       {{"events", Json::array({{{"id", "x"}, {"startMs", kStart}}})}});
+    bool done = false;
+    f->ctl().fetchGCalEvents(nullptr, [&]() { done = true; });
+    QTRY_VERIFY(done);
+    const QList<CalendarEvent> before = f->ctl().gcalEvents();
+    QCOMPARE(before.size(), 1);
+
+    LogCapture log;
+    f->service.setAnswer("GET", QStringLiteral("/gcal/agenda"), answer);
+    QSignalSpy spy(f->controller.get(), &tavik::TavikController::changed);
+    done = false;
+    f->ctl().fetchGCalEvents(nullptr, [&]() { done = true; });
+    QTRY_VERIFY(done);
+    QCOMPARE(f->ctl().gcalEvents(), before);
+    QVERIFY(!f->ctl().loadingGcal());
+    QCOMPARE(spy.size(), 2);
+    QCOMPARE(log.startingWith(QStringLiteral("tavik_controller: error fetching GCal events ")).size(), logged ? 1 : 0);
+}
+
+void TestAgenda::fetchRecos()
+{
+    auto f = pairedController();
+    QVERIFY(f);
+    const Json choque = {{"id", 1}, {"tipo", "choque"}, {"etiqueta", "Choque"}, {"texto", "Dos cosas a la vez"},
+                         {"vence_s", 1700000000}, {"extra", {{"a", 1}}}};
+    const Json libre = {{"tipo", "libre"}};
+    f->service.setJson("GET", QStringLiteral("/agenda/recomendaciones"),
+                       {{"recos", Json::array({choque, 5, "x", nullptr, libre})}});
+    QSignalSpy spy(f->controller.get(), &tavik::TavikController::changed);
+    bool done = false;
+    f->ctl().fetchRecos(nullptr, [&]() { done = true; });
+    QTRY_VERIFY(done);
+    QCOMPARE(f->requests("GET", QStringLiteral("/agenda/recomendaciones"))[0].rawQuery,
+             QByteArray("device=tavik-0a1b2c"));
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(f->ctl().recos().size(), 2);
+    QCOMPARE(tavik::json::dump(f->ctl().recos()[0]), tavik::json::dump(choque));  // kept as sent
+    QCOMPARE(tavik::json::dump(f->ctl().recos()[1]), tavik::json::dump(libre));
+
+    f->service.setJson("GET", QStringLiteral("/agenda/recomendaciones"), Json::object());
+    done = false;
+    f->ctl().fetchRecos(nullptr, [&]() { done = true; });
+    QTRY_VERIFY(done);
+    QVERIFY(f->ctl().recos().isEmpty());
+}
+
+void TestAgenda::fetchRecosFailure_data()
+{
+    QTest::addColumn<CannedAnswer>("answer");
+    QTest::addColumn<bool>("logged");
+    QTest::newRow("500") << CannedAnswer::json({{"recos", Json::array()}}, 500) << false;
+    QTest::newRow("dropped") << CannedAnswer::dropped() << true;
+    QTest::newRow("recos not a list") << CannedAnswer::json({{"recos", "x"}}) << true;
+}
+
+void TestAgenda::fetchRecosFailure()
+{
+    QFETCH(CannedAnswer, answer);
+    QFETCH(bool, logged);
+    auto f = pairedController();
+    QVERIFY(f);
+    f->service.setJson("GET", QStringLiteral("/agenda/recomendaciones"), {{"recos", Json::array({{{"tipo", "libre"}}})}});
+    bool done = false;
+    f->ctl().fetchRecos(nullptr, [&]() { done = true; });
+    QTRY_VERIFY(done);
+
+    LogCapture log;
+    f->service.setAnswer("GET", QStringLiteral("/agenda/recomendaciones"), answer);
+    QSignalSpy spy(f->controller.get(), &tavik::TavikController::changed);
+    done = false;
+    f->ctl().fetchRecos(nullptr, [&]() { done = true; });
+    QTRY_VERIFY(done);
+    QCOMPARE(f->ctl().recos().size(), 1);
+    QCOMPARE(spy.size(), 0);
+    QCOMPARE(log.startingWith(QStringLiteral("tavik_controller: recomendaciones ")).size(), logged ? 1 : 0);
+}
+
+void TestAgenda::withoutDeviceId()
+{
+    auto f = pairedController(QString());
+    QVERIFY(f);
+    QSignalSpy spy(f->controller.get(), &tavik::TavikController::changed);
+    int done = 0;
+    f->ctl().fetchGCalEvents(nullptr, [&]() { ++done; });
+    f->ctl().fetchRecos(nullptr, [&]() { ++done; });
+    QTRY_COMPARE(done, 2);
+    QCOMPARE(spy.size(), 0);
+    QVERIFY(!f->ctl().loadingGcal());
+    QVERIFY(f->service.requests().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestAgenda)
+#include "test_agenda.moc"
