@@ -41,7 +41,7 @@ private Q_SLOTS:
     void sourceText();
     void readingEvents();
     void ownEventsDropped();
-    void idsUniqueWithinAnswer();
+    void idsFromServiceOrClock();
     void wrongTypeFails_data();
     void wrongTypeFails();
 
@@ -118,33 +118,20 @@ void TestAgenda::ownEventsDropped()
     QCOMPARE(tavik::toString(list[0].source), tavik::toString(CalSource::outlook));
 }
 
-void TestAgenda::idsUniqueWithinAnswer()
+void TestAgenda::idsFromServiceOrClock()
 {
-    // Events without id get the time in microseconds, then the following numbers; a repeated id
-    // keeps its first holder and the later ones get "#2", "#3" ... (skipping taken ids).
-    const QList<CalendarEvent> list = agenda(
-        Json::array({
-            {{"id", "a"}, {"startMs", 1}},
-            {{"startMs", 2}},
-            {{"id", "a"}, {"startMs", 3}},
-            {{"id", nullptr}, {"startMs", 4}},
-            {{"id", "a#2"}, {"startMs", 5}},
-            {{"id", "5000001"}, {"startMs", 6}},
-            {{"startMs", 7}},
-            {{"id", "a"}, {"startMs", 8}},
-        }),
-        5000000);
-    QCOMPARE(idsOf(list), (QStringList{QStringLiteral("a"), QStringLiteral("5000000"), QStringLiteral("a#3"),
-                                       QStringLiteral("5000002"), QStringLiteral("a#2"), QStringLiteral("5000001"),
-                                       QStringLiteral("5000003"), QStringLiteral("a#4")}));
-    const QStringList ids = idsOf(list);
-    const QSet<QString> unique(ids.begin(), ids.end());
-    QCOMPARE(unique.size(), list.size());
-
-    // The same answer read twice gives the same ids (stable for the planner's keys).
-    const Json events = Json::array({{{"id", "k"}, {"startMs", 9}}, {{"id", "k"}, {"startMs", 1}}});
-    QCOMPARE(idsOf(agenda(events)), idsOf(agenda(events)));
-    QCOMPARE(idsOf(agenda(events)), (QStringList{QStringLiteral("k#2"), QStringLiteral("k")}));  // sorted by start
+    // The service's ids are kept as sent, repeated ones too; events without one get the time in
+    // microseconds, then the following numbers.
+    const QList<CalendarEvent> list = agenda(Json::array({
+                                                 {{"id", "a"}, {"startMs", 1}},
+                                                 {{"startMs", 2}},
+                                                 {{"id", "a"}, {"startMs", 3}},
+                                                 {{"id", nullptr}, {"startMs", 4}},
+                                                 {{"id", 7.5}, {"startMs", 5}},
+                                             }),
+                                             5000000);
+    QCOMPARE(idsOf(list), (QStringList{QStringLiteral("a"), QStringLiteral("5000000"), QStringLiteral("a"),
+                                       QStringLiteral("5000001"), QStringLiteral("7.5")}));
 }
 
 void TestAgenda::wrongTypeFails_data()

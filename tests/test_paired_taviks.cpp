@@ -70,6 +70,7 @@ void TestPairedTaviks::idValido_data()
     QTest::newRow("seven digits") << s("tavik-0a1b2c3") << false;
     QTest::newRow("not hex") << s("tavik-0a1b2g") << false;
     QTest::newRow("space") << s(" tavik-0a1b2c") << false;
+    QTest::newRow("trailing line break") << s("tavik-0a1b2c\n") << false;
     QTest::newRow("empty") << QString() << false;
 }
 
@@ -175,6 +176,10 @@ void TestPairedTaviks::repeatedStatusChangesNothing()
     QVERIFY(f.start());
     f.device.emitStatus(reporting("tavik-aaaaaa", "Kiki").copyWith({.battery = 1}));
     QTRY_COMPARE(f->status().battery, qint64(1));
+    // The fetches that the connection started notify when they end: let them end first.
+    QTRY_COMPARE(f.finishedCount(s("/device/config")), 1);
+    QTRY_COMPARE(f.finishedCount(s("/gcal/agenda")), 1);
+    QTRY_COMPARE(f.finishedCount(s("/reminders")), 1);
 
     // The same robot again, still connected: only the status handler's own notification.
     QSignalSpy writes(&f.prefs.prefs(), &tavik::Preferences::changed);

@@ -149,6 +149,8 @@ void TestTavikController::loadCanonicalisesStoredId_data()
                               << s("0a1b2c") << s("tavik-0a1b2c");
     QTest::newRow("surrounding spaces") << s(" tavik-0a1b2c ") << 200 << QByteArray("{}") << s("tavik-0a1b2c")
                                         << s("tavik-0a1b2c");
+    QTest::newRow("trailing line break") << s("tavik-0a1b2c\n") << 200 << QByteArray("{}") << s("tavik-0a1b2c")
+                                         << s("tavik-0a1b2c");
     QTest::newRow("unknown to the service") << s("TAVIK-0A1B2C") << 404 << QByteArray(R"({"error":"x"})")
                                             << s("TAVIK-0A1B2C") << s("TAVIK-0A1B2C");
 }
@@ -302,6 +304,17 @@ void TestTavikController::preferencesLoad_data()
                                       << 420 << QString() << s("colombia") << QStringList{};
     QTest::newRow("cue below clamps") << QVariantMap{{s("proactivity.nudge_cue"), -2}} << true << 0 << true << 1380
                                       << 420 << QString() << s("colombia") << QStringList{};
+    // A value that cannot be read as its type takes its default; the others still load.
+    QTest::newRow("unreadable values") << QVariantMap{{s("proactivity.enabled"), s("maybe")},
+                                                      {s("proactivity.nudge_cue"), s("x")},
+                                                      {s("proactivity.quiet_enabled"), s("1")},
+                                                      {s("proactivity.quiet_start"), s("11pm")},
+                                                      {s("proactivity.quiet_end"), 360},
+                                                      {s("proactivity.city"), QStringList{s("Cali")}},
+                                                      {s("proactivity.country"), s("peru")},
+                                                      {s("proactivity.interests"), s("cine")}}
+                                       << true << 2 << true << 1380 << 360 << QString() << s("peru")
+                                       << QStringList{};
     QTest::newRow("stored empty texts") << QVariantMap{{s("proactivity.country"), QString()},
                                                        {s("proactivity.interests"), QStringList{}}}
                                         << true << 2 << true << 1380 << 420 << QString() << QString()

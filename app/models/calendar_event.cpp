@@ -1,7 +1,5 @@
 #include "models/calendar_event.h"
 
-#include <QSet>
-
 #include <algorithm>
 
 namespace tavik {
@@ -49,51 +47,17 @@ CalendarEvent CalendarEvent::fromJson(const Json &object, const QString &fallbac
 QList<CalendarEvent> CalendarEvent::listFromAgenda(const Json &answer, qint64 nowMicros)
 {
     json::requireObject(answer);
-    const Json events = json::list(answer, "events");
-
-    // Read everything first: a wrong type anywhere fails the whole answer.
     QList<CalendarEvent> out;
-    QList<bool> sinId;
-    for (const Json &item : events) {
+    // Events without an id take the time of reading, one microsecond apart so that two of them
+    // never share one.
+    qint64 nextMicros = nowMicros;
+    for (const Json &item : json::list(answer, "events")) {
         if (!item.is_object() || esPropio(item))
             continue;
         const auto idIt = item.find("id");
-        sinId.append(idIt == item.end() || idIt->is_null());
-        out.append(fromJson(item, QString()));
+        const bool sinId = idIt == item.end() || idIt->is_null();
+        out.append(fromJson(item, sinId ? QString::number(nextMicros++) : QString()));
     }
-
-    QSet<QString> taken;
-    for (qsizetype i = 0; i < out.size(); ++i)
-        if (!sinId[i])
-            taken.insert(out[i].id);
-
-    QSet<QString> seen;
-    qint64 next = nowMicros;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        CalendarEvent &e = out[i];
-        if (sinId[i]) {
-            while (taken.contains(QString::number(next)))
-                ++next;
-            e.id = QString::number(next++);
-            taken.insert(e.id);
-            seen.insert(e.id);
-            continue;
-        }
-        if (!seen.contains(e.id)) {
-            seen.insert(e.id);
-            continue;
-        }
-        for (int n = 2;; ++n) {
-            const QString candidate = e.id + QLatin1Char('#') + QString::number(n);
-            if (!taken.contains(candidate)) {
-                e.id = candidate;
-                taken.insert(candidate);
-                seen.insert(candidate);
-                break;
-            }
-        }
-    }
-
     std::stable_sort(out.begin(), out.end(), [](const CalendarEvent &a, const CalendarEvent &b) {
         return a.start.toMSecsSinceEpoch() < b.start.toMSecsSinceEpoch();
     });

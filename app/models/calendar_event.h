@@ -37,14 +37,10 @@ struct TAVIK_APP_EXPORT CalendarEvent {
     static CalendarEvent fromJson(const Json &object, const QString &fallbackId);
 
     // The events of one agenda answer (an object with the list "events"): non-objects and the
-    // robot's own events skipped, sorted by start (equal starts keep the service's order).
-    // Ids are unique within the result, so the planner can key its rows by them:
-    //  - an event without id gets `nowMicros` as decimal text, the next one nowMicros + 1 ...
-    //    (skipping values that are taken);
-    //  - a repeated id keeps its first holder (in the service's order); each later holder gets
-    //    the id followed by "#2", "#3" ... (the first suffix not taken).
-    // Throws ReadError on a wrong type anywhere, or when the answer or "events" has the wrong
-    // shape.
+    // robot's own events skipped, sorted by start (equal starts keep the service's order). Ids
+    // are the service's; an event without one gets `nowMicros` as decimal text, the next such
+    // event nowMicros + 1, and so on. Throws ReadError on a wrong type anywhere, or when the
+    // answer or "events" has the wrong shape.
     static QList<CalendarEvent> listFromAgenda(const Json &answer, qint64 nowMicros);
 
     bool operator==(const CalendarEvent &) const = default;

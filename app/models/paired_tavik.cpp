@@ -28,7 +28,8 @@ PairedTavik PairedTavik::fromJson(const Json &object)
 
 bool PairedTavik::idValido(const QString &id)
 {
-    static const QRegularExpression pattern(QStringLiteral("^tavik-[0-9a-f]{6}$"),
+    // Anchored at the very end: a plain "$" would also accept a trailing line break.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("tavik-[0-9a-f]{6}")),
                                             QRegularExpression::CaseInsensitiveOption);
     return pattern.match(id).hasMatch();
 }

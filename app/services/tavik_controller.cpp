@@ -34,7 +34,8 @@ const QString kInterests = QStringLiteral("proactivity.interests");
 // The stored robot id is canonical only in this exact form (lower-case digits).
 bool isCanonicalRobotId(const QString &id)
 {
-    static const QRegularExpression pattern(QStringLiteral("^tavik-[0-9a-f]{6}$"));
+    // Anchored at the very end: a plain "$" would also accept a trailing line break.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("tavik-[0-9a-f]{6}")));
     return pattern.match(id).hasMatch();
 }
 

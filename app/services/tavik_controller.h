@@ -159,7 +159,7 @@ public:
     void setAviso(qint64 minutos, QObject *context = nullptr, FlagDone done = {});
 
     // Agenda ---------------------------------------------------------------------------------
-    // The linked calendars' events sorted by start; ids unique within the list.
+    // The linked calendars' events sorted by start.
     const QList<CalendarEvent> &gcalEvents() const { return _gcalEvents; }
     bool loadingGcal() const { return _loadingGcal; }
     // The service's suggestions, as the objects it sent, in its order.

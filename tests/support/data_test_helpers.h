@@ -24,7 +24,10 @@ inline std::unique_ptr<ControllerFixture> pairedController(const QString &robotI
         f->prefs->setString(QStringLiteral("robotDeviceId"), robotId);
     if (!f->start())
         return nullptr;
-    QTest::qWait(50);  // let loading's own requests end
+    // With a robot id, loading reads its city and country: let that request end first.
+    if (!robotId.isEmpty()
+        && !QTest::qWaitFor([&]() { return f->finishedCount(QStringLiteral("/device/config")) > 0; }))
+        return nullptr;
     f->service.clearRequests();
     return f;
 }
