@@ -76,23 +76,23 @@ Json resolveTimes(const Json &value, const QDateTime &now)
 }
 
 // One route's answer from its fixture (or control) description.
-CannedAnswer answerFrom(const Json &spec)
+CannedAnswer answerFrom(const Json &route)
 {
-    if (!spec.is_object())
+    if (!route.is_object())
         throw std::runtime_error("an answer must be an object");
-    const int status = spec.value("status", 200);
+    const int status = route.value("status", 200);
     if (status < 100 || status > 599)
         throw std::runtime_error("\"status\" must be an HTTP status");
     CannedAnswer answer;
-    if (spec.contains("text")) {
-        if (!spec["text"].is_string())
+    if (route.contains("text")) {
+        if (!route["text"].is_string())
             throw std::runtime_error("\"text\" must be a text");
-        answer = CannedAnswer::text(toBytes(spec["text"].get<std::string>()), status);
+        answer = CannedAnswer::text(toBytes(route["text"].get<std::string>()), status);
     } else {
-        answer = CannedAnswer::json(spec.value("body", Json::object()), status);
+        answer = CannedAnswer::json(route.value("body", Json::object()), status);
     }
-    answer.delayMs = spec.value("delay_ms", 0);
-    answer.never = spec.value("never", false);
+    answer.delayMs = route.value("delay_ms", 0);
+    answer.never = route.value("never", false);
     return answer;
 }
 
@@ -214,18 +214,18 @@ public:
 private:
     CannedAnswer setAnswer(const QByteArray &body)
     {
-        const Json spec = Json::parse(toStd(body), nullptr, false);
-        if (spec.is_discarded() || !spec.is_object())
+        const Json route = Json::parse(toStd(body), nullptr, false);
+        if (route.is_discarded() || !route.is_object())
             return error(400, "the body must be a JSON object");
-        const Json method = spec.value("method", Json());
-        const Json path = spec.value("path", Json());
+        const Json method = route.value("method", Json());
+        const Json path = route.value("path", Json());
         if (!method.is_string() || !path.is_string() || path.get<std::string>().rfind('/', 0) != 0)
             return error(400, "\"method\" and \"path\" (starting with /) are required texts");
         if (QString::fromStdString(path.get<std::string>()).startsWith(kControl))
             return error(400, "control paths cannot be answered");
         try {
             m_service.setAnswer(QByteArray::fromStdString(method.get<std::string>()).toUpper(),
-                                QString::fromStdString(path.get<std::string>()), answerFrom(spec));
+                                QString::fromStdString(path.get<std::string>()), answerFrom(route));
         } catch (const std::exception &e) {
             return error(400, e.what());
         } catch (...) {
