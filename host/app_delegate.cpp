@@ -91,10 +91,10 @@ void AppDelegate::mostrarVentana()
 {
     if (!m_window)
         return;
+    // Restored from the taskbar as it was (a maximised window stays maximised).
     if (m_window->isMinimized())
-        m_window->showNormal();
-    else
-        m_window->show();
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    m_window->show();
     m_window->raise();
     m_window->activateWindow();
 }
@@ -111,8 +111,8 @@ void AppDelegate::abrir()
 
 void AppDelegate::salir()
 {
-    // Leaving the event loop directly: a quit request would first ask the windows to close, and
-    // the main window never closes.
+    // Leaving the event loop directly, whatever the windows say to a close request: the main
+    // window refuses every close, and quitting must not depend on how a Qt version treats that.
     m_terminate();
 }
 

@@ -7,6 +7,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QMetaObject>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -73,6 +74,16 @@ QString SingleInstance::socketPath() const
 SingleInstance::Role SingleInstance::start(const QByteArray &message, bool mayServe)
 {
     m_message = message;
+    if (m_directory.isEmpty() || !QDir::isAbsolutePath(m_directory)) {
+        // No private folder (the runtime folder is missing or unsafe): the lock and the socket would
+        // land in the working directory. Run without the single-instance guarantee instead.
+        logDebug(QStringLiteral("single instance: no private runtime folder"));
+        if (mayServe)
+            return Role::Primary;
+        QMetaObject::invokeMethod(
+            this, [this]() { finish(nullptr, QStringLiteral("no private runtime folder")); }, Qt::QueuedConnection);
+        return Role::Secondary;
+    }
     if (mayServe) {
         m_lock = std::make_unique<QLockFile>(QDir(m_directory).filePath(kLockName));
         // Only a lock whose process has ended is stale, however long the instance runs.
@@ -144,6 +155,13 @@ void SingleInstance::attempt()
         return true;
     };
     connect(socket, &QLocalSocket::connected, socket, [this, socket, sent]() {
+        // Only an instance of this same user is told anything or believed.
+        if (!sameUser(socket)) {
+            finish(nullptr, QStringLiteral("the socket belongs to another user"));
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
         *sent = true;
         socket->write(m_message + '\n');
         socket->flush();

@@ -70,7 +70,7 @@ const QString kScriptErrorMessage = QStringLiteral("error de AppleScript");
 MethodReply scriptError(std::optional<qint64> number, const std::optional<QString> &message)
 {
     return MethodReply::error(QStringLiteral("applescript:") + QString::number(number.value_or(-1)),
-                              message && !message->isEmpty() ? *message : kScriptErrorMessage);
+                              message.value_or(kScriptErrorMessage));
 }
 
 MethodReply falseReply() { return MethodReply::success(false); }

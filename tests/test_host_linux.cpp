@@ -153,11 +153,21 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(env->dataHome() + QStringLiteral("/Trash/info/Informe final.trashinfo")));
     }
 
-    void trashRefusesWithoutADataFolder()
+    void trashRefusesWithoutATrashFolder_data()
     {
+        QTest::addColumn<bool>("dataFolder");
+        QTest::newRow("no data folder") << false;
+        QTest::newRow("\"Trash\" is a file") << true;
+    }
+    void trashRefusesWithoutATrashFolder()
+    {
+        QFETCH(bool, dataFolder);
         const QString item = workPath("a.txt");
         QVERIFY(writeFile(item, "x"));
-        env->setVariable("XDG_DATA_HOME", (env->root() + QStringLiteral("/no-such-folder")).toUtf8());
+        if (dataFolder)
+            QVERIFY(writeFile(env->dataHome() + QStringLiteral("/Trash"), "no soy una carpeta"));
+        else
+            env->setVariable("XDG_DATA_HOME", (env->root() + QStringLiteral("/no-such-folder")).toUtf8());
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(work->path()));
         const bool trashed = platform->trash(item);

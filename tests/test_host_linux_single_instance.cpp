@@ -150,6 +150,23 @@ private Q_SLOTS:
         QTRY_COMPARE(answered.size(), 1);
     }
 
+    void withoutAPrivateFolderNothingLandsInTheWorkingDirectory()
+    {
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir));
+        SingleInstance first{QString()};
+        const SingleInstance::Role role = first.start("show");
+        SingleInstance talker{QString()};
+        QSignalSpy failed(&talker, &SingleInstance::failed);
+        talker.start("report", false);
+        const QStringList left = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
+        QDir::setCurrent(previous);
+        // The app still runs, without serving later launches.
+        QCOMPARE(role, SingleInstance::Role::Primary);
+        QVERIFY(left.isEmpty());
+        QTRY_COMPARE(failed.size(), 1);
+    }
+
     void theSocketIsPrivate()
     {
         SingleInstance first(dir);

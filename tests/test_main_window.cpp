@@ -176,6 +176,12 @@ private Q_SLOTS:
         delegate.accionAbrir()->trigger();
         QVERIFY(window.isVisible());
         QVERIFY(!window.isMinimized());
+        // A maximised window comes back maximised.
+        window.showMaximized();
+        window.showMinimized();
+        delegate.accionAbrir()->trigger();
+        QVERIFY(!window.isMinimized());
+        QVERIFY(window.isMaximized());
         // Again while visible: still the one window, visible.
         delegate.reabrir();
         QVERIFY(window.isVisible());
@@ -196,6 +202,23 @@ private Q_SLOTS:
         guard.start(5000);
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(window.isVisible());
+    }
+
+    void otherQuitRequestsEndTheApplication()
+    {
+        // The session ending or any other part asking the application to quit: the window's refusal
+        // to close must not cancel it.
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        AppDelegate delegate(&window);
+        delegate.instalarIconoDeBarra();
+        QTimer::singleShot(0, &delegate, []() { QCoreApplication::quit(); });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &window, []() { QCoreApplication::exit(7); });
+        guard.start(5000);
+        QCOMPARE(QCoreApplication::exec(), 0);
     }
 
     void ctrlQInTheWindowQuits()

@@ -417,6 +417,8 @@ private Q_SLOTS:
                                    << s("applescript:-1") << s("falló") << true;
         QTest::newRow("no message") << source << scriptError(-2700, std::nullopt) << error << QVariant() << s("applescript:-2700")
                                     << s("error de AppleScript") << true;
+        QTest::newRow("empty message") << source << scriptError(-2700, QString()) << error << QVariant() << s("applescript:-2700")
+                                       << QString() << true;
         QTest::newRow("script not created") << source << scriptOfKind(ScriptResult::Kind::CannotCreate) << error << QVariant()
                                             << s("applescript:-1") << s("error de AppleScript") << true;
         QTest::newRow("no scripts on this system") << source << scriptOfKind(ScriptResult::Kind::Unavailable)

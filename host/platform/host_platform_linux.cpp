@@ -222,14 +222,19 @@ bool HostPlatformLinux::openUrl(const QUrl &url)
 
 bool HostPlatformLinux::trash(const QString &path)
 {
-    // Qt moves into "<data home>/Trash"; without an existing data home it would quietly make a
-    // "Trash" in the working directory and call that success.
-    if (existingFolder(QStandardPaths::GenericDataLocation).isEmpty()) {
-        logDebug(QStringLiteral("host trash: no data folder, nothing moved: ") + path);
-        return false;
-    }
     if (path.isEmpty() || !QFileInfo::exists(path))
         return false;
+    // Qt moves into "<data home>/Trash"; when it cannot have that folder (no data home, or
+    // "Trash" there is not a folder) it quietly uses the working directory instead and calls
+    // that success. So the folder must be there before Qt is asked.
+    const QString data = existingFolder(QStandardPaths::GenericDataLocation);
+    const QString trashFolder = data + QStringLiteral("/Trash");
+    if (!data.isEmpty() && !QFileInfo::exists(trashFolder) && QDir(data).mkdir(QStringLiteral("Trash")))
+        QFile::setPermissions(trashFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (data.isEmpty() || !QFileInfo(trashFolder).isDir()) {
+        logDebug(QStringLiteral("host trash: no trash folder, nothing moved: ") + path);
+        return false;
+    }
     return QFile::moveToTrash(path);
 }
 
