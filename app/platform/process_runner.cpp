@@ -1,7 +1,8 @@
 #include "platform/process_runner.h"
 
+#include "utils/context_guard.h"
+
 #include <QCoreApplication>
-#include <QPointer>
 #include <QProcess>
 #include <QTimer>
 
@@ -20,18 +21,17 @@ void QtProcessRunner::run(const ProcessRequest &request, QObject *context, Proce
     process->setArguments(request.arguments);
     process->setProcessChannelMode(QProcess::SeparateChannels);
 
-    const bool hasContext = context != nullptr;
-    QPointer<QObject> guard(context);
+    const ContextGuard caller(context);
     auto answered = std::make_shared<bool>(false);
-    auto answer = [guard, hasContext, answered, done = std::move(done)](const ProcessOutcome &outcome) {
+    auto answer = [caller, answered, done = std::move(done)](const ProcessOutcome &outcome) {
         if (*answered)
             return;
         *answered = true;
         // Through the queue: QProcess reports some failures to start from inside start().
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [guard, hasContext, done, outcome]() {
-                if ((hasContext && guard.isNull()) || !done)
+            [caller, done, outcome]() {
+                if (!caller.alive() || !done)
                     return;
                 done(outcome);
             },

@@ -1,10 +1,10 @@
 #include "services/keychain_secret_store.h"
 
+#include "utils/context_guard.h"
 #include "utils/unhandled.h"
 
 #include <qt6keychain/keychain.h>
 
-#include <QPointer>
 
 namespace tavik {
 
@@ -37,11 +37,10 @@ void run(Job *job, const QString &key, QObject *context, SecretStore::Callback d
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
     job->setKey(key);
-    const bool hasContext = context != nullptr;
-    QPointer<QObject> guard(context);
+    const ContextGuard caller(context);
     QObject::connect(job, &QKeychain::Job::finished, job,
-                     [job, hasContext, guard, done = std::move(done), extra = std::move(extra)]() {
-                         if (hasContext && !guard)
+                     [job, caller, done = std::move(done), extra = std::move(extra)]() {
+                         if (!caller.alive())
                              return;
                          SecretStore::Result result = resultOf(*job);
                          if (extra && result.ok())

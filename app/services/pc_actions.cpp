@@ -1,6 +1,7 @@
 #include "services/pc_actions.h"
 
 #include "platform/process_runner.h"
+#include "utils/context_guard.h"
 #include "utils/unhandled.h"
 
 #include <QMetaObject>
@@ -101,16 +102,15 @@ bool PcActions::tieneManejador(const QString &accion) const
 void PcActions::ejecutar(const QString &accion, const Json &args, QObject *context, Respuesta done)
 {
     // One answer per order, always on a later turn, dropped when the caller is gone.
-    const bool hasContext = context != nullptr;
-    QPointer<QObject> guard(context);
+    const ContextGuard caller(context);
     auto answered = std::make_shared<bool>(false);
     QPointer<PcActions> self(this);
-    Respuesta responder = [self, guard, hasContext, answered, done = std::move(done)](const PcResultado &r) {
+    Respuesta responder = [self, caller, answered, done = std::move(done)](const PcResultado &r) {
         if (*answered || self.isNull())
             return;
         *answered = true;
-        later(self.data(), [guard, hasContext, done, r]() {
-            if ((hasContext && guard.isNull()) || !done)
+        later(self.data(), [caller, done, r]() {
+            if (!caller.alive() || !done)
                 return;
             guarded([&] { done(r); });
         });
@@ -200,10 +200,9 @@ Osa PcActions::osaDe(const ProcessOutcome &outcome, bool esperaTrue)
 
 void PcActions::osascript(const QString &script, bool esperaTrue, QObject *context, std::function<void(Osa)> done)
 {
-    const bool hasContext = context != nullptr;
-    QPointer<QObject> guard(context);
-    auto finish = [guard, hasContext, done = std::move(done)](Osa osa) {
-        if ((hasContext && guard.isNull()) || !done)
+    const ContextGuard caller(context);
+    auto finish = [caller, done = std::move(done)](Osa osa) {
+        if (!caller.alive() || !done)
             return;
         guarded([&] { done(osa); });
     };
@@ -216,7 +215,7 @@ void PcActions::osascript(const QString &script, bool esperaTrue, QObject *conte
     request.arguments = {QStringLiteral("-e"), script};
     request.timeoutMs = m_limiteOsascriptMs;
     try {
-        m_runner->run(request, hasContext ? context : this,
+        m_runner->run(request, context ? context : this,
                       [finish, esperaTrue](const ProcessOutcome &outcome) { finish(osaDe(outcome, esperaTrue)); });
     } catch (...) {
         later(this, [finish]() { finish(Osa::fallo); });

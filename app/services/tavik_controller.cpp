@@ -4,11 +4,11 @@
 #include "services/tavik_device.h"
 #include "services/tavik_http.h"
 #include "services/vinculo.h"
+#include "utils/context_guard.h"
 #include "utils/log.h"
 #include "utils/unhandled.h"
 #include "utils/preferences.h"
 
-#include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -105,10 +105,9 @@ void TavikController::_later(QObject *context, Done done)
 {
     if (!done)
         return;
-    QPointer<QObject> guard(context);
-    const bool hasContext = context != nullptr;
-    QTimer::singleShot(0, this, [guard, hasContext, done = std::move(done)]() {
-        if (hasContext && guard.isNull())
+    const ContextGuard caller(context);
+    QTimer::singleShot(0, this, [caller, done = std::move(done)]() {
+        if (!caller.alive())
             return;
         guarded(done);
     });
@@ -231,15 +230,14 @@ void TavikController::setRobotId(const QString &id, QObject *context, Done done)
 {
     const quint64 generation = ++_robotIdGeneration;
     const QString t = id.trimmed();
-    QPointer<QObject> guard(context);
-    const bool hasContext = context != nullptr;
-    auto finish = [this, generation, guard, hasContext, done = std::move(done)](const QString &canonical) {
+    const ContextGuard caller(context);
+    auto finish = [this, generation, caller, done = std::move(done)](const QString &canonical) {
         try {
             _applyRobotId(generation, canonical);
         } catch (const std::exception &e) {
             logDebug(QStringLiteral("tavik_controller: robot id ") + whatOf(e));
         }
-        if (done && !(hasContext && guard.isNull()))
+        if (done && caller.alive())
             guarded(done);
     };
     if (t.isEmpty() || !_vinculo) {
@@ -288,16 +286,15 @@ void TavikController::testCmd(const Json &command)
 void TavikController::ajuste(const Json &command, QObject *context, Done done)
 {
     testCmd(command);
-    QPointer<QObject> guard(context);
-    const bool hasContext = context != nullptr;
-    QTimer::singleShot(_timing.ajusteWait, this, [this, guard, hasContext, done = std::move(done)]() {
+    const ContextGuard caller(context);
+    QTimer::singleShot(_timing.ajusteWait, this, [this, caller, done = std::move(done)]() {
         try {
             if (_device)
                 _device->refreshState();
         } catch (const std::exception &e) {
             logDebug(QStringLiteral("tavik_controller: refresh ") + whatOf(e));
         }
-        if (done && !(hasContext && guard.isNull()))
+        if (done && caller.alive())
             guarded(done);
     });
 }

@@ -1,5 +1,6 @@
 // Deleting the candidates the owner chose when the robot was not sure which item was meant.
 
+#include "models/record_reading.h"
 #include "services/tavik_controller.h"
 #include "services/tavik_controller_data_common.h"
 
@@ -38,8 +39,7 @@ void TavikController::borrarElegidos(const QStringList &ids, QObject *context, T
                        return;
                    }
 
-                   const auto ok = answer.find("ok");
-                   if (ok != answer.end() && ok->is_boolean() && ok->get<bool>()) {
+                   if (reading::onlyTrue(answer, "ok")) {
                        // The candidates may be movements or reminders: both lists are fetched
                        // again, at the same time, before the answer goes out.
                        auto pending = std::make_shared<int>(2);

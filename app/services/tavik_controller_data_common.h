@@ -7,12 +7,12 @@
 
 #include "services/tavik_controller.h"
 #include "services/tavik_http.h"
+#include "utils/context_guard.h"
 #include "utils/json.h"
 #include "utils/log.h"
 #include "utils/unhandled.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -57,10 +57,9 @@ inline void logError(const QString &prefix, const std::exception &e)
 template<typename... Args>
 std::function<void(Args...)> reply(QObject *context, std::function<void(Args...)> done)
 {
-    QPointer<QObject> guard(context);
-    const bool hasContext = context != nullptr;
-    return [guard, hasContext, done = std::move(done)](Args... args) {
-        if (!done || (hasContext && guard.isNull()))
+    const ContextGuard caller(context);
+    return [caller, done = std::move(done)](Args... args) {
+        if (!done || !caller.alive())
             return;
         guarded([&]() { done(args...); });
     };

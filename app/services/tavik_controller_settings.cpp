@@ -2,12 +2,13 @@
 
 #include "services/tavik_controller.h"
 
+#include "models/record_reading.h"
 #include "services/tavik_device.h"
 #include "services/tavik_http.h"
+#include "utils/context_guard.h"
 #include "utils/log.h"
 #include "utils/unhandled.h"
 
-#include <QPointer>
 #include <QTimer>
 
 #include <exception>
@@ -22,13 +23,12 @@ const Headers kJsonHeaders{{"Content-Type", "application/json"}};
 
 void TavikController::guardarCiudadEnServidor(const QString &city, QObject *context, MessageDone done)
 {
-    QPointer<QObject> guard(context);
-    const bool hasContext = context != nullptr;
-    auto answer = [this, guard, hasContext, done](const std::optional<QString> &message) {
+    const ContextGuard caller(context);
+    auto answer = [this, caller, done](const std::optional<QString> &message) {
         if (!done)
             return;
-        QTimer::singleShot(0, this, [guard, hasContext, done, message]() {
-            if (hasContext && guard.isNull())
+        QTimer::singleShot(0, this, [caller, done, message]() {
+            if (!caller.alive())
                 return;
             guarded([&]() { done(message); });
         });
@@ -140,8 +140,7 @@ void TavikController::_fetchConfigServidor()
                     return;
                 try {
                     const Json obj = json::parseObject(r.body);
-                    const auto ok = obj.find("ok");
-                    if (ok == obj.end() || !ok->is_boolean() || !ok->get<bool>())
+                    if (!reading::onlyTrue(obj, "ok"))
                         return;
                     const QString city = json::text(obj, "city").trimmed();
                     const QString country = json::text(obj, "country").trimmed();

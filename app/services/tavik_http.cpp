@@ -1,5 +1,7 @@
 #include "services/tavik_http.h"
 
+#include "utils/context_guard.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -33,6 +35,19 @@ int defaultPort(const QString &scheme)
     if (scheme == QLatin1String("http") || scheme == QLatin1String("ws"))
         return 80;
     return -1;
+}
+
+// "name=value&name=value", each name and value percent-encoded as one component: the form of a
+// query string and of a form body alike.
+QByteArray encodedPairs(const QueryItems &items)
+{
+    QByteArray bytes;
+    for (const auto &[name, value] : items) {
+        if (!bytes.isEmpty())
+            bytes += '&';
+        bytes += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return bytes;
 }
 
 // WebSocket schemes share the origin of their HTTP twins.
@@ -134,13 +149,7 @@ HttpBody HttpBody::json(const Json &object)
 
 HttpBody HttpBody::form(const QueryItems &fields)
 {
-    QByteArray bytes;
-    for (const auto &[name, value] : fields) {
-        if (!bytes.isEmpty())
-            bytes += '&';
-        bytes += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
-    }
-    return {"application/x-www-form-urlencoded", bytes, true};
+    return {"application/x-www-form-urlencoded", encodedPairs(fields), true};
 }
 
 HttpBody HttpBody::text(const QString &text, const QByteArray &contentType)
@@ -181,12 +190,8 @@ QString TavikHttp::cabecera() const
 QUrl TavikHttp::endpoint(const QString &path, const QueryItems &query) const
 {
     QByteArray text = m_config.baseUrl.toUtf8() + QUrl::toPercentEncoding(path, "/");
-    char separator = '?';
-    for (const auto &[name, value] : query) {
-        text += separator;
-        text += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
-        separator = '&';
-    }
+    if (!query.isEmpty())
+        text += '?' + encodedPairs(query);
     return QUrl::fromEncoded(text, QUrl::StrictMode);
 }
 
@@ -269,8 +274,7 @@ void TavikHttp::send(const HttpRequest &request, QObject *context, HttpCallback 
         reply = m_network->sendCustomRequest(netRequest, request.method, request.body.bytes);
     }
 
-    const bool hasContext = context != nullptr;
-    QPointer<QObject> guard(context);
+    const ContextGuard caller(context);
     auto timedOut = std::make_shared<bool>(false);
     const auto bound = request.timeout.count() > 0 ? request.timeout : m_defaultTimeout;
     auto *timer = new QTimer(reply);
@@ -290,7 +294,7 @@ void TavikHttp::send(const HttpRequest &request, QObject *context, HttpCallback 
         reply->abort();
     });
 
-    connect(reply, &QNetworkReply::finished, this, [reply, guard, hasContext, timedOut, tooLarge, done = std::move(done)]() {
+    connect(reply, &QNetworkReply::finished, this, [reply, caller, timedOut, tooLarge, done = std::move(done)]() {
         reply->deleteLater();
         HttpResponse response;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -310,7 +314,7 @@ void TavikHttp::send(const HttpRequest &request, QObject *context, HttpCallback 
             if (response.error.isEmpty())
                 response.error = QStringLiteral("network error");
         }
-        if (hasContext && guard.isNull())
+        if (!caller.alive())
             return;
         if (done)
             done(response);

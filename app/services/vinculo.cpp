@@ -1,11 +1,11 @@
 #include "services/vinculo.h"
 
 #include "services/secret_store.h"
+#include "utils/context_guard.h"
 #include "utils/log.h"
 #include "utils/preferences.h"
 #include "utils/unhandled.h"
 
-#include <QPointer>
 #include <QSysInfo>
 
 namespace tavik {
@@ -158,12 +158,11 @@ void Vinculo::setInstance(Vinculo *vinculo)
 
 void Vinculo::cargar(QObject *context, std::function<void()> done)
 {
-    const bool hasContext = context != nullptr;
-    QPointer<QObject> guard(context);
-    auto finish = [this, hasContext, guard, done = std::move(done)]() {
+    const ContextGuard caller(context);
+    auto finish = [this, caller, done = std::move(done)]() {
         m_cargado = true;
         Q_EMIT changed();
-        if (done && (!hasContext || guard))
+        if (done && caller.alive())
             guarded(done);
     };
     m_secrets.read(kSecretKey, this, [this, finish = std::move(finish)](const SecretStore::Result &result) mutable {
@@ -341,10 +340,9 @@ void Vinculo::_post(const QString &path, const Json &body, QObject *context, Don
     request.timeout = m_timeout;
     request.withPairingTokens = false;  // pairing calls carry no Authorization
 
-    const bool hasContext = context != nullptr;
-    QPointer<QObject> guard(context);
-    m_http.send(request, this, [path, hasContext, guard, done = std::move(done)](const HttpResponse &response) {
-        if (hasContext && !guard)
+    const ContextGuard caller(context);
+    m_http.send(request, this, [path, caller, done = std::move(done)](const HttpResponse &response) {
+        if (!caller.alive())
             return;
         VincRes res;
         if (response.answered()) {
@@ -360,10 +358,10 @@ void Vinculo::_post(const QString &path, const Json &body, QObject *context, Don
 
 void Vinculo::_conToken(const QString &device, const QString &path, const Json &body, QObject *context, Done done)
 {
-    _post(path, body, nullptr, [this, device, hasContext = context != nullptr, guard = QPointer<QObject>(context),
+    _post(path, body, nullptr, [this, device, caller = ContextGuard(context),
                                 done = std::move(done)](const VincRes &res) {
-        auto answer = [hasContext, guard, done, res](bool = false) {
-            if (done && (!hasContext || guard))
+        auto answer = [caller, done, res](bool = false) {
+            if (done && caller.alive())
                 guarded([&] { done(res); });
         };
         const QString token = res.status() == 200 ? textMember(res.body(), "token") : QString();

@@ -2,6 +2,7 @@
 
 #include "engine/host_context.h"
 #include "engine/method_channel.h"
+#include "utils/context_guard.h"
 #include "utils/log.h"
 #include "utils/unhandled.h"
 
@@ -17,15 +18,14 @@ namespace {
 // Delivers "no answer" on a later turn, as the channel itself would.
 void noAnswerLater(QObject *context, const CanalWorkspace::Respuesta &done)
 {
-    const bool hasContext = context != nullptr;
-    QPointer<QObject> guard(context);
+    const ContextGuard caller(context);
     QObject *anchor = context ? context : QCoreApplication::instance();
     if (!anchor || !done)
         return;
     QMetaObject::invokeMethod(
         anchor,
-        [guard, hasContext, done]() {
-            if (hasContext && guard.isNull())
+        [caller, done]() {
+            if (!caller.alive())
                 return;
             guarded([&] { done(std::nullopt); });
         },

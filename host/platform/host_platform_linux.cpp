@@ -1,9 +1,9 @@
 #include "host/platform/host_platform_linux.h"
 
 #include "host/audio_classifier.h"
-#include "host/platform/callback_guard.h"
 #include "host/platform/pactl_audio.h"
 #include "platform/process_runner.h"
+#include "utils/context_guard.h"
 #include "utils/log.h"
 #include "utils/unhandled.h"
 

@@ -1,6 +1,6 @@
 #include "host/platform/mpris.h"
 
-#include "host/platform/callback_guard.h"
+#include "utils/context_guard.h"
 #include "utils/unhandled.h"
 
 #include <QDBusArgument>
