@@ -1,5 +1,5 @@
 #include "models/correo.h"
-#include "services/tavik_controller.h"
+#include "services/controller/tavik_controller.h"
 #include "tests/support/controller_fixture.h"
 #include "tests/support/data_test_helpers.h"
 

@@ -2,8 +2,8 @@
 // orders answered by the dispatcher, and the osascript runner with its standard answers.
 
 #include "platform/process_runner.h"
-#include "services/pc_actions.h"
-#include "services/pc_resultado.h"
+#include "services/orders/pc_actions.h"
+#include "services/orders/pc_resultado.h"
 #include "tests/support/fake_process_runner.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // The desktop's device link over a fake PC link: what it emits on connect, on a new robot id
 // and for each pushed status, and how it survives a status it cannot read.
 
-#include "services/server_tavik_device.h"
+#include "services/link/server_tavik_device.h"
 #include "tests/support/fake_estado_source.h"
 #include "utils/unhandled.h"
 

@@ -3,7 +3,7 @@
 // connection, nudge cue, principal flag), the commands it passes to the device link, and
 // disposal. Against the fake service, a preferences file of its own and a recording link.
 
-#include "services/tavik_controller.h"
+#include "services/controller/tavik_controller.h"
 #include "tests/support/controller_fixture.h"
 #include "tests/support/test_env.h"
 

@@ -1,7 +1,7 @@
 // The robot's city and news country: what the controller keeps, what it sends to the service,
 // the message each answer of the city save gives, and the reading of the service's values.
 
-#include "services/tavik_controller.h"
+#include "services/controller/tavik_controller.h"
 #include "tests/support/controller_fixture.h"
 #include "tests/support/test_env.h"
 

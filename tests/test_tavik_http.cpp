@@ -2,7 +2,7 @@
 // tokens go, what the bodies and queries look like on the wire, and how answers, failures and
 // the total time bound reach the caller.
 
-#include "services/tavik_http.h"
+#include "services/http/tavik_http.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/fake_tokens.h"
 

@@ -2,7 +2,7 @@
 // are kept (the secret store, never the preferences or the log), how a stored token reaches the
 // next service request, and the owner's message for every refusal.
 
-#include "services/vinculo.h"
+#include "services/pairing/vinculo.h"
 #include "tests/support/fake_secret_store.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/temp_preferences.h"

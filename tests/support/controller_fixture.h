@@ -17,9 +17,9 @@
 // LogCapture collects the "tavik_controller: " lines.
 // Create a TestEnv (test_env.h) in the test first when the code under test touches home paths.
 
-#include "services/tavik_controller.h"
-#include "services/tavik_http.h"
-#include "services/vinculo.h"
+#include "services/controller/tavik_controller.h"
+#include "services/http/tavik_http.h"
+#include "services/pairing/vinculo.h"
 #include "tests/support/fake_secret_store.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/fake_tavik_device.h"

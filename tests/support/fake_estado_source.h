@@ -3,7 +3,7 @@
 // A PC link's status stream without a socket: records each start and pushes status objects to
 // its listeners (the last one replayed to new listeners, as the real link does).
 
-#include "services/estado_source.h"
+#include "services/link/estado_source.h"
 
 #include <QStringList>
 

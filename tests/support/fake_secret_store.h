@@ -3,7 +3,7 @@
 // An in-memory secret store. Answers on a later turn of the event loop, like the real one; can
 // be told to behave as if no secret store answered.
 
-#include "services/secret_store.h"
+#include "services/pairing/secret_store.h"
 
 #include <QHash>
 #include <QString>

@@ -6,7 +6,7 @@
 
 #include "models/tavik_proactivity_settings.h"
 #include "tests/support/fake_estado_source.h"
-#include "services/server_tavik_device.h"
+#include "services/link/server_tavik_device.h"
 
 #include <QList>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 // The pairing tokens' Bearer value, settable by a test.
 
-#include "services/tavik_http.h"
+#include "services/http/tavik_http.h"
 
 namespace tavik::testing {
 

@@ -2,8 +2,8 @@
 // dispatcher, then writes the answer frame. Nothing may crash, hang or break the answer's shape:
 // the answer must read back as an object whose "id" is the order's and whose "ok" is a flag.
 
-#include "services/pc_actions.h"
-#include "services/pc_link_mensaje.h"
+#include "services/orders/pc_actions.h"
+#include "services/link/pc_link_mensaje.h"
 
 #include <QCoreApplication>
 

@@ -1,9 +1,9 @@
 // The robots that have reported themselves to this app, kept under "pairedTaviks", and the group
 // the service is told they form once there are two or more.
 
-#include "services/tavik_controller.h"
+#include "services/controller/tavik_controller.h"
 
-#include "services/tavik_http.h"
+#include "services/http/tavik_http.h"
 #include "utils/log.h"
 #include "utils/preferences.h"
 

@@ -1,4 +1,4 @@
-#include "services/keychain_secret_store.h"
+#include "services/pairing/keychain_secret_store.h"
 
 #include "utils/context_guard.h"
 #include "utils/unhandled.h"

@@ -1,8 +1,8 @@
 // Deleting the candidates the owner chose when the robot was not sure which item was meant.
 
 #include "models/record_reading.h"
-#include "services/tavik_controller.h"
-#include "services/tavik_controller_data_common.h"
+#include "services/controller/tavik_controller.h"
+#include "services/controller/tavik_controller_data_common.h"
 
 #include <memory>
 

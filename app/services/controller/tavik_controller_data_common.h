@@ -5,8 +5,8 @@
 // controller's own helpers for the two common shapes (a fetch into its state, a change that
 // refetches).
 
-#include "services/tavik_controller.h"
-#include "services/tavik_http.h"
+#include "services/controller/tavik_controller.h"
+#include "services/http/tavik_http.h"
 #include "utils/context_guard.h"
 #include "utils/json.h"
 #include "utils/log.h"

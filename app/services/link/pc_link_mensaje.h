@@ -5,7 +5,7 @@
 // decoder can be fed anything (it is fuzzed).
 
 #include "app_export.h"
-#include "services/pc_resultado.h"
+#include "services/orders/pc_resultado.h"
 #include "utils/json.h"
 
 #include <QByteArray>

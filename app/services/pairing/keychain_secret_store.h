@@ -5,7 +5,7 @@
 // unavailable.
 
 #include "app_export.h"
-#include "services/secret_store.h"
+#include "services/pairing/secret_store.h"
 
 #include <QString>
 

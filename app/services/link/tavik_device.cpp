@@ -1,4 +1,4 @@
-#include "services/tavik_device.h"
+#include "services/link/tavik_device.h"
 
 namespace tavik {
 

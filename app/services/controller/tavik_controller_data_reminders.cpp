@@ -1,7 +1,7 @@
 // The robot's reminders and the lead time of its warnings, on the service.
 
-#include "services/tavik_controller.h"
-#include "services/tavik_controller_data_common.h"
+#include "services/controller/tavik_controller.h"
+#include "services/controller/tavik_controller_data_common.h"
 
 #include "models/record_reading.h"
 

@@ -1,4 +1,4 @@
-#include "services/tavik_http.h"
+#include "services/http/tavik_http.h"
 
 #include "utils/context_guard.h"
 

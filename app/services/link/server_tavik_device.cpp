@@ -1,4 +1,4 @@
-#include "services/server_tavik_device.h"
+#include "services/link/server_tavik_device.h"
 
 #include "utils/unhandled.h"
 

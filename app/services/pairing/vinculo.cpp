@@ -1,6 +1,6 @@
-#include "services/vinculo.h"
+#include "services/pairing/vinculo.h"
 
-#include "services/secret_store.h"
+#include "services/pairing/secret_store.h"
 #include "utils/context_guard.h"
 #include "utils/log.h"
 #include "utils/preferences.h"

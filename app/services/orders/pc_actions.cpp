@@ -1,4 +1,4 @@
-#include "services/pc_actions.h"
+#include "services/orders/pc_actions.h"
 
 #include "platform/process_runner.h"
 #include "utils/context_guard.h"

@@ -1,4 +1,4 @@
-#include "services/secret_store.h"
+#include "services/pairing/secret_store.h"
 
 namespace tavik {
 

@@ -6,8 +6,8 @@
 
 #include "app_export.h"
 #include "models/device_status.h"
-#include "services/estado_source.h"
-#include "services/tavik_device.h"
+#include "services/link/estado_source.h"
+#include "services/link/tavik_device.h"
 #include "utils/broadcast.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 // The owner's ideas and notes, on the service.
 
-#include "services/tavik_controller.h"
-#include "services/tavik_controller_data_common.h"
+#include "services/controller/tavik_controller.h"
+#include "services/controller/tavik_controller_data_common.h"
 
 #include "models/record_reading.h"
 

@@ -1,4 +1,4 @@
-#include "services/estado_source.h"
+#include "services/link/estado_source.h"
 
 namespace tavik {
 

@@ -1,10 +1,10 @@
 // The robot's city and news country, kept in the app's settings and on the service.
 
-#include "services/tavik_controller.h"
+#include "services/controller/tavik_controller.h"
 
 #include "models/record_reading.h"
-#include "services/tavik_device.h"
-#include "services/tavik_http.h"
+#include "services/link/tavik_device.h"
+#include "services/http/tavik_http.h"
 #include "utils/context_guard.h"
 #include "utils/log.h"
 #include "utils/unhandled.h"

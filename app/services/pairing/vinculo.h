@@ -6,7 +6,7 @@
 // messages, and the memory (for this run only) of the robots whose pairing the owner skipped.
 
 #include "app_export.h"
-#include "services/tavik_http.h"
+#include "services/http/tavik_http.h"
 #include "utils/json.h"
 
 #include <QList>

@@ -1,4 +1,4 @@
-#include "services/workspace_canal.h"
+#include "services/workspace/workspace_canal.h"
 
 #include "engine/host_context.h"
 #include "engine/method_channel.h"

@@ -1,9 +1,9 @@
-#include "services/pc_link_service.h"
+#include "services/link/pc_link_service.h"
 
-#include "services/pc_actions.h"
-#include "services/pc_link_mensaje.h"
-#include "services/pc_resultado.h"
-#include "services/tavik_http.h"
+#include "services/orders/pc_actions.h"
+#include "services/link/pc_link_mensaje.h"
+#include "services/orders/pc_resultado.h"
+#include "services/http/tavik_http.h"
 #include "utils/log.h"
 #include "utils/unhandled.h"
 

@@ -10,7 +10,7 @@
 // Orders are not serialised: each call runs while others are still waiting for their work.
 
 #include "app_export.h"
-#include "services/pc_resultado.h"
+#include "services/orders/pc_resultado.h"
 #include "utils/json.h"
 
 #include <QHash>

@@ -1,8 +1,8 @@
 // The owner's finances on the service: the month summary, period reports, the history, the
 // settings, and the changes to movements, budget and settings.
 
-#include "services/tavik_controller.h"
-#include "services/tavik_controller_data_common.h"
+#include "services/controller/tavik_controller.h"
+#include "services/controller/tavik_controller_data_common.h"
 
 #include "models/record_reading.h"
 

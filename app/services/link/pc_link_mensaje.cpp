@@ -1,4 +1,4 @@
-#include "services/pc_link_mensaje.h"
+#include "services/link/pc_link_mensaje.h"
 
 namespace tavik {
 

@@ -13,8 +13,8 @@
 // most one socket exists at any time.
 
 #include "app_export.h"
-#include "services/estado_source.h"
-#include "services/workspace_canal.h"
+#include "services/link/estado_source.h"
+#include "services/workspace/workspace_canal.h"
 #include "utils/broadcast.h"
 #include "utils/json.h"
 

@@ -1,7 +1,7 @@
 // The agenda of the linked calendars and the service's suggestions for it.
 
-#include "services/tavik_controller.h"
-#include "services/tavik_controller_data_common.h"
+#include "services/controller/tavik_controller.h"
+#include "services/controller/tavik_controller_data_common.h"
 
 #include "utils/clock.h"
 
