@@ -23,7 +23,7 @@
 
 namespace tavik {
 
-struct WsFile;  // an entry of the workspace index or of a search
+struct WsFile;  // services/workspace/ws_file.h
 class ProcessRunner;
 struct ProcessOutcome;
 
