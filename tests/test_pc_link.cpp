@@ -432,12 +432,17 @@ void TestPcLink::halfOpenLinkIsAbortedAndRebuilt()
     QCOMPARE(rigBase.fake.linkConnectionCount(), 1);
 
     QElapsedTimer clock;
+    qint64 noticed = -1;
+    connect(rig.link.get(), &PcLinkService::conectadoChanged, this, [&](bool up) {
+        if (!up && noticed < 0)
+            noticed = clock.elapsed();
+    });
     clock.start();
     gate.stall();
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.link->conectado(), 3000);
-    const qint64 noticed = clock.elapsed();
+    QTRY_VERIFY_WITH_TIMEOUT(noticed >= 0, 3000);
     QVERIFY2(noticed >= 100 && noticed < 1500, QByteArray::number(noticed).constData());
-    QTRY_VERIFY_WITH_TIMEOUT(rig.link->conectado(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(changed.size() >= 2 && rig.link->conectado(), 3000);
+    QCOMPARE(changed.at(0).at(0).toBool(), false);
     QCOMPARE(rigBase.fake.linkConnectionCount(), 2);
     QCOMPARE(rig.link->espera(), 10ms);
 
