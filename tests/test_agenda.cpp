@@ -4,6 +4,7 @@
 #include "tests/support/data_test_helpers.h"
 #include "utils/clock.h"
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void readingEvents();
     void ownEventsDropped();
     void idsFromServiceOrClock();
+    void madeUpIdsNeverEqualAGivenOne();
     void wrongTypeFails_data();
     void wrongTypeFails();
 
@@ -132,6 +134,24 @@ void TestAgenda::idsFromServiceOrClock()
                                              5000000);
     QCOMPARE(idsOf(list), (QStringList{QStringLiteral("a"), QStringLiteral("5000000"), QStringLiteral("a"),
                                        QStringLiteral("5000001"), QStringLiteral("7.5")}));
+}
+
+void TestAgenda::madeUpIdsNeverEqualAGivenOne()
+{
+    // The service's ids may be the very numbers the clock would give: a made-up id skips them,
+    // whether they come as text or as numbers, before or after the event without one.
+    const QList<CalendarEvent> list = agenda(Json::array({
+                                                 {{"startMs", 1}},
+                                                 {{"id", "5000000"}, {"startMs", 2}},
+                                                 {{"id", 5000001}, {"startMs", 3}},
+                                                 {{"startMs", 4}},
+                                                 {{"id", "5000003"}, {"startMs", 5}},
+                                             }),
+                                             5000000);
+    const QStringList ids = idsOf(list);
+    QCOMPARE(ids, (QStringList{QStringLiteral("5000002"), QStringLiteral("5000000"), QStringLiteral("5000001"),
+                               QStringLiteral("5000004"), QStringLiteral("5000003")}));
+    QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), ids.size());
 }
 
 void TestAgenda::wrongTypeFails_data()

@@ -104,9 +104,9 @@ QString s(const char *text)
 }
 
 // A complete answer of `pactl -f json list sink-inputs`: one paused and one playing stream.
-QByteArray pausedAndPlaying()
+QByteArray pausedAndPlaying(const char *name = "sink-inputs-paused-and-playing.json")
 {
-    QFile file(QFINDTESTDATA("data/pactl/sink-inputs-paused-and-playing.json"));
+    QFile file(QFINDTESTDATA(QStringLiteral("data/pactl/") + QString::fromLatin1(name)));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing pactl fixture");
     return file.readAll();
@@ -159,6 +159,16 @@ private Q_SLOTS:
                                  << false;
         QTest::newRow("full answer: paused stream left out") << pausedAndPlaying() << QByteArray("[]") << true << QList<qint64>{3090}
                                                              << QList<qint64>() << true << false;
+        // The same answer as pactl prints it under es_ES or de_DE: `"balance":0,00`.
+        QTest::newRow("full answer with decimal commas")
+            << pausedAndPlaying("sink-inputs-paused-and-playing-es.json") << QByteArray("[]") << true << QList<qint64>{3090}
+            << QList<qint64>() << true << false;
+        QTest::newRow("decimal commas in a nested object, text untouched")
+            << QByteArray("[{\"corked\":false,\"volume\":{\"mono\":{\"db\":\"0,00 dB\"}},\"balance\":-1,50,"
+                          "\"properties\":{\"application.process.id\":\"7\",\"media.name\":\"a\\\",1\"}}]")
+            << QByteArray("[]") << true << QList<qint64>{7} << QList<qint64>() << true << false;
+        QTest::newRow("a comma between numbers in a list is not a decimal comma")
+            << QByteArray("[1,5]") << QByteArray("[]") << true << QList<qint64>() << QList<qint64>() << false << false;
         QTest::newRow("one process, two streams") << list({stream(1, "55", false, kFirefox), stream(2, "55", false, kFirefox)})
                                                   << QByteArray("[]") << true << QList<qint64>{55} << QList<qint64>() << true
                                                   << false;

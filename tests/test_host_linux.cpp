@@ -8,17 +8,21 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QImageReader>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+#include <vector>
 #include <optional>
 
 using tavik::AudioSnapshot;
@@ -52,6 +56,38 @@ QByteArray readFile(const QString &path)
 }
 
 }  // namespace
+
+// A runner whose programs outlive their time limit: each answers "timed out" at once, and its
+// end is handed to the test to trigger later.
+class WatchingRunner : public tavik::ProcessRunner {
+public:
+    explicit WatchingRunner(std::function<void(std::function<void()>)> onStart) : m_onStart(std::move(onStart)) {}
+    int started = 0;
+    void run(const ProcessRequest &, QObject *context, tavik::ProcessCallback done) override
+    {
+        ++started;
+        QPointer<QObject> guard(context);
+        QMetaObject::invokeMethod(
+            &m_anchor,
+            [guard, done]() {
+                tavik::ProcessOutcome outcome;
+                outcome.kind = tavik::ProcessOutcome::Kind::TimedOut;
+                if (guard)
+                    done(outcome);
+            },
+            Qt::QueuedConnection);
+    }
+    void runWatched(const ProcessRequest &request, QObject *context, tavik::ProcessCallback done,
+                    std::function<void()> ended) override
+    {
+        run(request, context, std::move(done));
+        m_onStart(std::move(ended));
+    }
+
+private:
+    QObject m_anchor;
+    std::function<void(std::function<void()>)> m_onStart;
+};
 
 // Receives the URLs that the desktop would open.
 class UrlRecorder : public QObject {
@@ -151,6 +187,60 @@ private Q_SLOTS:
         if (!folder)
             QCOMPARE(readFile(trashed), QByteArray("contenido"));
         QVERIFY(QFileInfo::exists(env->dataHome() + QStringLiteral("/Trash/info/Informe final.trashinfo")));
+    }
+
+    // The trash entry's original path, read back as the freedesktop trash reads it: one "Path="
+    // line, percent-decoded, giving the very path that was trashed.
+    void trashInfoPathIsEncoded_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("percent sequence") << s("100%41 seguro.txt");
+        QTest::newRow("line break") << s("dos\nlíneas\nDeletionDate=2000-01-01T00:00:00");
+        QTest::newRow("encoded dot-dot-slash") << s("%2E%2E%2F%2E%2E%2Fetc");
+        QTest::newRow("spaces and accents") << s("Presupuesto año 2025 #1.ods");
+        QTest::newRow("plain") << s("nota.txt");
+    }
+    void trashInfoPathIsEncoded()
+    {
+        QFETCH(QString, name);
+        const QString item = work->filePath(name);
+        QVERIFY(writeFile(item, "x"));
+        QVERIFY(platform->trash(item));
+        QVERIFY(!QFileInfo::exists(item));
+        const QString info = env->dataHome() + QStringLiteral("/Trash/info/") + name + QStringLiteral(".trashinfo");
+        const QByteArray content = readFile(info);
+        const QList<QByteArray> lines = content.split('\n');
+        QCOMPARE(lines.size(), 4);  // three lines and the final newline
+        QCOMPARE(lines[0], QByteArray("[Trash Info]"));
+        QVERIFY2(lines[1].startsWith("Path="), content.constData());
+        QVERIFY(lines[2].startsWith("DeletionDate="));
+        QVERIFY(QDateTime::fromString(QString::fromLatin1(lines[2].mid(13)), Qt::ISODate).isValid());
+        QCOMPARE(lines[3], QByteArray());
+        const QByteArray encoded = lines[1].mid(5);
+        QVERIFY(!encoded.contains('\n'));
+        QCOMPARE(QFile::decodeName(QByteArray::fromPercentEncoding(encoded)), QDir::cleanPath(item));
+        QCOMPARE(readFile(env->dataHome() + QStringLiteral("/Trash/files/") + name), QByteArray("x"));
+    }
+
+    void trashTakesADanglingLink()
+    {
+        const QString link = workPath("enlace");
+        QVERIFY(QFile::link(workPath("no-existe"), link));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(platform->trash(link));
+        QVERIFY(!QFileInfo(link).isSymLink());
+        const QFileInfo trashed(env->dataHome() + QStringLiteral("/Trash/files/enlace"));
+        QVERIFY(trashed.isSymLink());
+        const QByteArray info = readFile(env->dataHome() + QStringLiteral("/Trash/info/enlace.trashinfo"));
+        QVERIFY2(info.contains("\nPath=" + QUrl::toPercentEncoding(QDir::cleanPath(link), "/") + '\n'), info.constData());
+
+        // Another one of the same name takes the next free entry; the first stays as it was.
+        QVERIFY(QFile::link(workPath("tampoco"), link));
+        QVERIFY(platform->trash(link));
+        QVERIFY(!QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(env->dataHome() + QStringLiteral("/Trash/files/enlace (2)")).symLinkTarget(), workPath("tampoco"));
+        QCOMPARE(trashed.symLinkTarget(), workPath("no-existe"));
+        QVERIFY(QFileInfo::exists(env->dataHome() + QStringLiteral("/Trash/info/enlace (2).trashinfo")));
     }
 
     void trashRefusesWithoutATrashFolder_data()
@@ -286,6 +376,42 @@ private Q_SLOTS:
         QCOMPARE(QImageReader(icon).format(), QByteArray("png"));
     }
 
+    // ".directory" is written only as a plain file of its own: never through a link, wherever
+    // the link points, nor over a folder.
+    void folderIconNeverThroughALink_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to a file outside") << s("link");
+        QTest::newRow("link to a missing file") << s("dangling");
+        QTest::newRow("link to a folder") << s("folder-link");
+        QTest::newRow("a folder") << s("folder");
+    }
+    void folderIconNeverThroughALink()
+    {
+        QFETCH(QString, kind);
+        const QString folder = workPath("Tavik");
+        QVERIFY(QDir().mkpath(folder));
+        const QString entry = folder + QStringLiteral("/.directory");
+        const QString outside = workPath("ajeno.conf");
+        const QString otherFolder = workPath("otra");
+        QVERIFY(writeFile(outside, "secreto=1\n"));
+        QVERIFY(QDir().mkpath(otherFolder));
+        if (kind == QLatin1String("link"))
+            QVERIFY(QFile::link(outside, entry));
+        else if (kind == QLatin1String("dangling"))
+            QVERIFY(QFile::link(workPath("nuevo.conf"), entry));
+        else if (kind == QLatin1String("folder-link"))
+            QVERIFY(QFile::link(otherFolder, entry));
+        else
+            QVERIFY(QDir().mkpath(entry));
+        QVERIFY(!platform->setFolderIcon(folder));
+        QCOMPARE(readFile(outside), QByteArray("secreto=1\n"));
+        QVERIFY(!QFileInfo::exists(workPath("nuevo.conf")));
+        QVERIFY(QDir(otherFolder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        if (kind != QLatin1String("folder"))
+            QVERIFY(QFileInfo(entry).isSymLink());
+    }
+
     void folderIconOnlyForFolders()
     {
         const QString file = workPath("nota.txt");
@@ -384,11 +510,84 @@ private Q_SLOTS:
         QCOMPARE((*result)->salida, QList<qint64>{31});
         QCOMPARE((*result)->apps.value(31), (tavik::AudioApp{s("spotify"), s("Spotify")}));
         // Two bounded runs, separate arguments, no shell.
+        // Under the C locale, whatever the owner's: the output is parsed.
         const QList<ProcessRequest> expected{
-            {s("pactl"), {s("-f"), s("json"), s("list"), s("sink-inputs")}, 1000},
-            {s("pactl"), {s("-f"), s("json"), s("list"), s("source-outputs")}, 1000},
+            {s("pactl"), {s("-f"), s("json"), s("list"), s("sink-inputs")}, 1000, {s("LC_ALL=C")}},
+            {s("pactl"), {s("-f"), s("json"), s("list"), s("source-outputs")}, 1000, {s("LC_ALL=C")}},
         };
         QCOMPARE(runner->requests(), expected);
+    }
+
+    // The real runner with a stand-in pactl first on PATH that prints numbers the way the locale
+    // says: LC_ALL=C reaches it, and the rest of the environment is kept.
+    void pactlRunsUnderTheCLocale()
+    {
+        const QString bin = workPath("bin");
+        QVERIFY(QDir().mkpath(bin));
+        const QString script = bin + QStringLiteral("/pactl");
+        QVERIFY(writeFile(script,
+                          "#!/bin/sh\n"
+                          "sep=.\n"
+                          "[ \"$LC_ALL\" = C ] || sep=,\n"
+                          "if [ \"$4\" = sink-inputs ]; then\n"
+                          "  printf '[{\"corked\":false,\"balance\":0%s00,\"properties\":{\"application.process.id\":\"31\","
+                          "\"application.process.binary\":\"%s\",\"application.name\":\"%s\"}}]' \"$sep\" \"$TAVIK_KEPT\" \"$LC_ALL\"\n"
+                          "else echo '[]'; fi\n"));
+        QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        env->setVariable("PATH", bin.toUtf8() + ':' + qgetenv("PATH"));
+        env->setVariable("LC_ALL", QByteArray("es_ES.UTF-8"));
+        env->setVariable("TAVIK_KEPT", QByteArray("kept-value"));
+
+        tavik::QtProcessRunner real;
+        HostPlatformLinux host(real, QDBusConnection(QStringLiteral("no-bus")));
+        std::optional<std::optional<AudioSnapshot>> result;
+        host.readAudio(this, [&result](const std::optional<AudioSnapshot> &snapshot) { result = snapshot; });
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 5000);
+        QVERIFY(result->has_value());
+        QCOMPARE((*result)->salida, QList<qint64>{31});
+        QCOMPARE((*result)->apps.value(31), (tavik::AudioApp{s("kept-value"), s("C")}));
+    }
+
+    // A wedged audio server: while a pair of runs has not ended, polls start nothing new and
+    // answer at once that nothing is known; once both have ended, the next poll runs again.
+    void wedgedAudioServerDoesNotPileUp()
+    {
+        runner->setDefault(ScriptedAnswer::never());
+        int answered = 0;
+        for (int poll = 0; poll < 5; ++poll) {
+            platform->readAudio(this, [&answered](const std::optional<AudioSnapshot> &snapshot) {
+                QVERIFY(!snapshot);
+                ++answered;
+            });
+        }
+        QTRY_COMPARE(answered, 4);
+        QCOMPARE(runner->requests().size(), 2);
+        QCOMPARE(runner->neverEnding(), 2);
+
+        // A fresh platform with a runner whose pair times out but only ends later.
+        std::vector<std::function<void()>> ends;
+        WatchingRunner watching([&ends](std::function<void()> ended) { ends.push_back(std::move(ended)); });
+        HostPlatformLinux host(watching, QDBusConnection(QStringLiteral("no-bus")));
+        std::optional<std::optional<AudioSnapshot>> first;
+        host.readAudio(this, [&first](const std::optional<AudioSnapshot> &snapshot) { first = snapshot; });
+        QTRY_VERIFY(first.has_value());
+        QVERIFY(!first->has_value());  // timed out
+        QCOMPARE(watching.started, 2);
+        std::optional<std::optional<AudioSnapshot>> second;
+        host.readAudio(this, [&second](const std::optional<AudioSnapshot> &snapshot) { second = snapshot; });
+        QTRY_VERIFY(second.has_value());
+        QCOMPARE(watching.started, 2);
+        QCOMPARE(ends.size(), size_t(2));
+        ends[0]();
+        second.reset();
+        host.readAudio(this, [&second](const std::optional<AudioSnapshot> &snapshot) { second = snapshot; });
+        QTRY_VERIFY(second.has_value());
+        QCOMPARE(watching.started, 2);  // one of the pair still runs
+        ends[1]();
+        second.reset();
+        host.readAudio(this, [&second](const std::optional<AudioSnapshot> &snapshot) { second = snapshot; });
+        QTRY_VERIFY(second.has_value());
+        QCOMPARE(watching.started, 4);
     }
 
     void noAudioServer_data()

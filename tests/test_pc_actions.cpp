@@ -109,6 +109,7 @@ private Q_SLOTS:
     void answerTexts_data();
     void answerTexts();
     void osascriptRealProcess();
+    void osascriptBoundHoldsWithoutTheRunner();
     void osascriptMissingProgram();
 };
 
@@ -402,6 +403,38 @@ void TestPcActions::osascriptOutcomes()
     // Without a runner every run fails.
     PcActions bare;
     QCOMPARE(runScript(bare, QStringLiteral("x"), esperaTrue), Osa::fallo);
+}
+
+// A runner that never answers (wedged, or one that ignores its limit): the order's own bound
+// answers sinPermiso after the limit, once, and a late answer from the runner changes nothing.
+void TestPcActions::osascriptBoundHoldsWithoutTheRunner()
+{
+    FakeProcessRunner runner;
+    runner.enqueue(ScriptedAnswer::never());
+    PcActions actions(&runner);
+    actions.setLimiteOsascriptMs(50);
+    int answers = 0;
+    std::optional<Osa> outcome;
+    actions.osascript(QStringLiteral("x"), false, nullptr, [&](Osa o) {
+        ++answers;
+        outcome = o;
+    });
+    QTRY_COMPARE(answers, 1);
+    QCOMPARE(*outcome, Osa::sinPermiso);
+    QCOMPARE(runner.neverEnding(), 1);
+    QTest::qWait(100);
+    QCOMPARE(answers, 1);
+
+    // A runner that answers in time is not cut short, nor answered twice.
+    runner.enqueue(ScriptedAnswer::output("true"));
+    actions.osascript(QStringLiteral("x"), true, nullptr, [&](Osa o) {
+        ++answers;
+        outcome = o;
+    });
+    QTRY_COMPARE(answers, 2);
+    QCOMPARE(*outcome, Osa::ok);
+    QTest::qWait(100);
+    QCOMPARE(answers, 2);
 }
 
 void TestPcActions::respuesta_data()

@@ -13,6 +13,8 @@
 #include "utils/desktop_nav.h"
 #include "utils/unhandled.h"
 
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -82,6 +84,13 @@ public:
 
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
     void setMode(Mode mode) { m_mode = mode; }
+    // The connections forwarded so far go quiet without closing (a half-open link); new ones
+    // are handled by the mode as before.
+    void stall()
+    {
+        for (const auto &flowing : m_flows)
+            *flowing = false;
+    }
     int accepted() const { return m_accepted; }
     // Held connections that the client has not closed.
     int heldOpen() const
@@ -117,17 +126,27 @@ private:
     {
         auto *up = new QTcpSocket(client);
         auto pending = std::make_shared<QByteArray>();
+        // Cleared by stall(): the bytes are then read and dropped, both ways, and nothing closes.
+        auto flowing = std::make_shared<bool>(true);
+        m_flows.append(flowing);
         connect(up, &QTcpSocket::connected, client, [up, pending]() {
             up->write(*pending);
             pending->clear();
         });
-        connect(client, &QTcpSocket::readyRead, up, [client, up, pending]() {
+        connect(client, &QTcpSocket::readyRead, up, [client, up, pending, flowing]() {
+            const QByteArray bytes = client->readAll();
+            if (!*flowing)
+                return;
             if (up->state() == QAbstractSocket::ConnectedState)
-                up->write(client->readAll());
+                up->write(bytes);
             else
-                pending->append(client->readAll());
+                pending->append(bytes);
         });
-        connect(up, &QTcpSocket::readyRead, client, [client, up]() { client->write(up->readAll()); });
+        connect(up, &QTcpSocket::readyRead, client, [client, up, flowing]() {
+            const QByteArray bytes = up->readAll();
+            if (*flowing)
+                client->write(bytes);
+        });
         connect(up, &QTcpSocket::disconnected, client, [client]() { client->disconnectFromHost(); });
         connect(client, &QTcpSocket::disconnected, client, [client, up]() {
             up->disconnectFromHost();
@@ -141,6 +160,7 @@ private:
     Mode m_mode = Mode::Forward;
     int m_accepted = 0;
     QList<QPointer<QTcpSocket>> m_held;
+    QList<std::shared_ptr<bool>> m_flows;
 };
 
 PcLinkService::Settings quickSettings()
@@ -151,6 +171,7 @@ PcLinkService::Settings quickSettings()
     s.esperaMaxima = 160ms;
     s.intervaloAudio = 1h;  // one poll per connection unless a test wants more
     s.maxFrameBytes = 4096;
+    s.vigilarRed = false;  // the machine's own network changes play no part in a test
     return s;
 }
 
@@ -201,6 +222,8 @@ private Q_SLOTS:
     void restartFromChangeListener();
     void retrySchedule();
     void connectionBound();
+    void halfOpenLinkIsAbortedAndRebuilt();
+    void wakeOrNetworkBackReconnectsAtOnce();
 
     void decoder_data();
     void decoder();
@@ -385,6 +408,89 @@ void TestPcLink::retrySchedule()
     QVERIFY(QTest::qWaitFor([&] { return !waits.isEmpty(); }));
     QCOMPARE(waitList().constFirst(), 10);
     QVERIFY(QTest::qWaitFor([&] { return rig.link->conectado(); }, 5000));
+}
+
+// A link that goes quiet without closing (a proxy that stops forwarding): the ping finds no
+// pong, the socket is aborted (no close handshake, no warning) and the normal retry connects
+// again, within the ping interval plus the pong bound (and the retry's wait).
+void TestPcLink::halfOpenLinkIsAbortedAndRebuilt()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Invalid socket")));
+    Rig rigBase;  // only for its fake service
+    Gate gate(rigBase.fake.port());
+    auto settings = quickSettings();
+    settings.intervaloPing = 40ms;
+    settings.limitePong = 120ms;
+    Rig rig(settings, gate.baseUrl());
+    rig.link->iniciar(QStringLiteral("tavik-a1b2c3"));
+    QTRY_VERIFY(rig.link->conectado());
+    QCOMPARE(rigBase.fake.linkConnectionCount(), 1);
+
+    // Healthy: pings are answered, the link stays as it is over many ping rounds.
+    QSignalSpy changed(rig.link.get(), &PcLinkService::conectadoChanged);
+    QVERIFY(!changed.wait(400));
+    QCOMPARE(rigBase.fake.linkConnectionCount(), 1);
+
+    QElapsedTimer clock;
+    qint64 noticed = -1;
+    connect(rig.link.get(), &PcLinkService::conectadoChanged, this, [&](bool up) {
+        if (!up && noticed < 0)
+            noticed = clock.elapsed();
+    });
+    clock.start();
+    gate.stall();
+    QTRY_VERIFY_WITH_TIMEOUT(noticed >= 0, 3000);
+    QVERIFY2(noticed >= 100 && noticed < 1500, QByteArray::number(noticed).constData());
+    QTRY_VERIFY_WITH_TIMEOUT(changed.size() >= 2 && rig.link->conectado(), 3000);
+    QCOMPARE(changed.at(0).at(0).toBool(), false);
+    QCOMPARE(rigBase.fake.linkConnectionCount(), 2);
+    QCOMPARE(rig.link->espera(), 10ms);
+
+    // The new link carries orders again.
+    QVERIFY(rigBase.fake.pushFrame(R"({"t":"orden","id":"r1","accion":"nada"})"));
+    QTRY_COMPARE(answersOf(rigBase.fake).size(), 1);
+}
+
+// The system woke or the network came back: an open link is rebuilt at once, and a pending
+// retry's long wait is skipped.
+void TestPcLink::wakeOrNetworkBackReconnectsAtOnce()
+{
+    Rig rigBase;
+    Gate gate(rigBase.fake.port());
+    auto settings = quickSettings();
+    settings.primeraEspera = 1h;
+    settings.esperaMaxima = 1h;
+    Rig rig(settings, gate.baseUrl());
+    rig.link->iniciar(QStringLiteral("tavik-a1b2c3"));
+    QTRY_VERIFY(rig.link->conectado());
+
+    QSignalSpy changed(rig.link.get(), &PcLinkService::conectadoChanged);
+    rig.link->redDeVuelta();
+    QTRY_COMPARE(rigBase.fake.linkConnectionCount(), 2);
+    QTRY_VERIFY(rig.link->conectado());
+    QCOMPARE(changed.size(), 2);  // down, then up again
+    QVERIFY(!rig.link->reintentoPendiente());
+
+    // A drop with no way back: the retry waits an hour...
+    gate.setMode(Gate::Mode::Drop);
+    rigBase.fake.closeLinks();
+    QTRY_VERIFY(rig.link->reintentoPendiente());
+    QVERIFY(!rig.link->conectado());
+    const int attempts = gate.accepted();
+    // ...until the network is back.
+    gate.setMode(Gate::Mode::Forward);
+    rig.link->redDeVuelta();
+    QVERIFY(!rig.link->reintentoPendiente());
+    QTRY_VERIFY(gate.accepted() > attempts);
+    QTRY_VERIFY(rig.link->conectado());
+
+    // Stopped: nothing happens.
+    rig.link->detener();
+    const int before = rigBase.fake.linkConnectionCount();
+    rig.link->redDeVuelta();
+    QVERIFY(!rig.link->reintentoPendiente());
+    QVERIFY(!rig.link->conectado());
+    QCOMPARE(rigBase.fake.linkConnectionCount(), before);
 }
 
 void TestPcLink::connectionBound()

@@ -47,6 +47,8 @@ private Q_SLOTS:
     void outcomes();
     void argumentsReachTheProgramUnchanged();
     void timedOutProcessIsNotKilled();
+    void watchedEndComesWhenTheProgramEnds();
+    void environmentSettingsOverTheInheritedOnes();
     void goneContextGetsNothing();
 
     void fakeRecordsAndAnswersInOrder();
@@ -139,6 +141,54 @@ void TestProcessRunner::timedOutProcessIsNotKilled()
     QTRY_VERIFY_WITH_TIMEOUT(sleeper.isNull(), 5000);
     QVERIFY(clock.elapsed() >= 900);
     QCOMPARE(outcomes.received.size(), 1);
+}
+
+// runWatched: the end of a program that outlived its limit is reported when it really ends;
+// one that ends in time reports its end after its answer.
+void TestProcessRunner::watchedEndComesWhenTheProgramEnds()
+{
+    QtProcessRunner runner;
+    Outcomes outcomes;
+    int ends = 0;
+    runner.runWatched({QStringLiteral("/bin/sleep"), {QStringLiteral("0.3")}, 50}, this, outcomes.callback(),
+                      [&ends]() { ++ends; });
+    QTRY_COMPARE(outcomes.received.size(), 1);
+    QCOMPARE(outcomes.received.constFirst().kind, ProcessOutcome::Kind::TimedOut);
+    QCOMPARE(ends, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 5000);
+    QCOMPARE(outcomes.received.size(), 1);
+
+    outcomes.received.clear();
+    runner.runWatched({QStringLiteral("/bin/true"), {}, 5000}, this, outcomes.callback(), [&]() {
+        QCOMPARE(outcomes.received.size(), 1);
+        ++ends;
+    });
+    QTRY_COMPARE(ends, 2);
+    runner.runWatched({QStringLiteral("tavik-no-such-program"), {}, 5000}, this, outcomes.callback(), [&ends]() { ++ends; });
+    QTRY_COMPARE(ends, 3);
+}
+
+// The request's settings go over the inherited environment; the rest is kept.
+void TestProcessRunner::environmentSettingsOverTheInheritedOnes()
+{
+    const bool hadLocale = qEnvironmentVariableIsSet("LC_ALL");
+    const QByteArray locale = qgetenv("LC_ALL");
+    qputenv("TAVIK_RUNNER_KEPT", "kept");
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    QtProcessRunner runner;
+    Outcomes outcomes;
+    runner.run({QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral("printf '%s|%s|%s' \"$LC_ALL\" \"$TAVIK_RUNNER_KEPT\" \"$TAVIK_NEW\"")},
+                5000,
+                {QStringLiteral("LC_ALL=C"), QStringLiteral("TAVIK_NEW=a=b")}},
+               this, outcomes.callback());
+    QTRY_COMPARE(outcomes.received.size(), 1);
+    QCOMPARE(outcomes.received.constFirst().standardOutput, QByteArray("C|kept|a=b"));
+    qunsetenv("TAVIK_RUNNER_KEPT");
+    if (hadLocale)
+        qputenv("LC_ALL", locale);
+    else
+        qunsetenv("LC_ALL");
 }
 
 void TestProcessRunner::goneContextGetsNothing()

@@ -68,6 +68,8 @@ private Q_SLOTS:
 
     void authorizationHeader_data();
     void authorizationHeader();
+    void tokenCharacters_data();
+    void tokenCharacters();
     void ownOrigins_data();
     void ownOrigins();
     void conLlaveKeepsGivenHeaders();
@@ -157,6 +159,17 @@ void TestTavikHttp::authorizationHeader_data()
     QTest::newRow("another host name for the same address (localhost)")
         << Target::Own << QStringLiteral("localhost") << other << QStringLiteral("tok-a") << false << QByteArray()
         << QByteArray();
+    // A token that could write header lines of its own never goes out (nor the caller's value).
+    QTest::newRow("hostile: line break and a header") << Target::Own << ip << other
+                                                      << QStringLiteral("tok-a\r\nX-Evil: 1") << true
+                                                      << QByteArray("Basic dXNlcjpwdw==") << QByteArray();
+    QTest::newRow("hostile: one of two tokens bad") << Target::Own << ip << other << QStringLiteral("tok-a,t k")
+                                                    << false << QByteArray() << QByteArray();
+    QTest::newRow("hostile: bare line feed") << Target::Own << ip << other << QStringLiteral("tok\nHost: x")
+                                             << false << QByteArray() << QByteArray();
+    QTest::newRow("padding and every token character") << Target::Own << ip << other
+                                                       << QStringLiteral("aZ09-._~+/==") << false << QByteArray()
+                                                       << QByteArray("Bearer aZ09-._~+/==");
     QTest::newRow("second own host, bare name") << Target::Own << QStringLiteral("localhost")
                                                 << QStringLiteral("localhost") << QStringLiteral("tok-a") << false
                                                 << QByteArray() << QByteArray("Bearer tok-a");
@@ -200,6 +213,37 @@ void TestTavikHttp::authorizationHeader()
     QVERIFY(authorizationHeaders <= 1);
     if (post)  // the caller's own headers always go out
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+    QVERIFY(!request.hasHeader("X-Evil"));
+    QVERIFY(!request.hasHeader("Host") || request.header("Host") != "x");
+}
+
+void TestTavikHttp::tokenCharacters_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("plain") << QStringLiteral("tok-a") << true;
+    QTest::newRow("all kinds") << QStringLiteral("aZ09-._~+/") << true;
+    QTest::newRow("padding") << QStringLiteral("YWJj==") << true;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("only padding") << QStringLiteral("==") << false;
+    QTest::newRow("padding inside") << QStringLiteral("a=b") << false;
+    QTest::newRow("CR LF") << QStringLiteral("a\r\nX-Evil: 1") << false;
+    QTest::newRow("LF") << QStringLiteral("a\n") << false;
+    QTest::newRow("NUL") << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b")) << false;
+    QTest::newRow("space") << QStringLiteral("a b") << false;
+    QTest::newRow("tab") << QStringLiteral("a\tb") << false;
+    QTest::newRow("comma") << QStringLiteral("a,b") << false;
+    QTest::newRow("quote") << QStringLiteral("a\"b") << false;
+    QTest::newRow("colon") << QStringLiteral("a:b") << false;
+    QTest::newRow("non-ASCII") << QStringLiteral("tóken") << false;
+    QTest::newRow("line separator") << QString(QStringLiteral("a") + QChar(0x2028)) << false;
+}
+
+void TestTavikHttp::tokenCharacters()
+{
+    QFETCH(QString, token);
+    QFETCH(bool, valid);
+    QCOMPARE(tavik::esTokenValido(token), valid);
 }
 
 void TestTavikHttp::ownOrigins_data()

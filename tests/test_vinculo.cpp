@@ -135,6 +135,8 @@ private Q_SLOTS:
     void tokenReachesTheNextServiceRequest();
     void tokenOperationsStoreOnlyAGoodToken_data();
     void tokenOperationsStoreOnlyAGoodToken();
+    void hostileTokensAreNotKept_data();
+    void hostileTokensAreNotKept();
     void sharedTokenGivesOneHeaderValue();
     void concurrentPairingsKeepBothTokens();
     void mensajes_data();
@@ -305,6 +307,41 @@ void TestVinculo::tokenOperationsStoreOnlyAGoodToken_data()
         QTest::newRow(name + ": 403 with token") << op << 403 << QByteArray(R"({"token":"tk"})") << false;
         QTest::newRow(name + ": 200 not JSON") << op << 200 << QByteArray("tk") << false;
     }
+}
+
+// Tokens the service answers that could write header lines of their own are never kept, and
+// the operation does not report success.
+void TestVinculo::hostileTokensAreNotKept_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("CR LF and a header") << QByteArray(R"({"token":"tk\r\nX-Evil: 1"})") << false;
+    QTest::newRow("LF") << QByteArray(R"({"token":"tk\n"})") << false;
+    QTest::newRow("NUL") << QByteArray(R"({"token":"tk\u0000x"})") << false;
+    QTest::newRow("space") << QByteArray(R"({"token":"t k"})") << false;
+    QTest::newRow("comma: two tokens in one") << QByteArray(R"({"token":"a,b"})") << false;
+    QTest::newRow("non-ASCII") << QByteArray(R"({"token":"tók"})") << false;
+    QTest::newRow("padding inside") << QByteArray(R"({"token":"a=b"})") << false;
+    QTest::newRow("b64 with padding") << QByteArray(R"({"token":"YWJj+/_-.~=="})") << true;
+}
+
+void TestVinculo::hostileTokensAreNotKept()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, kept);
+    Fixture f;
+    QVERIFY(f.load());
+    CannedAnswer canned;
+    canned.body = answer;
+    f.fake.setAnswer("POST", QStringLiteral("/vinculo/entrar"), canned);
+    const QString dev = QStringLiteral("TAV-7");
+    const auto res = f.run([&](Vinculo::Done done) { f.vinculo->entrar(dev, QStringLiteral("1"), nullptr, std::move(done)); });
+    QVERIFY(res);
+    QCOMPARE(res->status() == 200, kept);
+    QCOMPARE(f.vinculo->tiene(dev), kept);
+    QCOMPARE(f.secrets.contains(kKey), kept);
+    if (!kept)
+        QCOMPARE(res->mensaje(), QStringLiteral("Sin conexión con el servidor. Intenta de nuevo."));
 }
 
 void TestVinculo::tokenOperationsStoreOnlyAGoodToken()
@@ -517,6 +554,8 @@ void TestVinculo::cargarFromTheSecretStore_data()
     QTest::newRow("two robots") << std::optional<QString>(QStringLiteral(R"({"R1":"a","R2":"b"})")) << "a,b";
     QTest::newRow("stops at a non-text")
         << std::optional<QString>(QStringLiteral(R"({"R1":"a","R2":5,"R3":"c"})")) << "a";
+    QTest::newRow("hostile tokens left out")
+        << std::optional<QString>(QStringLiteral(R"({"R1":"a\r\nX-Evil: 1","R2":"b","R3":"c d","R4":"\u00f1"})")) << "b";
     QTest::newRow("not JSON") << std::optional<QString>(QStringLiteral("R1=a")) << "";
     QTest::newRow("not an object") << std::optional<QString>(QStringLiteral(R"(["a"])")) << "";
 }

@@ -1,5 +1,7 @@
 #include "models/calendar_event.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace tavik {
@@ -48,15 +50,31 @@ QList<CalendarEvent> CalendarEvent::listFromAgenda(const Json &answer, qint64 no
 {
     json::requireObject(answer);
     QList<CalendarEvent> out;
+    const Json items = json::list(answer, "events");
+    // The ids the service gave, so that no made-up one equals any of them.
+    QSet<QString> given;
+    for (const Json &item : items) {
+        if (!item.is_object())
+            continue;
+        const auto idIt = item.find("id");
+        if (idIt != item.end() && !idIt->is_null())
+            given.insert(json::textForm(*idIt));
+    }
     // Events without an id take the time of reading, one microsecond apart so that two of them
-    // never share one.
+    // never share one, skipping the ids of other events in the same answer.
     qint64 nextMicros = nowMicros;
-    for (const Json &item : json::list(answer, "events")) {
+    const auto madeUp = [&]() {
+        QString id = QString::number(nextMicros++);
+        while (given.contains(id))
+            id = QString::number(nextMicros++);
+        return id;
+    };
+    for (const Json &item : items) {
         if (!item.is_object() || esPropio(item))
             continue;
         const auto idIt = item.find("id");
         const bool sinId = idIt == item.end() || idIt->is_null();
-        out.append(fromJson(item, sinId ? QString::number(nextMicros++) : QString()));
+        out.append(fromJson(item, sinId ? madeUp() : QString()));
     }
     std::stable_sort(out.begin(), out.end(), [](const CalendarEvent &a, const CalendarEvent &b) {
         return a.start.toMSecsSinceEpoch() < b.start.toMSecsSinceEpoch();

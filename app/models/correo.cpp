@@ -1,6 +1,7 @@
 #include "models/correo.h"
 
 #include "models/record_reading.h"
+#include "utils/local_datetime.h"
 
 namespace tavik {
 
@@ -16,12 +17,7 @@ std::optional<QDateTime> isoOf(const Json &object, const char *key)
 
 std::optional<QDateTime> fechaIsoLocal(const QString &text)
 {
-    if (text.isEmpty())
-        return std::nullopt;
-    const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!parsed.isValid())
-        return std::nullopt;
-    return parsed.toLocalTime();
+    return leerFechaHoraLocal(text);
 }
 
 CorreoLlegado CorreoLlegado::fromJson(const Json &object)

@@ -59,7 +59,8 @@ struct TAVIK_APP_EXPORT CorreoAviso {
     bool operator==(const CorreoAviso &) const = default;
 };
 
-// An ISO-8601 date-time text as local time; a text without a zone is local time already.
+// An ISO-8601 date-time text as local time; a text without a zone is local time already (one
+// the clocks skipped moves forward by the gap, see utils/local_datetime.h).
 // Nothing when the text is empty or not a valid date-time.
 TAVIK_APP_EXPORT std::optional<QDateTime> fechaIsoLocal(const QString &text);
 

@@ -1,5 +1,7 @@
 #include "utils/desktop_nav.h"
 
+#include "utils/local_datetime.h"
+
 #include <QDate>
 #include <QRegularExpression>
 
@@ -39,10 +41,7 @@ std::optional<QDateTime> DesktopNav::leerFecha(const QString &text)
     // Qt reads at most milliseconds: cut finer fractions.
     static const QRegularExpression fraction(QStringLiteral("(\\.\\d{3})\\d+"));
     normal.replace(fraction, QStringLiteral("\\1"));
-    const QDateTime parsed = QDateTime::fromString(normal, Qt::ISODateWithMs);
-    if (!parsed.isValid())
-        return std::nullopt;
-    return parsed.toLocalTime();
+    return leerFechaHoraLocal(normal);
 }
 
 void DesktopNav::abrir(const QString &destino, const Json &args)

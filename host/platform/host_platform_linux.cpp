@@ -9,6 +9,7 @@
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
 namespace tavik {
@@ -147,6 +150,13 @@ bool HostPlatformLinux::setFolderIcon(const QString &path)
     if (!info.isDir())
         return false;
     const QString file = QDir(absoluteClean(path)).filePath(QStringLiteral(".directory"));
+    // Only our own plain file: never written through a link (which could point anywhere), nor
+    // over a folder or a device.
+    const QFileInfo entry(file);
+    if (entry.isSymLink() || (entry.exists() && !entry.isFile())) {
+        logDebug(QStringLiteral("host folder icon: \".directory\" is not a plain file, left alone: ") + path);
+        return false;
+    }
     const auto existing = readSmallFile(file);
     if (!existing)
         return false;
@@ -222,7 +232,9 @@ bool HostPlatformLinux::openUrl(const QUrl &url)
 
 bool HostPlatformLinux::trash(const QString &path)
 {
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    // A link is trashed itself, whether or not what it points to exists.
+    const QFileInfo item(path);
+    if (path.isEmpty() || (!item.exists() && !item.isSymLink()))
         return false;
     // Qt moves into "<data home>/Trash"; when it cannot have that folder (no data home, or
     // "Trash" there is not a folder) it quietly uses the working directory instead and calls
@@ -235,7 +247,82 @@ bool HostPlatformLinux::trash(const QString &path)
         logDebug(QStringLiteral("host trash: no trash folder, nothing moved: ") + path);
         return false;
     }
-    return QFile::moveToTrash(path);
+    // Qt refuses a link whose target is gone: such a link is moved into the trash here.
+    if (item.isSymLink() && !item.exists())
+        return trashDanglingLink(absoluteClean(path), trashFolder);
+    QString inTrash;
+    if (!QFile::moveToTrash(path, &inTrash))
+        return false;
+    fixTrashInfo(absoluteClean(path), inTrash);
+    return true;
+}
+
+bool HostPlatformLinux::trashDanglingLink(const QString &link, const QString &trashFolder)
+{
+    const QDir trash(trashFolder);
+    if (!trash.mkpath(QStringLiteral("files")) || !trash.mkpath(QStringLiteral("info")))
+        return false;
+    const QString name = QFileInfo(link).fileName();
+    const QByteArray info = "[Trash Info]\nPath=" + QFile::encodeName(link).toPercentEncoding("/")
+                            + "\nDeletionDate="
+                            + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toUtf8() + '\n';
+    // The entry's name is taken by creating its info file exclusively: "name", "name (2)", …
+    for (int n = 1; n < 1000; ++n) {
+        const QString entry = n == 1 ? name : QStringLiteral("%1 (%2)").arg(name).arg(n);
+        const QString infoFile = trash.filePath(QStringLiteral("info/") + entry + QStringLiteral(".trashinfo"));
+        const QString target = trash.filePath(QStringLiteral("files/") + entry);
+        QFile file(infoFile);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            continue;
+        const bool written = file.write(info) == info.size() && file.flush();
+        file.close();
+        const QFileInfo taken(target);
+        if (written && !taken.exists() && !taken.isSymLink()
+            && ::rename(QFile::encodeName(link).constData(), QFile::encodeName(target).constData()) == 0)
+            return true;
+        QFile::remove(infoFile);
+        if (!written || !(taken.exists() || taken.isSymLink()))
+            return false;  // not a name clash: another place or volume, or a write error
+    }
+    return false;
+}
+
+bool HostPlatformLinux::fixTrashInfo(const QString &original, const QString &inTrash)
+{
+    // "<trash>/files/<name>" goes with "<trash>/info/<name>.trashinfo".
+    const QFileInfo trashed(inTrash);
+    const QDir files = trashed.dir();
+    if (inTrash.isEmpty() || files.dirName() != QLatin1String("files"))
+        return false;
+    const QString infoFile =
+        QDir::cleanPath(files.absoluteFilePath(QStringLiteral("../info/")) + QLatin1Char('/') + trashed.fileName()
+                        + QStringLiteral(".trashinfo"));
+    const QFileInfo infoEntry(infoFile);
+    if (infoEntry.isSymLink() || !infoEntry.isFile())
+        return false;
+    const auto content = readSmallFile(infoFile);
+    if (!content || !content->startsWith("[Trash Info]\nPath="))
+        return false;
+    // The value Qt wrote runs up to its own date line, the last one (a name may hold that text).
+    const qsizetype valueStart = qsizetype(qstrlen("[Trash Info]\nPath="));
+    const qsizetype dateLine = content->lastIndexOf("\nDeletionDate=");
+    if (dateLine < valueStart)
+        return false;
+    const QByteArray written = content->mid(valueStart, dateLine - valueStart);
+    const QByteArray originalBytes = QFile::encodeName(original);
+    // Qt writes the absolute path (home trash) or the path below the volume's top (its trash).
+    QByteArray path;
+    if (written == originalBytes)
+        path = originalBytes;
+    else if (!written.isEmpty() && !written.startsWith('/') && originalBytes.endsWith('/' + written))
+        path = written;
+    else
+        return false;
+    // Freedesktop trash: the path's bytes escaped as in URLs.
+    const QByteArray fixed = "[Trash Info]\nPath=" + path.toPercentEncoding("/") + content->mid(dateLine);
+    if (fixed == *content)
+        return true;
+    return writeAtomically(infoFile, fixed);
 }
 
 void HostPlatformLinux::pickFiles(bool multiple, QObject *context, std::function<void(const QStringList &)> done)
@@ -309,6 +396,13 @@ bool HostPlatformLinux::appRunning(const QString &)
 void HostPlatformLinux::readAudio(QObject *context, std::function<void(const std::optional<AudioSnapshot> &)> done)
 {
     auto answer = onceWhileAlive<const std::optional<AudioSnapshot> &>(context, std::move(done));
+    // A wedged audio server must not gather a pair of processes at every poll: while a previous
+    // pair has not ended, nothing new starts and nothing is known to play.
+    if (m_pactlRunning > 0) {
+        logDebug(QStringLiteral("host audio: the previous pactl runs have not ended, not starting more"));
+        answer(std::nullopt);
+        return;
+    }
     struct Join {
         std::optional<QByteArray> sinkInputs;
         std::optional<QByteArray> sourceOutputs;
@@ -327,22 +421,30 @@ void HostPlatformLinux::readAudio(QObject *context, std::function<void(const std
         answer(audioDePactl(*join->sinkInputs, *join->sourceOutputs));
     };
     const auto list = [this, join, finish](const char *what, std::optional<QByteArray> Join::*slot) {
-        const ProcessRequest request{QStringLiteral("pactl"),
-                                     {QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("list"),
-                                      QString::fromLatin1(what)},
-                                     kTimeLimitMs};
-        m_runner.run(request, this, [join, finish, slot](const ProcessOutcome &outcome) {
-            guarded([&]() {
-                if (outcome.succeeded())
-                    (*join).*slot = outcome.standardOutput;
-                else
-                    join->failed = true;
-                finish();
-            });
-        });
+        ++m_pactlRunning;
+        m_runner.runWatched(pactlRequest(QString::fromLatin1(what)), this,
+                            [join, finish, slot](const ProcessOutcome &outcome) {
+                                guarded([&]() {
+                                    if (outcome.succeeded())
+                                        (*join).*slot = outcome.standardOutput;
+                                    else
+                                        join->failed = true;
+                                    finish();
+                                });
+                            },
+                            [this]() { m_pactlRunning = std::max(0, m_pactlRunning - 1); });
     };
     list("sink-inputs", &Join::sinkInputs);
     list("source-outputs", &Join::sourceOutputs);
+}
+
+ProcessRequest HostPlatformLinux::pactlRequest(const QString &list)
+{
+    // The output is parsed: numbers must not follow the owner's locale ("0,00" is no JSON).
+    return ProcessRequest{QStringLiteral("pactl"),
+                          {QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("list"), list},
+                          kTimeLimitMs,
+                          {QStringLiteral("LC_ALL=C")}};
 }
 
 QStringList HostPlatformLinux::mprisNamesFor(const AudioApp &app)

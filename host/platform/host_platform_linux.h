@@ -4,11 +4,12 @@
 //  - open files and URLs with the desktop's default applications (QDesktopServices);
 //  - reveal through the file manager's D-Bus interface (org.freedesktop.FileManager1.ShowItems),
 //    else open the parent folder;
-//  - trash with QFile::moveToTrash into the home trash, only when the data folder exists;
+//  - trash with QFile::moveToTrash into the home trash, only when the data folder exists, with
+//    the trash entry's original path then written percent-encoded;
 //  - pick files with a non-modal file dialog;
 //  - pin in the sidebar through the GTK bookmarks file; the folder icon through a ".directory" file;
 //  - media keys through one MPRIS player on the session bus;
-//  - the audio state from `pactl -f json`, window titles of browsers from their MPRIS players;
+//  - the audio state from `pactl -f json` under the C locale (one pair of runs at a time), window titles of browsers from their MPRIS players;
 //  - no scripts; Linux has no accessibility or automation gate, so those probes answer granted,
 //    and no bundle identifiers, so no application is found running by one.
 // Programs run through a ProcessRunner with separate arguments and a time limit.
@@ -23,6 +24,7 @@
 namespace tavik {
 
 class ProcessRunner;
+struct ProcessRequest;
 
 class HostPlatformLinux : public QObject, public HostPlatform {
     Q_OBJECT
@@ -52,15 +54,24 @@ public:
     static QString bookmarksFile();
     // The MPRIS bus-name prefixes under which a browser publishes its players.
     static QStringList mprisNamesFor(const AudioApp &app);
+    // The run that lists one of the audio server's stream lists, under the C locale.
+    static ProcessRequest pactlRequest(const QString &list);
+    // Rewrites the "Path=" line of the ".trashinfo" that goes with `inTrash` (a path in a trash's
+    // "files" folder) percent-encoded, as the freedesktop trash reads it; Qt writes it raw, so a
+    // name with "%", a line break or "%2E%2E%2F" would restore elsewhere or break the entry.
+    static bool fixTrashInfo(const QString &original, const QString &inTrash);
 
 private:
     void openParentFolder(const QString &path);
+    // Moves a link whose target is gone into the home trash (Qt refuses those), with its entry.
+    static bool trashDanglingLink(const QString &link, const QString &trashFolder);
     QString folderIconName();
 
     ProcessRunner &m_runner;
     QDBusConnection m_bus;
     Mpris m_mpris;
     QPointer<QWidget> m_dialogParent;
+    int m_pactlRunning = 0;  // pactl runs started that have not ended
 };
 
 }  // namespace tavik

@@ -29,6 +29,70 @@ QVariantMap propertiesOf(const Json &stream)
     return out;
 }
 
+// pactl prints its numbers with printf, so under a locale with a decimal comma an object member
+// reads `"balance":0,00`, which is no JSON. In an object a comma is always followed by a member
+// name in quotes, never by a digit: a comma between the digits of a number there is its decimal
+// separator. Nothing else is changed (text inside strings is left alone).
+QByteArray withDecimalPoints(const QByteArray &text)
+{
+    QByteArray out = text;
+    QList<char> open;  // the containers around the current position
+    bool inString = false;
+    bool escaped = false;
+    bool inNumber = false;
+    bool numberHasPoint = false;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const char c = out.at(i);
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        const bool digit = c >= '0' && c <= '9';
+        if (inNumber) {
+            if (digit || c == 'e' || c == 'E' || c == '+' || c == '-')
+                continue;
+            if (c == '.') {
+                numberHasPoint = true;
+                continue;
+            }
+            inNumber = false;
+            if (c == ',' && !numberHasPoint && !open.isEmpty() && open.constLast() == '{' && i + 1 < out.size()
+                && out.at(i + 1) >= '0' && out.at(i + 1) <= '9') {
+                out[i] = '.';
+                inNumber = true;
+                numberHasPoint = true;
+                continue;
+            }
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '{':
+        case '[':
+            open.append(c);
+            break;
+        case '}':
+        case ']':
+            if (!open.isEmpty())
+                open.removeLast();
+            break;
+        default:
+            if (digit || c == '-') {
+                inNumber = true;
+                numberHasPoint = false;
+            }
+            break;
+        }
+    }
+    return out;
+}
+
 // A stream plays (or records) unless it is corked, i.e. paused by its application.
 bool running(const Json &stream)
 {
@@ -44,7 +108,9 @@ struct Stream {
 // The running streams of one list in the server's order, or nothing when the text is no list.
 std::optional<QList<Stream>> runningStreams(const QByteArray &text)
 {
-    const auto parsed = json::tryParse(text);
+    auto parsed = json::tryParse(text);
+    if (!parsed)
+        parsed = json::tryParse(withDecimalPoints(text));
     if (!parsed || !parsed->is_array())
         return std::nullopt;
     QList<Stream> streams;

@@ -14,7 +14,8 @@
 
 namespace tavik {
 
-// The snapshot of both lists, or nothing when either text is not a JSON list.
+// The snapshot of both lists, or nothing when either text is not a JSON list. pactl is run under
+// the C locale; a text printed under a locale with a decimal comma (`"balance":0,00`) still reads.
 std::optional<AudioSnapshot> audioDePactl(const QByteArray &sinkInputs, const QByteArray &sourceOutputs);
 
 // The application of one stream from its properties: the sandbox or desktop application id, else

@@ -4,6 +4,9 @@
 // starting anything. Answers come on a later turn of the event loop, like the real runner's,
 // and only while the caller's context lives.
 //
+// runWatched() reports a program's end with its answer; one answered "never" or "timed out" is
+// taken as still running, so its end never comes.
+//
 // Which answer a request gets: the next queued one (enqueue), else the one set for its program
 // (answerFor), else the default (exit 0, no output).
 

@@ -1,6 +1,7 @@
 #include "services/http/tavik_http.h"
 
 #include "utils/context_guard.h"
+#include "utils/log.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -187,6 +188,58 @@ QString TavikHttp::cabecera() const
     return m_tokens ? m_tokens->cabecera() : QString();
 }
 
+namespace {
+
+// A header value never carries a line break (it would start header lines of its own), and a
+// Bearer value only tokens.
+bool valorDeCabeceraSeguro(const QByteArray &name, const QByteArray &value)
+{
+    if (value.contains('\r') || value.contains('\n') || value.contains('\0'))
+        return false;
+    if (name.compare("Authorization", Qt::CaseInsensitive) == 0 && value.startsWith("Bearer ")) {
+        for (const QByteArray &token : value.mid(7).split(','))
+            if (!esTokenValido(QString::fromLatin1(token)))
+                return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool esTokenValido(const QString &token)
+{
+    qsizetype i = 0;
+    const qsizetype n = token.size();
+    for (; i < n; ++i) {
+        const char16_t c = token.at(i).unicode();
+        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-'
+                        || c == u'.' || c == u'_' || c == u'~' || c == u'+' || c == u'/';
+        if (!ok)
+            break;
+    }
+    if (i == 0)
+        return false;
+    for (; i < n; ++i)
+        if (token.at(i) != QLatin1Char('='))
+            return false;
+    return true;
+}
+
+std::optional<QByteArray> TavikHttp::valorAutorizacion() const
+{
+    const QString tokens = cabecera();
+    if (tokens.isEmpty())
+        return std::nullopt;
+    for (const QString &token : tokens.split(QLatin1Char(','))) {
+        if (!esTokenValido(token)) {
+            // A token with a line break would add header lines of its own: none is sent.
+            logDebug(QStringLiteral("http: a pairing token has characters a token cannot have; no Authorization sent"));
+            return std::nullopt;
+        }
+    }
+    return "Bearer " + tokens.toLatin1();
+}
+
 QUrl TavikHttp::endpoint(const QString &path, const QueryItems &query) const
 {
     QByteArray text = m_config.baseUrl.toUtf8() + QUrl::toPercentEncoding(path, "/");
@@ -205,14 +258,15 @@ bool TavikHttp::esServerTavik(const QUrl &url) const
 
 Headers TavikHttp::conLlave(const QUrl &url, const Headers &given) const
 {
-    const QString tokens = cabecera();
-    if (tokens.isEmpty() || !esServerTavik(url))
+    if (cabecera().isEmpty() || !esServerTavik(url))
         return given;
     Headers out;
     for (const auto &header : given)
         if (header.first.compare("Authorization", Qt::CaseInsensitive) != 0)
             out.append(header);
-    out.append({"Authorization", "Bearer " + tokens.toUtf8()});
+    // A bad token: the request goes without one (and without any the caller gave).
+    if (const auto value = valorAutorizacion())
+        out.append({"Authorization", *value});
     return out;
 }
 
@@ -258,8 +312,14 @@ void TavikHttp::send(const HttpRequest &request, QObject *context, HttpCallback 
                 safe.append(h);
         headers = safe;
     }
-    for (const auto &[name, value] : headers)
+    for (const auto &[name, value] : headers) {
+        if (!valorDeCabeceraSeguro(name, value)) {
+            logDebug(QStringLiteral("http: header \"%1\" not sent: its value has characters it cannot have")
+                         .arg(QString::fromLatin1(name.left(64))));
+            continue;
+        }
         netRequest.setRawHeader(name, value);
+    }
 
     QNetworkReply *reply = nullptr;
     if (request.method == "GET") {

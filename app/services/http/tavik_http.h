@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QNetworkAccessManager;
 
@@ -42,6 +43,10 @@ struct TAVIK_APP_EXPORT ServiceConfig {
 // serviceBaseUrl and serviceServerAddress of the current configuration.
 TAVIK_APP_EXPORT QString serviceBaseUrl();
 TAVIK_APP_EXPORT QString serviceServerAddress();
+
+// Whether a text is one token as a Bearer header may carry it (RFC 6750 b64token): letters,
+// digits and "-._~+/", then any number of "=". Nothing else ever goes into a header.
+TAVIK_APP_EXPORT bool esTokenValido(const QString &token);
 
 // The value that follows "Bearer " for the service: the pairing tokens joined by ",".
 // Empty when no token is stored.
@@ -102,6 +107,9 @@ public:
     const TokenHeaderSource *tokenSource() const { return m_tokens; }
     // The current Bearer value (Vinculo.cabecera), empty without tokens.
     QString cabecera() const;
+    // "Bearer <tokens>" for an Authorization header; nothing without tokens, or when one of them
+    // has a character a token cannot have (logged, without the value).
+    std::optional<QByteArray> valorAutorizacion() const;
 
     // Answers larger than this fail instead of growing in memory without end.
     static constexpr qint64 kDefaultMaxAnswerBytes = 32 * 1024 * 1024;

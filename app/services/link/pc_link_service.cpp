@@ -7,11 +7,14 @@
 #include "utils/log.h"
 #include "utils/unhandled.h"
 
+#include <QDateTime>
+#include <QNetworkInformation>
 #include <QNetworkRequest>
 #include <QVariantMap>
 #include <QWebSocket>
 
 #include <algorithm>
+#include <memory>
 
 namespace tavik {
 
@@ -61,6 +64,80 @@ PcLinkService::PcLinkService(PcActions *actions, const TavikHttp *http, CanalWor
     m_timerReintento.setSingleShot(true);
     connect(&m_timerReintento, &QTimer::timeout, this, [this]() { conectar(); });
     connect(&m_timerAudio, &QTimer::timeout, this, [this]() { mirarAudio(); });
+    connect(&m_timerPing, &QTimer::timeout, this, [this]() { alTickPing(); });
+    m_timerPong.setSingleShot(true);
+    connect(&m_timerPong, &QTimer::timeout, this, [this]() { alSinPong(); });
+    if (m_settings.vigilarRed)
+        vigilarRedDelSistema();
+}
+
+void PcLinkService::vigilarRedDelSistema()
+{
+    // Only where the platform has a backend (NetworkManager on Linux); elsewhere the pings and
+    // the clock jump still notice a dead link.
+    if (!QNetworkInformation::instance() && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+        return;
+    QNetworkInformation *info = QNetworkInformation::instance();
+    if (!info)
+        return;
+    auto online = std::make_shared<bool>(info->reachability() == QNetworkInformation::Reachability::Online);
+    connect(info, &QNetworkInformation::reachabilityChanged, this,
+            [this, online](QNetworkInformation::Reachability reachability) {
+                const bool now = reachability == QNetworkInformation::Reachability::Online;
+                const bool back = now && !*online;
+                *online = now;
+                if (back) {
+                    logDebug(kLog + QStringLiteral("the network is back"));
+                    redDeVuelta();
+                }
+            });
+}
+
+void PcLinkService::redDeVuelta()
+{
+    if (m_detenido || m_deviceId.isEmpty())
+        return;
+    // An attempt in flight is already new.
+    if (m_socket && !m_abierto)
+        return;
+    if (m_socket) {
+        logDebug(kLog + QStringLiteral("rebuilding the link after a wake-up or a network change"));
+        cerrarSocket(true);
+        m_mediaSonando.reset();
+        m_mediaReunion.reset();
+        setConectado(false);
+        if (m_detenido || m_socket)  // a listener restarted or stopped the link meanwhile
+            return;
+    }
+    m_espera = m_settings.primeraEspera;
+    reconectarYa();
+}
+
+void PcLinkService::alTickPing()
+{
+    if (!m_socket || !m_abierto)
+        return;
+    const qint64 ahora = QDateTime::currentMSecsSinceEpoch();
+    const qint64 esperado = qint64(m_settings.intervaloPing.count());
+    const bool durmio = m_ultimoTickMs > 0 && ahora - m_ultimoTickMs > esperado + qint64(m_settings.saltoDeReloj.count());
+    m_ultimoTickMs = ahora;
+    if (durmio) {
+        // The timers stood still while the system slept: the link is most likely gone.
+        redDeVuelta();
+        return;
+    }
+    if (m_timerPong.isActive())  // the previous ping is still within its bound
+        return;
+    m_socket->ping();
+    m_timerPong.start(m_settings.limitePong);
+}
+
+void PcLinkService::alSinPong()
+{
+    if (!m_socket || !m_abierto)
+        return;
+    logDebug(kLog + QStringLiteral("no pong within the limit; the link is taken as dead"));
+    alCaer(m_socket, true);
 }
 
 PcLinkService::PcLinkService(PcActions *actions, const TavikHttp *http, CanalWorkspace canal, QObject *parent)
@@ -73,6 +150,8 @@ PcLinkService::~PcLinkService()
     m_timerConexion.stop();
     m_timerReintento.stop();
     m_timerAudio.stop();
+    m_timerPing.stop();
+    m_timerPong.stop();
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort();
@@ -145,9 +224,8 @@ void PcLinkService::conectar()
     QNetworkRequest request(url);
     // The tokens are read at every attempt, and only ever go to the service's own origins.
     if (m_http && m_http->esServerTavik(url)) {
-        const QString tokens = m_http->cabecera();
-        if (!tokens.isEmpty())
-            request.setRawHeader("Authorization", "Bearer " + tokens.toUtf8());
+        if (const auto value = m_http->valorAutorizacion())
+            request.setRawHeader("Authorization", *value);
     }
 
     auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
@@ -171,10 +249,15 @@ void PcLinkService::conectar()
     connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket](QAbstractSocket::SocketError) {
         if (socket != m_socket)
             return;
+        // A socket that failed has nobody to close with: aborted.
         if (m_abierto)
-            alCaer(socket);
+            alCaer(socket, true);
         else
             alFallar(socket, socket->errorString());
+    });
+    connect(socket, &QWebSocket::pong, this, [this, socket](quint64, const QByteArray &) {
+        if (socket == m_socket)
+            m_timerPong.stop();
     });
     connect(socket, &QWebSocket::textMessageReceived, this,
             [this, socket](const QString &message) { alMensaje(socket, message.toUtf8()); });
@@ -195,6 +278,9 @@ void PcLinkService::alConectar(QWebSocket *socket)
     setConectado(true);
     if (socket != m_socket)  // a listener restarted the link meanwhile
         return;
+    m_ultimoTickMs = QDateTime::currentMSecsSinceEpoch();
+    m_timerPong.stop();
+    m_timerPing.start(m_settings.intervaloPing);
     vigilarAudio();
 }
 
@@ -203,16 +289,16 @@ void PcLinkService::alFallar(QWebSocket *socket, const QString &why)
     if (socket != m_socket)
         return;
     logDebug(kLog + QStringLiteral("connection failed: ") + why);
-    cerrarSocket();
+    cerrarSocket(true);
     setConectado(false);
     programarReintento();
 }
 
-void PcLinkService::alCaer(QWebSocket *socket)
+void PcLinkService::alCaer(QWebSocket *socket, bool abortar)
 {
     if (socket != m_socket)
         return;
-    cerrarSocket();
+    cerrarSocket(abortar);
     m_mediaSonando.reset();
     m_mediaReunion.reset();
     setConectado(false);
@@ -229,16 +315,18 @@ void PcLinkService::programarReintento()
     m_espera = std::min(m_espera * 2, m_settings.esperaMaxima);
 }
 
-void PcLinkService::cerrarSocket()
+void PcLinkService::cerrarSocket(bool abortar)
 {
     m_timerConexion.stop();
     m_timerAudio.stop();
+    m_timerPing.stop();
+    m_timerPong.stop();
     QWebSocket *socket = std::exchange(m_socket, nullptr);
     const bool abierto = std::exchange(m_abierto, false);
     if (!socket)
         return;
     socket->disconnect(this);
-    if (abierto && socket->state() != QAbstractSocket::UnconnectedState) {
+    if (!abortar && abierto && socket->state() == QAbstractSocket::ConnectedState) {
         // Let the closing handshake finish, but never keep the socket for long.
         connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
         QTimer::singleShot(std::chrono::seconds(5), socket, &QObject::deleteLater);

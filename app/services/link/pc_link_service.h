@@ -8,7 +8,11 @@
 // ("media") whenever it changes.
 //
 // The connection is retried for ever after a failure or a drop: 1 s, then doubling up to 20 s,
-// and back to 1 s after a successful connection. A start request for the same robot while an
+// and back to 1 s after a successful connection. An open link is checked with a WebSocket ping
+// every 20 s; without a pong within 10 s it is taken as dead (a half-open link after sleep, a
+// network change or a silent proxy): aborted, then retried as after any drop. When the system
+// wakes or the network comes back (QNetworkInformation, where the platform has a backend), the
+// link is rebuilt at once. A socket that failed is aborted, never closed with a handshake. A start request for the same robot while an
 // attempt is still in flight waits for that attempt; one for another robot abandons it. So at
 // most one socket exists at any time.
 
@@ -45,6 +49,11 @@ public:
         std::chrono::milliseconds esperaMaxima{20000};    // the waits double up to this
         std::chrono::milliseconds intervaloAudio{2000};   // the audio-state poll
         qsizetype maxFrameBytes = 1024 * 1024;            // larger incoming frames are ignored
+        std::chrono::milliseconds intervaloPing{20000};   // a ping this often while open
+        std::chrono::milliseconds limitePong{10000};      // no pong within this: the link is dead
+        // A tick of the ping timer this much later than due means the system slept.
+        std::chrono::milliseconds saltoDeReloj{30000};
+        bool vigilarRed = true;                           // follow QNetworkInformation when it loads
     };
 
     // `actions` carries out the orders; `http` (not owned) gives the service's base URL, its own
@@ -76,6 +85,12 @@ public:
     // (else "http://" into "ws://"), then "/pc/link?device=" and the percent-encoded id.
     static QUrl urlDelLink(const QString &baseUrl, const QString &deviceId);
 
+public Q_SLOTS:
+    // The system woke up or the network came back: an open socket may be dead without knowing
+    // it, so it is dropped and the link rebuilt at once (also skipping a pending retry's wait).
+    // Nothing while stopped, without a robot, or while an attempt is in flight.
+    void redDeVuelta();
+
 Q_SIGNALS:
     void conectadoChanged(bool conectado);
     // A reconnection was scheduled, to run after `esperaMs`.
@@ -86,9 +101,13 @@ private:
     void conectar();
     void alConectar(QWebSocket *socket);
     void alFallar(QWebSocket *socket, const QString &why);
-    void alCaer(QWebSocket *socket);
+    void alCaer(QWebSocket *socket, bool abortar = false);
     void programarReintento();
-    void cerrarSocket();
+    // Closes with the handshake an open, healthy socket; aborts any other (or with `abortar`).
+    void cerrarSocket(bool abortar = false);
+    void alTickPing();
+    void alSinPong();
+    void vigilarRedDelSistema();
     void setConectado(bool conectado);
     void alMensaje(QWebSocket *socket, const QByteArray &frame);
     void ejecutarOrden(const QString &id, const QString &accion, const Json &args);
@@ -113,6 +132,10 @@ private:
     std::chrono::milliseconds m_espera;
     bool m_conectado = false;
     Broadcast<Json> m_estado{true};
+
+    QTimer m_timerPing;
+    QTimer m_timerPong;
+    qint64 m_ultimoTickMs = 0;  // wall-clock time of the last ping tick (or of opening)
 
     QTimer m_timerAudio;
     std::optional<bool> m_mediaSonando;

@@ -6,6 +6,7 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 #include <utility>
@@ -201,11 +202,18 @@ Osa PcActions::osaDe(const ProcessOutcome &outcome, bool esperaTrue)
 void PcActions::osascript(const QString &script, bool esperaTrue, QObject *context, std::function<void(Osa)> done)
 {
     const ContextGuard caller(context);
-    auto finish = [caller, done = std::move(done)](Osa osa) {
+    auto answered = std::make_shared<bool>(false);
+    auto finish = [caller, answered, done = std::move(done)](Osa osa) {
+        if (*answered)
+            return;
+        *answered = true;
         if (!caller.alive() || !done)
             return;
         guarded([&] { done(osa); });
     };
+    // The bound holds here too, so a runner that never answers still gets the order an answer;
+    // the runner's own answer, when it comes later, is ignored.
+    QTimer::singleShot(m_limiteOsascriptMs, context ? context : this, [finish]() { finish(Osa::sinPermiso); });
     if (!m_runner) {
         later(this, [finish]() { finish(Osa::fallo); });
         return;

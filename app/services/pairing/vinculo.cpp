@@ -50,11 +50,20 @@ Vinculo::Tokens readTokens(const QString &stored)
     const auto parsed = json::tryParse(stored.toUtf8());
     if (!parsed || !parsed->is_object())
         return out;
+    bool skipped = false;
     for (const auto &[id, token] : parsed->items()) {
         if (!token.is_string())
             break;
-        out.append({json::fromStd(id), json::fromStd(token.get_ref<const std::string &>())});
+        const QString value = json::fromStd(token.get_ref<const std::string &>());
+        // Only tokens that can go into a header are kept.
+        if (!esTokenValido(value)) {
+            skipped = true;
+            continue;
+        }
+        out.append({json::fromStd(id), value});
     }
+    if (skipped)
+        logDebug(QStringLiteral("vinculo: a stored pairing token has characters a token cannot have; left out"));
     return out;
 }
 
@@ -367,6 +376,13 @@ void Vinculo::_conToken(const QString &device, const QString &path, const Json &
         const QString token = res.status() == 200 ? textMember(res.body(), "token") : QString();
         if (token.isEmpty()) {
             answer();
+            return;
+        }
+        if (!esTokenValido(token)) {
+            // Kept, it would write header lines of its own: not a usable answer.
+            logDebug(QStringLiteral("vinculo: the service answered a token with characters a token cannot have; not kept"));
+            if (done && caller.alive())
+                guarded([&] { done(VincRes()); });
             return;
         }
         _setToken(device, token);
