@@ -130,6 +130,7 @@ private Q_SLOTS:
 
     void pdfInformationAndFonts();
     void pdfLayout();
+    void pdfEdgeCases();
 
 private:
     QByteArray longPdf();
@@ -601,6 +602,35 @@ void TestDocBuilder::pdfLayout()
                  .exitCode,
              0);
     QVERIFY(QFileInfo(png + QStringLiteral(".png")).size() > 1000);
+}
+
+void TestDocBuilder::pdfEdgeCases()
+{
+    // No title and no paragraph still make a valid one-page document; an unbroken run of
+    // characters is cut to the text width and flows over pages.
+    struct Case { QStringList paragraphs; QString title; QString pages; };
+    const QList<Case> cases = {
+        {{}, QString(), QStringLiteral("1")},
+        {{QString(20000, QLatin1Char('x'))}, QStringLiteral("Largo"), QStringLiteral("5")},
+        {{QStringLiteral("uno\ndos\r\ntres"), QString(), QStringLiteral("\t")}, QStringLiteral("Saltos"), QStringLiteral("1")},
+    };
+    int i = 0;
+    for (const Case &c : cases) {
+        const QByteArray pdf = DocBuilder::pdf(c.paragraphs, c.title);
+        QVERIFY(pdf.startsWith("%PDF-"));
+        const QString file = m_dir.filePath(QStringLiteral("edge%1.pdf").arg(i++));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(pdf);
+        f.close();
+        const Run info = run(QStringLiteral("pdfinfo"), {file});
+        QCOMPARE(info.exitCode, 0);
+        QCOMPARE(infoField(info.out, QStringLiteral("Pages")), c.pages);
+        QCOMPARE(infoField(info.out, QStringLiteral("Title")), c.title);
+    }
+    // A line feed inside a paragraph starts a new line.
+    const Run text = run(QStringLiteral("pdftotext"), {m_dir.filePath(QStringLiteral("edge2.pdf")), QStringLiteral("-")});
+    QVERIFY2(text.out.contains(QLatin1String("uno\ndos\ntres")), qPrintable(text.out));
 }
 
 QTEST_MAIN(TestDocBuilder)
