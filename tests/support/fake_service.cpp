@@ -151,7 +151,8 @@ private:
         auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
         auto write = [responder, answer]() {
             responder->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(answer.status));
-            responder->writeHeader("Content-Type", answer.contentType);
+            if (!answer.contentType.isEmpty())  // empty: an answer without the header
+                responder->writeHeader("Content-Type", answer.contentType);
             for (const auto &[k, v] : answer.headers)
                 responder->writeHeader(k, v);
             responder->writeHeader("Content-Length", QByteArray::number(answer.body.size()));

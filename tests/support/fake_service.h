@@ -44,7 +44,7 @@ struct RecordedRequest {
 struct CannedAnswer {
     int status = 200;
     QByteArray body = "{}";
-    QByteArray contentType = "application/json";
+    QByteArray contentType = "application/json";  // empty: no Content-Type header
     RawHeaders headers;      // extra headers (e.g. Location)
     int delayMs = 0;         // answer after this delay
     bool never = false;      // never answer (the connection stays open)
