@@ -294,6 +294,13 @@ void TestAppNotificationsScreen::gallery()
     {
         auto s = open(QSize(1000, 1100));
         s->service->toggleApp(u"slack"_s, true);
+        // Let the switch that moved finish sliding.
+        AppRow *slack = nullptr;
+        for (auto *row : s->screen->rows())
+            if (row->app().id == u"slack"_s)
+                slack = row;
+        QVERIFY(slack && slack->toggle()->isOn());
+        QTRY_COMPARE(slack->toggle()->thumbPosition(), 1.0);
         save(s->window.get(), u"notifications_wide"_s);
         QTest::keyClicks(s->screen->searchField(), u"WHATS"_s);
         save(s->window.get(), u"notifications_search"_s);

@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -89,6 +90,11 @@ IdeasScreen::IdeasScreen(AppContext &context, QWidget *parent, bool conVolver)
     list->addWidget(footnote);
     list->addStretch(1);
     _scroll->setWidget(content);
+    // The scroll bar takes its width from the right margin, so the cards stay under the header.
+    connect(_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this, list](int, int max) {
+        const int bar = max > 0 ? _scroll->verticalScrollBar()->sizeHint().width() : 0;
+        list->setContentsMargins(16, 16, std::max(0, 16 - bar), 16);
+    });
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

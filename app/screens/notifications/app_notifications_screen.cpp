@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace tavik {
@@ -250,6 +251,12 @@ AppNotificationsScreen::AppNotificationsScreen(AppContext &context, QWidget *par
     _listLayout->setContentsMargins(24, 0, 24, 0);
     _listLayout->setSpacing(0);
     _scroll->setWidget(_listHost);
+    // The scroll bar takes its width from the right margin, so the cards stay aligned with the
+    // search field above them.
+    connect(_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+        const int bar = max > 0 ? _scroll->verticalScrollBar()->sizeHint().width() : 0;
+        _listLayout->setContentsMargins(24, 0, std::max(0, 24 - bar), 0);
+    });
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
