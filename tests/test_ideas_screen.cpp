@@ -108,6 +108,7 @@ private Q_SLOTS:
 
     void listsNotesUnderDayHeaders();
     void pendingAnswerShowsOnlySpinner();
+    void leftBeforeFirstFrameFetchesNothing();
     void refreshOverListedNotesKeepsThem();
     void statusChangeKeepsTheCards();
     void savesTrimmedText();
@@ -313,6 +314,17 @@ void TestIdeasScreen::pendingAnswerShowsOnlySpinner()
     QVERIFY(cards(s.screen).isEmpty());
     QVERIFY(s.screen->headerLabels().isEmpty());
     QVERIFY(s.screen->addButton()->isVisible());
+}
+
+void TestIdeasScreen::leftBeforeFirstFrameFetchesNothing()
+{
+    Setup s = open(fourNotes());
+    QVERIFY(s.f);
+    delete s.screen;  // left at once
+    // The turn where the first fetch would start (it sets the loading flag at once).
+    QCoreApplication::processEvents();
+    QVERIFY(!s.f->ctl().loadingNotas());
+    QVERIFY(s.f->requests("GET", QStringLiteral("/notas")).isEmpty());
 }
 
 void TestIdeasScreen::refreshOverListedNotesKeepsThem()
