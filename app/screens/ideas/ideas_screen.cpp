@@ -252,7 +252,7 @@ QWidget *IdeasScreen::_card(const Nota &nota)
     column->addLayout(meta);
     row->addLayout(column, 1);
 
-    auto *close = new IconButton(QStringLiteral("close"), color(ColorRole::TextMuted), 28, 18, card);
+    auto *close = new IconButton(QStringLiteral("close"), color(ColorRole::TextMuted), 24, 18, card);
     close->setObjectName(QStringLiteral("ideaBorrar"));
     close->setAccessibleName(QStringLiteral("Borrar idea"));
     close->setToolTip(QStringLiteral("Borrar idea"));
