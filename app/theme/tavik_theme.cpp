@@ -71,6 +71,7 @@ TavikTheme buildTavikTheme()
     // Notices use the inverse of the surface: a light bar with dark text.
     c[ColorRole::NoticeFill] = QColor::fromRgba(0xFFFFFFFF);
     c[ColorRole::NoticeText] = QColor::fromRgba(0xFF080706);
+    c[ColorRole::Lavender] = QColor::fromRgba(0xFF9B7FE8);
 
     const QString poppins = familyPoppins();
     const QString inter = familyInter();

@@ -51,6 +51,7 @@ enum class ColorRole {
     Scrim,              // behind modal sheets
     NoticeFill,         // default notice (snackbar) fill
     NoticeText,         // text on the default notice
+    Lavender,           // topic labels (the theme of an idea)
 };
 
 enum class TextRole {

@@ -1,0 +1,71 @@
+#pragma once
+
+// The owner's ideas: the notes the service keeps for the robot, listed under day headers, with
+// a button to type a new one and a cross on each card to delete it. The screen holds no data:
+// it shows the controller's notes and loading flag, and asks it to fetch, create and delete.
+// It fetches once on opening; the refresh button (F5) fetches again.
+
+#include "app_export.h"
+#include "models/nota.h"
+#include "screens/ideas/ideas_format.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace tavik {
+
+class AppContext;
+class GoldButton;
+class PageHeader;
+class RefreshAction;
+class TavikController;
+
+class TAVIK_APP_EXPORT IdeasScreen : public QWidget {
+    Q_OBJECT
+public:
+    // `conVolver` is kept for callers that pass it; the screen looks the same either way.
+    explicit IdeasScreen(AppContext &context, QWidget *parent = nullptr, bool conVolver = false);
+    ~IdeasScreen() override;
+
+    bool conVolver() const { return _conVolver; }
+
+    // What the screen shows now, for tests and the gallery.
+    IdeasFormat::Body body() const { return _body; }
+    QStringList headerLabels() const;
+    RefreshAction *refreshAction() const { return _refresh; }
+    GoldButton *addButton() const { return _addButton; }
+    QWidget *bodyWidget() const { return _bodyHost; }
+    QScrollArea *scrollArea() const { return _scroll; }
+
+    // Opens the new-idea sheet (as the button does).
+    void agregar();
+    // Asks to confirm, then deletes the note (as a card's cross does).
+    void borrar(const Nota &nota);
+
+private:
+    void _rebuild(bool force = false);
+    QWidget *_card(const Nota &nota);
+    QWidget *_vacio();
+    QWidget *_loading();
+
+    TavikController *_controller;
+    bool _conVolver;
+    PageHeader *_header;
+    RefreshAction *_refresh;
+    QScrollArea *_scroll;
+    QWidget *_bodyHost;
+    QVBoxLayout *_bodyLayout;
+    GoldButton *_addButton;
+
+    // What the body shows, to rebuild only when it changes.
+    IdeasFormat::Body _body = IdeasFormat::Body::Empty;
+    QList<Nota> _shown;
+    QDate _shownDay;
+    bool _built = false;
+};
+
+}  // namespace tavik

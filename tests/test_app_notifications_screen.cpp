@@ -1,0 +1,318 @@
+// The phone notifications page over a NotificationService on a temporary preferences file: the
+// search over application names, the switches, the bulk buttons, and a catalogue that arrives
+// while the page is open. Also renders the page for review.
+
+#include "app_context.h"
+#include "screens/notifications/app_notifications_filter.h"
+#include "screens/notifications/app_notifications_screen.h"
+#include "services/notifications/notification_service.h"
+#include "theme/tavik_theme.h"
+#include "widgets/page_header.h"
+#include "widgets/page_stack.h"
+#include "widgets/icon_button.h"
+#include "widgets/styled_label.h"
+#include "widgets/tavik_switch.h"
+#include "services/http/tavik_http.h"
+#include "tests/support/fake_service.h"
+#include "tests/support/temp_preferences.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace tavik;
+using namespace Qt::StringLiterals;
+using tavik::testing::CannedAnswer;
+using tavik::testing::FakeService;
+using tavik::testing::TempPreferences;
+
+namespace {
+
+const QString kKey = u"notif_enabled_apps"_s;
+
+QStringList namesOf(const QList<AppRow *> &rows)
+{
+    QStringList out;
+    for (auto *row : rows)
+        out << row->app().name;
+    return out;
+}
+
+QString galleryDir()
+{
+    const QByteArray buildDir = qgetenv("TAVIK_TEST_BUILD_DIR");
+    const QString base = buildDir.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(buildDir);
+    const QString dir = QDir(base).filePath(u"gallery/notifications"_s);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+}  // namespace
+
+class TestAppNotificationsScreen : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void filter_data();
+    void filter();
+    void tileLetter_data();
+    void tileLetter();
+
+    void searchShowsMatchingRows_data();
+    void searchShowsMatchingRows();
+    void activarTodasWhileSearching();
+    void switchStoresAndSurvivesReopening();
+    void catalogueChangeRebuildsList();
+    void backPopsThePage();
+    void gallery();
+
+private:
+    struct Setup {
+        TempPreferences prefs;
+        std::unique_ptr<NotificationService> service;
+        std::unique_ptr<AppContext> context;
+        std::unique_ptr<QWidget> window;
+        AppNotificationsScreen *screen = nullptr;
+    };
+    static std::unique_ptr<Setup> open(QSize size = QSize(900, 900));
+};
+
+std::unique_ptr<TestAppNotificationsScreen::Setup> TestAppNotificationsScreen::open(QSize size)
+{
+    auto s = std::make_unique<Setup>();
+    s->service = std::make_unique<NotificationService>(nullptr, &s->prefs.prefs());
+    s->context = std::make_unique<AppContext>();
+    s->context->notifications = s->service.get();
+    s->window = std::make_unique<QWidget>();
+    s->window->resize(size);
+    auto *layout = new QVBoxLayout(s->window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    s->screen = new AppNotificationsScreen(*s->context, s->window.get());
+    layout->addWidget(s->screen);
+    s->window->show();
+    return s;
+}
+
+void TestAppNotificationsScreen::initTestCase()
+{
+    QVERIFY(applyTavikTheme(*qApp));
+}
+
+void TestAppNotificationsScreen::filter_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("categories");
+    QTest::addColumn<QStringList>("apps");
+    QTest::newRow("empty") << QString() << QStringList{u"comunicacion"_s, u"mail"_s, u"trabajo"_s, u"social"_s,
+                                                       u"utilidades"_s, u"gaming"_s}
+                           << QStringList();
+    QTest::newRow("capitals") << u"WHATS"_s << QStringList{u"comunicacion"_s} << QStringList{u"whatsapp"_s};
+    QTest::newRow("id only") << u"apple_mail"_s << QStringList() << QStringList();
+    QTest::newRow("category name only") << u"gaming"_s << QStringList() << QStringList();
+    QTest::newRow("leading space") << u" zoom"_s << QStringList() << QStringList();
+    QTest::newRow("inner space") << u"x ("_s << QStringList{u"social"_s} << QStringList{u"x"_s};
+    QTest::newRow("across categories")
+        << u"te"_s << QStringList{u"comunicacion"_s, u"trabajo"_s, u"social"_s, u"utilidades"_s, u"gaming"_s}
+        << QStringList{u"telegram"_s, u"teams"_s, u"x"_s, u"phone"_s, u"steam"_s};
+}
+
+void TestAppNotificationsScreen::filter()
+{
+    QFETCH(QString, search);
+    QFETCH(QStringList, categories);
+    QFETCH(QStringList, apps);
+    const auto visible = AppNotificationsFilter::visible(NotificationCatalog::builtIn(), search);
+    QStringList categoryIds;
+    QStringList appIds;
+    for (const auto &c : visible) {
+        categoryIds << c.id;
+        for (const auto &a : c.apps)
+            appIds << a.id;
+    }
+    QCOMPARE(categoryIds, categories);
+    if (search.isEmpty())
+        QCOMPARE(appIds.size(), 27);
+    else
+        QCOMPARE(appIds, apps);
+}
+
+void TestAppNotificationsScreen::tileLetter_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("letter");
+    QTest::newRow("plain") << u"whatsApp"_s << u"W"_s;
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("accent") << u"ñandú"_s << u"Ñ"_s;
+    QTest::newRow("emoji") << u"🎮 Juegos"_s << u"🎮"_s;
+}
+
+void TestAppNotificationsScreen::tileLetter()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, letter);
+    QCOMPARE(AppNotificationsFilter::tileLetter(name), letter);
+}
+
+void TestAppNotificationsScreen::searchShowsMatchingRows_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("categories");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("empty") << QString() << 6 << QStringList();
+    QTest::newRow("WHATS") << u"WHATS"_s << 1 << QStringList{u"WhatsApp"_s};
+    QTest::newRow("apple_mail") << u"apple_mail"_s << 0 << QStringList();
+    QTest::newRow("gaming") << u"gaming"_s << 0 << QStringList();
+    QTest::newRow(" zoom") << u" zoom"_s << 0 << QStringList();
+}
+
+void TestAppNotificationsScreen::searchShowsMatchingRows()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, categories);
+    QFETCH(QStringList, rows);
+    auto s = open();
+    QCOMPARE(s->screen->rows().size(), 27);
+    QTest::keyClicks(s->screen->searchField(), typed);
+    QCOMPARE(s->screen->searchText(), typed);
+    QCOMPARE(s->screen->categoryNames().size(), categories);
+    if (typed.isEmpty()) {
+        QCOMPARE(s->screen->rows().size(), 27);
+        QCOMPARE(s->screen->categoryNames().first(), u"💬 Comunicación y Chat"_s);
+    } else {
+        QCOMPARE(namesOf(s->screen->rows()), rows);
+    }
+    if (!rows.isEmpty())
+        QCOMPARE(s->screen->categoryNames(), QStringList{u"💬 Comunicación y Chat"_s});
+}
+
+void TestAppNotificationsScreen::activarTodasWhileSearching()
+{
+    auto s = open();
+    QTest::keyClicks(s->screen->searchField(), u"WHATS"_s);
+    QCOMPARE(s->screen->rows().size(), 1);
+    QTest::mouseClick(s->screen->activarTodas(), Qt::LeftButton);
+    QCOMPARE(s->service->activas().size(), 27);
+    QCOMPARE(s->prefs.reopen()->stringList(kKey), std::optional<QStringList>(NotificationCatalog::builtIn().allIds()));
+    QVERIFY(s->screen->rows()[0]->toggle()->isOn());
+    // Everything off, by keyboard.
+    s->screen->desactivarTodas()->setFocus();
+    QTest::keyClick(s->screen->desactivarTodas(), Qt::Key_Space);
+    QCOMPARE(s->prefs.reopen()->stringList(kKey), std::optional<QStringList>(QStringList()));
+    QVERIFY(!s->screen->rows()[0]->toggle()->isOn());
+    QCOMPARE(s->screen->rows().size(), 1);  // the search stays
+}
+
+void TestAppNotificationsScreen::switchStoresAndSurvivesReopening()
+{
+    auto s = open();
+    QList<AppRow *> rows = s->screen->rows();
+    QCOMPARE(rows[0]->app().id, u"whatsapp"_s);
+    QVERIFY(rows[0]->toggle()->isOn());   // a default
+    QVERIFY(!rows[1]->toggle()->isOn());  // telegram
+    QCOMPARE(rows[1]->toggle()->accessibleName(), u"Telegram"_s);
+    QTest::mouseClick(rows[1]->toggle(), Qt::LeftButton);
+    QVERIFY(rows[1]->toggle()->isOn());
+    QTest::mouseClick(rows[0]->toggle(), Qt::LeftButton);
+    QVERIFY(!rows[0]->toggle()->isOn());
+    // Only the switches moved: the rows are the same widgets.
+    QCOMPARE(s->screen->rows(), rows);
+    const QStringList expected{u"phone"_s, u"sms"_s, u"telegram"_s};
+    QCOMPARE(s->prefs.reopen()->stringList(kKey), std::optional<QStringList>(expected));
+
+    // The page opened again (and the service of the next run) shows the same switches.
+    auto next = s->prefs.reopen();
+    NotificationService again(nullptr, next.get());
+    AppContext context;
+    context.notifications = &again;
+    AppNotificationsScreen page(context);
+    QStringList on;
+    for (auto *row : page.rows())
+        if (row->toggle()->isOn())
+            on << row->app().id;
+    QCOMPARE(on, (QStringList{u"telegram"_s, u"phone"_s, u"sms"_s}));  // catalogue order
+    QCOMPARE(page.searchText(), QString());
+}
+
+void TestAppNotificationsScreen::catalogueChangeRebuildsList()
+{
+    FakeService fake;
+    QVERIFY(fake.start());
+    const Json published = {{"version", 2},
+                            {"categories", Json::array({{{"id", "nuevas"},
+                                                         {"name", "Nuevas"},
+                                                         {"apps", Json::array({{{"id", "threads"},
+                                                                                {"name", "Threads"},
+                                                                                {"default", true}}})}}})}};
+    CannedAnswer late = CannedAnswer::json(published);
+    late.delayMs = 100;
+    fake.setAnswer("GET", u"/api/v1/notifications/catalog"_s, late);
+    TavikHttp http(ServiceConfig{fake.baseUrl(), u"srv.tavik.test"_s});
+    TempPreferences prefs;
+    NotificationService service(&http, &prefs.prefs());
+    AppContext context;
+    context.notifications = &service;
+    AppNotificationsScreen page(context);
+    QTest::keyClicks(page.searchField(), u"a"_s);
+    QVERIFY(page.rows().size() > 1);
+    QTest::mouseClick(page.rows()[1]->toggle(), Qt::LeftButton);  // on before the catalogue comes
+    QTRY_COMPARE(namesOf(page.rows()), QStringList{u"Threads"_s});
+    QCOMPARE(page.categoryNames(), QStringList{u"Nuevas"_s});
+    QCOMPARE(page.searchText(), u"a"_s);
+    QVERIFY(!page.rows()[0]->toggle()->isOn());  // a new application starts off
+    QCOMPARE(service.activas().size(), 4);        // the choice is as the owner left it
+}
+
+void TestAppNotificationsScreen::backPopsThePage()
+{
+    TempPreferences prefs;
+    NotificationService service(nullptr, &prefs.prefs());
+    AppContext context;
+    context.notifications = &service;
+    PageStack stack;
+    stack.push(new QWidget);
+    auto *page = new AppNotificationsScreen(context);
+    stack.push(page);
+    QSignalSpy back(page, &AppNotificationsScreen::backRequested);
+    QVERIFY(page->header()->backButton());
+    QTest::mouseClick(page->header()->backButton(), Qt::LeftButton);
+    QCOMPARE(back.size(), 1);
+    QCOMPARE(stack.depth(), 1);
+}
+
+void TestAppNotificationsScreen::gallery()
+{
+    const QString dir = galleryDir();
+    auto save = [&](QWidget *w, const QString &name) {
+        QCoreApplication::processEvents();
+        QVERIFY2(w->grab().toImage().save(QDir(dir).filePath(name + u".png"_s)), qPrintable(name));
+    };
+    {
+        auto s = open(QSize(1000, 1100));
+        s->service->toggleApp(u"slack"_s, true);
+        // Let the switch that moved finish sliding.
+        AppRow *slack = nullptr;
+        for (auto *row : s->screen->rows())
+            if (row->app().id == u"slack"_s)
+                slack = row;
+        QVERIFY(slack && slack->toggle()->isOn());
+        QTRY_COMPARE(slack->toggle()->thumbPosition(), 1.0);
+        save(s->window.get(), u"notifications_wide"_s);
+        QTest::keyClicks(s->screen->searchField(), u"WHATS"_s);
+        save(s->window.get(), u"notifications_search"_s);
+        s->screen->searchField()->clear();
+        QTest::keyClicks(s->screen->searchField(), u"gaming"_s);
+        save(s->window.get(), u"notifications_search_empty"_s);
+    }
+    {
+        auto s = open(QSize(420, 900));
+        save(s->window.get(), u"notifications_narrow"_s);
+    }
+}
+
+QTEST_MAIN(TestAppNotificationsScreen)
+#include "test_app_notifications_screen.moc"
