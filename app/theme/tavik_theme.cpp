@@ -71,6 +71,7 @@ TavikTheme buildTavikTheme()
     // Notices use the inverse of the surface: a light bar with dark text.
     c[ColorRole::NoticeFill] = QColor::fromRgba(0xFFFFFFFF);
     c[ColorRole::NoticeText] = QColor::fromRgba(0xFF080706);
+    c[ColorRole::StartupErrorBackground] = QColor::fromRgba(0xFF1A1A2E);
 
     const QString poppins = familyPoppins();
     const QString inter = familyInter();

@@ -51,6 +51,7 @@ enum class ColorRole {
     Scrim,              // behind modal sheets
     NoticeFill,         // default notice (snackbar) fill
     NoticeText,         // text on the default notice
+    StartupErrorBackground,  // the start-up error screen (shown when the app could not start)
 };
 
 enum class TextRole {

@@ -137,6 +137,7 @@ QString roleName(ColorRole role)
     case ColorRole::Scrim: return QStringLiteral("Scrim");
     case ColorRole::NoticeFill: return QStringLiteral("NoticeFill");
     case ColorRole::NoticeText: return QStringLiteral("NoticeText");
+    case ColorRole::StartupErrorBackground: return QStringLiteral("StartupErrorBackground");
     }
     return {};
 }
