@@ -103,7 +103,9 @@ void TestAppSoak::restartsWhileOrdersFlow()
     qInfo("soak: %d orders in %lld ms, RSS %lld kB -> %lld kB", pushed + lateOrders, clock.elapsed(), rssStart, rssEnd);
     QVERIFY(app.running());
     QVERIFY(rssStart > 0);
-    QVERIFY2(rssEnd - rssStart < 8 * 1024, qPrintable(QStringLiteral("RSS grew by %1 kB").arg(rssEnd - rssStart)));
+    // A few MB; the sanitizer build's allocator keeps more for itself.
+    const qint64 boundKb = asan.isEmpty() ? 8 * 1024 : 16 * 1024;
+    QVERIFY2(rssEnd - rssStart < boundKb, qPrintable(QStringLiteral("RSS grew by %1 kB").arg(rssEnd - rssStart)));
 }
 
 QTEST_GUILESS_MAIN(TestAppSoak)
