@@ -22,6 +22,7 @@ namespace tavik {
 
 class Clock;
 class CorreoWeb;
+class DesktopNav;
 class MailService;
 class MusicaService;
 class NotificationService;
@@ -67,6 +68,8 @@ public:
     engine::WindowManager *windowManager = nullptr;
     UrlLauncher *urls = nullptr;
     ProcessRunner *processes = nullptr;
+    const Clock *clock = nullptr;    // the process clock (Clock::current())
+    DesktopNav *nav = nullptr;       // navigation requests (DesktopNav::instancia())
 
 signals:
     // The application came back to the foreground (activated, or its window shown or raised).

@@ -8,8 +8,18 @@
 
 namespace tavik {
 
-// Builds the app's services and root view inside context.contentParent. Returns false when
-// start-up failed (the start-up error screen is then shown instead).
+struct ArranqueOpciones;
+
+// Builds the app's services and root view inside context.contentParent. It returns at once:
+// the first page shows now, the service graph and the root view follow on later turns of the
+// event loop (see startup/arranque.h). Returns false when start-up failed at once (the start-up
+// error screen then shows instead).
+//
+// Test-only environment: TAVIK_LINK_RETRY_MS=<n> makes every PC-link reconnection wait n ms;
+// TAVIK_REPORT_FIRST_FRAME=1 prints "tavik: first frame" on standard error when the app's first
+// page is painted (the start-up benchmark).
 TAVIK_APP_EXPORT bool tavikAppMain(const engine::HostContext &context);
+// The same with start-up's facilities replaced (tests).
+TAVIK_APP_EXPORT bool arrancarApp(const engine::HostContext &context, ArranqueOpciones opciones);
 
 }  // namespace tavik

@@ -72,6 +72,7 @@ TavikTheme buildTavikTheme()
     c[ColorRole::NoticeFill] = QColor::fromRgba(0xFFFFFFFF);
     c[ColorRole::NoticeText] = QColor::fromRgba(0xFF080706);
     c[ColorRole::Lavender] = QColor::fromRgba(0xFF9B7FE8);
+    c[ColorRole::StartupErrorBackground] = QColor::fromRgba(0xFF1A1A2E);
 
     const QString poppins = familyPoppins();
     const QString inter = familyInter();

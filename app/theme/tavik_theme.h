@@ -52,6 +52,7 @@ enum class ColorRole {
     NoticeFill,         // default notice (snackbar) fill
     NoticeText,         // text on the default notice
     Lavender,           // topic labels (the theme of an idea)
+    StartupErrorBackground,  // the start-up error screen (shown when the app could not start)
 };
 
 enum class TextRole {

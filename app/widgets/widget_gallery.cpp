@@ -138,6 +138,7 @@ QString roleName(ColorRole role)
     case ColorRole::NoticeFill: return QStringLiteral("NoticeFill");
     case ColorRole::NoticeText: return QStringLiteral("NoticeText");
     case ColorRole::Lavender: return QStringLiteral("Lavender");
+    case ColorRole::StartupErrorBackground: return QStringLiteral("StartupErrorBackground");
     }
     return {};
 }

@@ -1,0 +1,62 @@
+#pragma once
+
+// The window's content: the screen that RootChoice picks from the controller, the panel mode,
+// the permissions flag and the pairing state. It watches those services and switches only when
+// the choice's key changes (another kind of screen, or pairing for another robot); a pushed
+// status or any other change leaves the current screen as it is. Normal screens cross-fade over
+// 450 ms; panels appear and go without transition. A screen whose factory throws is replaced by
+// the error view, and the rest keeps working.
+
+#include "app_context.h"
+#include "app_export.h"
+#include "screens/root/root_choice.h"
+#include "screens/root/root_screens.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QPropertyAnimation;
+
+namespace tavik {
+
+class TAVIK_APP_EXPORT RootView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kFadeMs = 450;
+
+    // `context` must outlive the view; its controller, panel, permisos and vinculo are read when
+    // present.
+    RootView(AppContext &context, RootScreens screens, QWidget *parent = nullptr);
+
+    const RootChoice &choice() const { return m_choice; }
+    QWidget *current() const { return m_current; }
+    RootInputs inputs() const;
+    // The cross-fade's duration (tests shorten it).
+    void setFadeMs(int ms) { m_fadeMs = ms; }
+    bool fading() const { return m_outgoing != nullptr; }
+
+    // Re-reads the inputs and switches when the choice changed.
+    void refresh();
+
+Q_SIGNALS:
+    void screenChanged(QWidget *screen);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *build(const RootChoice &choice);
+    void mostrar(const RootChoice &choice, bool animate);
+    void finishFade();
+
+    AppContext &m_context;
+    RootScreens m_screens;
+    RootChoice m_choice;
+    bool m_built = false;
+    QPointer<QWidget> m_current;
+    QPointer<QWidget> m_outgoing;
+    QPointer<QPropertyAnimation> m_fade;
+    int m_fadeMs = kFadeMs;
+};
+
+}  // namespace tavik

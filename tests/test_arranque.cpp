@@ -1,0 +1,319 @@
+// Start-up in process, over a real window and the fake service: the first page, the service
+// graph, the root view and the foreground checks; a preferences store that cannot open, errors
+// that escape asynchronous steps before and after start-up; the orders' four callbacks; and the
+// gallery of the start-up error screen and the error view.
+
+#include "app_entry.h"
+#include "engine/window_manager.h"
+#include "screens/root/error_view.h"
+#include "screens/root/root_view.h"
+#include "services/controller/tavik_controller.h"
+#include "services/link/pc_link_service.h"
+#include "services/mail/correo_popup.h"
+#include "services/orders/pc_actions.h"
+#include "services/pairing/vinculo.h"
+#include "services/panels/panel_controller.h"
+#include "startup/arranque.h"
+#include "startup/startup_error_screen.h"
+#include "tests/support/controller_fixture.h"
+#include "tests/support/fake_process_runner.h"
+#include "tests/support/fake_secret_store.h"
+#include "tests/support/fake_service.h"
+#include "tests/support/fake_url_launcher.h"
+#include "tests/support/temp_preferences.h"
+#include "tests/support/test_env.h"
+#include "utils/desktop_nav.h"
+#include "utils/unhandled.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+using namespace tavik;
+using namespace tavik::testing;
+using Json = nlohmann::ordered_json;
+
+class TestArranque : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void noRobotIdShowsSetupAndOpensNoLink();
+    void storedRobotAndTokenConnect();
+    void failingPreferencesShowOnlyTheErrorScreen();
+    void asyncErrorBeforeStartShowsTheErrorScreen();
+    void asyncErrorAfterStartOnlyLogs();
+    void throwingViewShowsTheErrorViewInItsPlace();
+    void orderCallbacks();
+    void windowShownCountsAsActive();
+    void gallery();
+};
+
+namespace {
+
+const QString kId = QStringLiteral("tavik-0a1b2c");
+
+// The host's side: a window with a content area and its window manager, and start-up over them
+// with test facilities.
+struct App {
+    TestEnv env;
+    FakeService service;
+    TempPreferences prefs;
+    FakeSecretStore *secrets = nullptr;
+    FakeUrlLauncher *urls = nullptr;
+    std::unique_ptr<QWidget> window;
+    QWidget *content = nullptr;
+    std::unique_ptr<engine::WidgetWindowManager> wm;
+    engine::ChannelRegistry registry;
+    Arranque *arranque = nullptr;
+    QString secretValue;
+    bool failPrefs = false;
+    std::function<void(RootScreens &)> screens;
+
+    App()
+    {
+        service.start();
+        ServiceConfig::setCurrent(ServiceConfig{service.baseUrl(), QString()});
+        window = std::make_unique<QWidget>();
+        window->resize(1000, 700);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        content = new QWidget(window.get());
+        layout->addWidget(content);
+        wm = std::make_unique<engine::WidgetWindowManager>(window.get());
+    }
+    ~App()
+    {
+        window.reset();
+        ServiceConfig::setCurrent(ServiceConfig::fromEnvironment());
+    }
+    bool start()
+    {
+        ArranqueOpciones o;
+        o.abrirPreferencias = [this]() -> std::unique_ptr<Preferences> {
+            if (failPrefs)
+                throw std::runtime_error("preferences unavailable");
+            return prefs.reopen();
+        };
+        o.secretos = [this]() {
+            auto s = std::make_unique<FakeSecretStore>();
+            if (!secretValue.isEmpty())
+                s->setValue(Vinculo::kSecretKey, secretValue);
+            secrets = s.get();
+            return s;
+        };
+        o.urls = [this]() {
+            auto u = std::make_unique<FakeUrlLauncher>();
+            urls = u.get();
+            return u;
+        };
+        o.procesos = []() { return std::make_unique<FakeProcessRunner>(); };
+        o.link.primeraEspera = std::chrono::milliseconds(20);
+        o.link.esperaMaxima = std::chrono::milliseconds(20);
+        o.chequeos.reintento = std::chrono::milliseconds(10);
+        o.fadeMs = 0;
+        if (screens)
+            screens(o.pantallas);
+        const bool ok = arrancarApp(engine::HostContext{&registry, wm.get(), content}, std::move(o));
+        arranque = content->findChild<Arranque *>();
+        window->show();
+        return ok;
+    }
+    bool waitStarted() { return QTest::qWaitFor([this]() { return arranque->started() || arranque->failed(); }, 5000) && arranque->started(); }
+    QString shown() const
+    {
+        return arranque->root() && arranque->root()->current() ? arranque->root()->current()->objectName() : QString();
+    }
+};
+
+}  // namespace
+
+void TestArranque::init()
+{
+    DesktopNav::instancia().reiniciar();
+}
+
+void TestArranque::noRobotIdShowsSetupAndOpensNoLink()
+{
+    App app;
+    QVERIFY(app.start());
+    // The first page is up before anything else happened.
+    QVERIFY(!app.arranque->started());
+    QVERIFY(app.arranque->host());
+    QVERIFY(app.waitStarted());
+    QCOMPARE(app.shown(), QStringLiteral("root-setup"));
+    AppContext &c = app.arranque->context();
+    QVERIFY(c.controller && c.vinculo && c.panel && c.link && c.device && c.actions && c.musica && c.permisos);
+    QVERIFY(c.prefs && c.http && c.urls && c.processes && c.windowManager && c.channels && c.nav && c.clock);
+    QVERIFY(!c.workspace && !c.organizer && !c.correoWeb && !c.mail && !c.notifications);
+    QCOMPARE(Vinculo::i(), c.vinculo);
+    QTRY_VERIFY(c.controller->prefsLoaded());
+    // The checks retry for the id meanwhile; nothing device-scoped goes out and no link opens.
+    QTest::qWait(100);  // observation window for an absence
+    QCOMPARE(app.service.linkConnectionCount(), 0);
+    QCOMPARE(app.service.requests().size(), 0);
+}
+
+void TestArranque::storedRobotAndTokenConnect()
+{
+    App app;
+    app.prefs->setString(QStringLiteral("robotDeviceId"), kId);
+    app.prefs->setInteger(QStringLiteral("permisosVersion"), 2);
+    app.secretValue = QStringLiteral("{\"tavik-0a1b2c\":\"tok-1\"}");
+    app.service.setGreeting([](const LinkHandshake &) {
+        return QList<QByteArray>{QByteArray(R"({"t":"estado","estado":{"dev":"tavik-0a1b2c"}})")};
+    });
+    QVERIFY(app.start());
+    QVERIFY(app.waitStarted());
+    QVERIFY(app.service.waitForLinkCount(1));
+    QCOMPARE(app.service.handshakes().first().header("Authorization"), QByteArray("Bearer tok-1"));
+    QCOMPARE(app.service.handshakes().first().query.queryItemValue(QStringLiteral("device")), kId);
+    QTRY_VERIFY(!app.service.requestsTo(QStringLiteral("/correo/popup")).isEmpty());
+    QTRY_VERIFY(!app.service.requestsTo(QStringLiteral("/musica/pendiente")).isEmpty());
+    QCOMPARE(app.service.requestsTo(QStringLiteral("/correo/popup")).first().header("Authorization"),
+             QByteArray("Bearer tok-1"));
+    // The pushed status connects: the shell shows.
+    QTRY_COMPARE(app.shown(), QStringLiteral("root-shell"));
+}
+
+void TestArranque::failingPreferencesShowOnlyTheErrorScreen()
+{
+    App app;
+    app.failPrefs = true;
+    LogCapture log;
+    QVERIFY(app.start());
+    QTRY_VERIFY(app.arranque->failed());
+    QVERIFY(!app.arranque->started());
+    QVERIFY(!app.arranque->root());
+    auto *screen = app.arranque->errorScreen();
+    QVERIFY(screen && screen->isVisible());
+    QCOMPARE(screen->error(), QStringLiteral("preferences unavailable"));
+    QCOMPARE(app.content->findChildren<RootView *>().size(), 0);
+    QVERIFY(!log.startingWith(QStringLiteral("Startup error: preferences unavailable")).isEmpty());
+    QTest::qWait(50);  // observation window: nothing else starts
+    QCOMPARE(app.service.requests().size(), 0);
+    QCOMPARE(app.service.linkConnectionCount(), 0);
+}
+
+void TestArranque::asyncErrorBeforeStartShowsTheErrorScreen()
+{
+    App app;
+    LogCapture log;
+    QVERIFY(app.start());
+    // Before the tokens are loaded, a step started earlier fails.
+    reportUnhandled(QStringLiteral("late failure"));
+    QVERIFY(app.arranque->failed());
+    QCOMPARE(app.arranque->errorScreen()->error(), QStringLiteral("late failure"));
+    QVERIFY(!log.startingWith(QStringLiteral("Unhandled async error: late failure")).isEmpty());
+    QTest::qWait(50);  // the rest of start-up does not go on
+    QVERIFY(!app.arranque->root());
+    QVERIFY(!app.arranque->started());
+}
+
+void TestArranque::asyncErrorAfterStartOnlyLogs()
+{
+    App app;
+    QVERIFY(app.start());
+    QVERIFY(app.waitStarted());
+    LogCapture log;
+    reportUnhandled(QStringLiteral("after start"));
+    QVERIFY(!log.startingWith(QStringLiteral("Unhandled async error: after start")).isEmpty());
+    QVERIFY(!app.arranque->failed());
+    QVERIFY(!app.arranque->errorScreen());
+    QCOMPARE(app.shown(), QStringLiteral("root-setup"));
+}
+
+void TestArranque::throwingViewShowsTheErrorViewInItsPlace()
+{
+    App app;
+    app.screens = [](RootScreens &s) {
+        s.setup = [](AppContext &, QWidget *) -> QWidget * { throw std::runtime_error("setup broke"); };
+    };
+    QVERIFY(app.start());
+    QVERIFY(app.waitStarted());
+    auto *error = qobject_cast<ErrorView *>(app.arranque->root()->current());
+    QVERIFY(error);
+    QCOMPARE(error->texto(), QStringLiteral("Tavik tuvo un problema al iniciar.\n\nsetup broke"));
+    QVERIFY(!app.arranque->errorScreen());
+    // The rest works: a panel still replaces it, and closing brings the error view back.
+    app.arranque->context().panel->mostrarResultados({}, QStringLiteral("x"));
+    QCOMPARE(app.shown(), QStringLiteral("root-resultados"));
+    app.arranque->context().panel->cerrar();
+    QVERIFY(qobject_cast<ErrorView *>(app.arranque->root()->current()));
+}
+
+void TestArranque::orderCallbacks()
+{
+    App app;
+    QVERIFY(app.start());
+    QVERIFY(app.waitStarted());
+    AppContext &c = app.arranque->context();
+    PcActions &a = *c.actions;
+    QVERIFY(!a.teclasFuncionan);
+    // Delete choice: the panel with the options read from the objects.
+    bool done = false;
+    a.elegirBorrar(QStringLiteral("¿Qué borro?"), Json::array({Json{{"id", "r1"}, {"label", "Yoga"}}}),
+                   [&done]() { done = true; });
+    QVERIFY(done);
+    QCOMPARE(c.panel->tipo(), PanelTipo::borrar);
+    QCOMPARE(c.panel->opciones().size(), 1);
+    QCOMPARE(c.panel->opciones().first().label, QStringLiteral("Yoga"));
+    QCOMPARE(app.shown(), QStringLiteral("root-borrar"));
+    // Open a screen: the panel closes, the request is recorded, the window shows.
+    app.window->hide();
+    const qint64 tick = DesktopNav::instancia().tick();
+    done = false;
+    a.abrirPantalla(QStringLiteral("ideas"), Json{{"pantalla", "ideas"}}, [&done]() { done = true; });
+    QVERIFY(done);
+    QCOMPARE(c.panel->tipo(), PanelTipo::ninguno);
+    QCOMPARE(DesktopNav::instancia().tick(), tick + 1);
+    QCOMPARE(DesktopNav::instancia().destino(), QStringLiteral("ideas"));
+    QVERIFY(app.window->isVisible());
+    // Results panel.
+    a.mostrarResultados({}, QStringLiteral("fotos"));
+    QCOMPARE(c.panel->consulta(), QStringLiteral("fotos"));
+    // Confirmation: no, at once.
+    std::optional<bool> answer;
+    a.confirmar(QStringLiteral("¿Envío?"), [&answer](bool si) { answer = si; });
+    QCOMPARE(answer, std::optional<bool>(false));
+}
+
+void TestArranque::windowShownCountsAsActive()
+{
+    App app;
+    QVERIFY(app.start());
+    QVERIFY(app.waitStarted());
+    QSignalSpy active(&app.arranque->context(), &AppContext::appBecameActive);
+    app.window->hide();
+    app.window->show();
+    QVERIFY(active.wait(2000));
+    // Several reasons in one turn make one signal.
+    app.arranque->senalActiva();
+    app.arranque->senalActiva();
+    QTRY_COMPARE(active.count(), 2);
+    QTest::qWait(20);
+    QCOMPARE(active.count(), 2);
+}
+
+void TestArranque::gallery()
+{
+    const QString base = qEnvironmentVariable("TAVIK_TEST_BUILD_DIR");
+    QTemporaryDir tmp;
+    const QString dir = (base.isEmpty() ? tmp.path() : base) + QStringLiteral("/gallery/startup");
+    QVERIFY(QDir().mkpath(dir));
+    for (const QSize size : {QSize(1100, 720), QSize(480, 360)}) {
+        StartupErrorScreen screen(
+            QStringLiteral("preferences unavailable: the file could not be opened for reading"),
+            QStringLiteral("arranque: preferencias"));
+        screen.resize(size);
+        QVERIFY(screen.grab().save(dir + QStringLiteral("/startup_error_%1.png").arg(size.width())));
+        ErrorView view(QStringLiteral("setup broke"));
+        view.resize(size);
+        QVERIFY(view.grab().save(dir + QStringLiteral("/error_view_%1.png").arg(size.width())));
+    }
+}
+
+QTEST_MAIN(TestArranque)
+#include "test_arranque.moc"
