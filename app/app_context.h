@@ -22,6 +22,7 @@ namespace tavik {
 
 class Clock;
 class CorreoWeb;
+class ImageGenService;
 class DesktopNav;
 class MailService;
 class MusicaService;
@@ -60,6 +61,7 @@ public:
     CorreoWeb *correoWeb = nullptr;
     MailService *mail = nullptr;
     PermisosService *permisos = nullptr;
+    ImageGenService *imagen = nullptr;   // new images from a description
     // Shell, store and media; personal organiser
     MusicaService *musica = nullptr;
     NotificationService *notifications = nullptr;

@@ -16,6 +16,8 @@
 #include "services/permissions/permisos_service.h"
 #include "services/workspace/workspace_canal.h"
 #include "services/workspace/ws_file.h"
+#include "services/workspace/imagen_service.h"
+#include "services/notifications/notification_service.h"
 #include "startup/startup_error_screen.h"
 #include "theme/tavik_theme.h"
 #include "utils/clock.h"
@@ -245,8 +247,6 @@ TavikServicios Arranque::armar(Preferences &prefs)
     m_context->workspace = s.workspace;
     m_context->organizer = s.organizer;
     m_context->correoWeb = s.correoWeb;
-    // MailService and NotificationService are created with their features (the controller's
-    // setNotificationService stays unset until then).
     return s;
 }
 
@@ -255,6 +255,13 @@ void Arranque::mostrarVistas()
     // The services handed down to every screen.
     m_controller = std::make_unique<TavikController>(m_servicios.device, m_http.get(), m_prefs.get(), m_vinculo.get());
     m_context->controller = m_controller.get();
+    // The phone applications allowed to notify: held by the controller, read by its screen.
+    m_notificaciones = std::make_unique<NotificationService>(m_http.get(), m_prefs.get());
+    m_controller->setNotificationService(m_notificaciones.get());
+    m_context->notifications = m_notificaciones.get();
+    // One image generator for the run, so its availability answer is kept.
+    m_imagen = std::make_unique<ImageGenService>(*m_http);
+    m_context->imagen = m_imagen.get();
     m_musica = std::make_unique<MusicaService>(m_prefs.get(), m_urls.get());
     m_context->musica = m_musica.get();
     m_musica->init();

@@ -32,6 +32,9 @@ class QStackedLayout;
 
 namespace tavik {
 
+class ImageGenService;
+class NotificationService;
+
 class CorreoPopup;
 class MusicaPendiente;
 class MusicaService;
@@ -138,6 +141,8 @@ private:
     std::unique_ptr<TavikController> m_controller;
     std::unique_ptr<MusicaService> m_musica;
     std::unique_ptr<PermisosService> m_permisos;
+    std::unique_ptr<NotificationService> m_notificaciones;
+    std::unique_ptr<ImageGenService> m_imagen;
     QPointer<MusicaPendiente> m_musicaPendiente;
     QPointer<CorreoPopup> m_correoPopup;
     TavikServicios m_servicios;
