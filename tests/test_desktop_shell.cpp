@@ -21,7 +21,6 @@
 #include "widgets/pill.h"
 #include "widgets/robot_figure.h"
 #include "widgets/styled_label.h"
-#include "widgets/text_button.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -75,12 +75,12 @@ VinculoScreen::VinculoScreen(AppContext &context, QString deviceId, std::functio
     // index 2: the body of the mode
     m_body = new QWidget;
     m_column->addWidget(m_body);
-    m_errorGap->setFixedHeight(16);
+    m_errorGap->setFixedHeight(0);  // the body's bottom margin stands before the error
     m_column->addWidget(m_errorGap);
     m_errorLabel->setWrap(true);
     m_errorLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_column->addWidget(m_errorLabel);
-    m_footerLayout->setContentsMargins(0, 16, 0, 0);
+    m_footerLayout->setContentsMargins(0, 8, 0, 0);
     m_footerLayout->setSpacing(0);
     m_column->addWidget(m_footer);
 
@@ -303,7 +303,8 @@ void VinculoScreen::rebuild()
 
     m_body = new QWidget;
     auto *layout = new QVBoxLayout(m_body);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // Room around the gold button for its glow, which its parent paints.
+    layout->setContentsMargins(20, 0, 20, m_modo == VinculoModo::cargando ? 0 : 24);
     layout->setSpacing(0);
     m_column->insertWidget(index, m_body);
 
@@ -402,6 +403,12 @@ void VinculoScreen::rebuild()
         m_footerLayout->addWidget(m_footerButton, 0, Qt::AlignHCenter);
     }
     m_footer->setVisible(m_footerButton != nullptr);
+    // Shown now rather than on the layout's next turn: the new body is usable at once.
+    if (isVisible()) {
+        m_body->show();
+        if (m_footerButton)
+            m_footerButton->show();
+    }
 
     refreshEnabled();
 }

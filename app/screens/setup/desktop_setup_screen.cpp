@@ -40,7 +40,8 @@ DesktopSetupScreen::DesktopSetupScreen(AppContext &context, QWidget *parent)
 
     m_field->setHint(QStringLiteral("Ej: D9B4"));
     m_field->setBordered(false);
-    m_field->setFillColor(color(ColorRole::Shadow, 0.12));
+    // Black at 12 % does not show on the dark card; a faint light fill marks the field.
+    m_field->setFillColor(color(ColorRole::TextPrimary, 0.06));
     m_field->setTextStyle(textStyle(TextRole::BodyLarge).withColor(color(ColorRole::TextPrimary)));
     m_field->lineEdit()->setAccessibleName(QStringLiteral("ID de tu Tavik"));
     column->addWidget(m_field);

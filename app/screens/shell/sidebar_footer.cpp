@@ -7,25 +7,49 @@
 #include "widgets/icon_view.h"
 #include "widgets/pill.h"
 #include "widgets/styled_label.h"
-#include "widgets/text_button.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
 namespace tavik {
 
+FooterLink::FooterLink(const QString &label, const QString &icon, QWidget *parent)
+    : LabelButton(label, textStyle(TextRole::LabelLarge).font(), 32, IconLabelMetrics{.padX = 6, .iconSize = 16, .gap = 5},
+                  parent)
+{
+    setIconName(icon);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void FooterLink::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (isHighlighted()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color(ColorRole::TextPrimary, isDown() ? 0.10 : 0.05));
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+    // The line is centred in the link's half of the footer.
+    const QFontMetricsF fm(font());
+    const qreal natural = 6 + 16 + 5 + fm.horizontalAdvance(label()) + 6;
+    p.translate(std::max(0.0, (width() - natural) / 2), 0);
+    paintLabel(p, color(ColorRole::TextSecondary));
+}
+
 SidebarFooter::SidebarFooter(AppContext &context, QWidget *parent)
     : QWidget(parent), m_ctx(context),
       m_firmware(new StyledLabel(QString(), textStyle(TextRole::TitleMedium).withSize(13.5))),
       m_pill(new Pill(QString(), color(ColorRole::Success))),
       m_state(new StyledLabel(QString(), textStyle(TextRole::BodySmall).withColor(color(ColorRole::TextMuted)))),
-      m_soporte(new TextButton(QStringLiteral("Soporte"))),
-      m_novedades(new TextButton(QStringLiteral("Novedades")))
+      m_soporte(new FooterLink(QStringLiteral("Soporte"), QStringLiteral("help_outline"))),
+      m_novedades(new FooterLink(QStringLiteral("Novedades"), QStringLiteral("description_outlined")))
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(14, 12, 14, 8);
+    layout->setContentsMargins(12, 12, 12, 8);
     layout->setSpacing(2);
 
     auto *top = new QHBoxLayout;
@@ -40,14 +64,8 @@ SidebarFooter::SidebarFooter(AppContext &context, QWidget *parent)
 
     auto *links = new QHBoxLayout;
     links->setSpacing(4);
-    const QColor linkColor = color(ColorRole::TextSecondary);
-    m_soporte->setIconName(QStringLiteral("help_outline"));
-    m_novedades->setIconName(QStringLiteral("description_outlined"));
-    for (TextButton *b : {m_soporte, m_novedades}) {
-        b->setColor(linkColor);
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        links->addWidget(b, 1);
-    }
+    links->addWidget(m_soporte, 1);
+    links->addWidget(m_novedades, 1);
     layout->addLayout(links);
 
     connect(m_soporte, &QAbstractButton::clicked, this, [this] { abrir(QStringLiteral("/soporte")); });

@@ -8,13 +8,26 @@
 #include "app_export.h"
 #include "screens/shell/sidebar_model.h"
 
+#include "widgets/label_button.h"
+
 #include <QWidget>
 
 namespace tavik {
 
 class Pill;
 class StyledLabel;
-class TextButton;
+
+// One of the footer's two page links: a compact glyph and label in the secondary text colour.
+class TAVIK_APP_EXPORT FooterLink : public LabelButton
+{
+    Q_OBJECT
+
+public:
+    FooterLink(const QString &label, const QString &icon, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
 
 class TAVIK_APP_EXPORT SidebarFooter : public QWidget
 {
@@ -29,8 +42,8 @@ public:
     StyledLabel *firmwareLabel() const { return m_firmware; }
     StyledLabel *stateLabel() const { return m_state; }
     Pill *updatePill() const { return m_pill; }
-    TextButton *soporteButton() const { return m_soporte; }
-    TextButton *novedadesButton() const { return m_novedades; }
+    FooterLink *soporteButton() const { return m_soporte; }
+    FooterLink *novedadesButton() const { return m_novedades; }
 
     // Opens the service page at `path` through the URL launcher, when it is an http or https
     // address; nothing happens otherwise. Answers whether it was handed to the launcher.
@@ -45,8 +58,8 @@ private:
     StyledLabel *m_firmware;
     Pill *m_pill;
     StyledLabel *m_state;
-    TextButton *m_soporte;
-    TextButton *m_novedades;
+    FooterLink *m_soporte;
+    FooterLink *m_novedades;
 };
 
 }  // namespace tavik
