@@ -8,6 +8,7 @@
 #include <QRadialGradient>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -282,10 +283,13 @@ void RobotFigure::paintEvent(QPaintEvent *)
         const qreal opacity = 0.10 + 0.14 * pulse;
         const qreal blur = 30 + 14 * pulse;
         const qreal radius = std::min(w, h) / 2;
-        const qreal outer = radius + blur / 2;
+        // The glow fades out before the widget's edges: no cut shows.
+        const qreal room = std::min({frame.center().x(), width() - frame.center().x(), frame.center().y(),
+                                     height() - frame.center().y()});
+        const qreal outer = std::max(radius, std::min(radius + blur / 2, room));
         QRadialGradient glow(frame.center(), outer);
         const QColor gold = color(ColorRole::GoldGlow);
-        const qreal inner = std::max(0.0, (radius - blur / 2) / outer);
+        const qreal inner = std::clamp((radius - blur / 2) / outer, 0.0, 0.9);
         glow.setColorAt(0, withOpacity(gold, opacity));
         glow.setColorAt(inner, withOpacity(gold, opacity));
         glow.setColorAt(inner + (1 - inner) * 0.5, withOpacity(gold, opacity * 0.35));

@@ -519,6 +519,8 @@ QList<GallerySample> WidgetGallery::build()
         disabled->setAccessibleName(QStringLiteral("Dictar"));
         disabled->setEnabled(false);
         disabled->move(24, f.widget->height() - 24 - disabled->height());
+        for (QWidget *w : {static_cast<QWidget *>(round), static_cast<QWidget *>(extended), static_cast<QWidget *>(disabled)})
+            w->show();
         out << sample(QStringLiteral("floating_action_buttons"), f);
     }
     {

@@ -17,7 +17,7 @@ class TAVIK_APP_EXPORT ShellNavItem : public QAbstractButton
     Q_OBJECT
 
 public:
-    static constexpr int kHeight = 40;
+    static constexpr int kHeight = 38;
 
     ShellNavItem(const QString &icon, IconStyle iconStyle, const QString &label, bool dot, QWidget *parent = nullptr);
 

@@ -139,7 +139,7 @@ ShellSidebar::ShellSidebar(AppContext &context, QWidget *parent)
         m_chips.append(chip);
     }
     layout->addWidget(m_chipRow);
-    layout->addSpacing(18);
+    layout->addSpacing(14);
 
     auto *list = new QWidget;
     list->setAutoFillBackground(false);
