@@ -155,6 +155,7 @@ ShellSidebar::ShellSidebar(AppContext &context, QWidget *parent)
     }
     listLayout->addStretch(1);
     m_scroll->setWidget(list);
+    list->setAutoFillBackground(false);  // setWidget turns it on; the sidebar's fill shows through
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
