@@ -5,6 +5,7 @@
 #include "widgets/bottom_sheet.h"
 #include "widgets/chip.h"
 #include "widgets/divider.h"
+#include "widgets/floating_action_button.h"
 #include "widgets/flow_layout.h"
 #include "widgets/gold_button.h"
 #include "widgets/icon_button.h"
@@ -14,12 +15,14 @@
 #include "widgets/page_stack.h"
 #include "widgets/pill.h"
 #include "widgets/refresh_action.h"
+#include "widgets/robot_figure.h"
 #include "widgets/seccion_ajustes.h"
 #include "widgets/section_header.h"
 #include "widgets/soft_icon.h"
 #include "widgets/styled_label.h"
 #include "widgets/tavik_card.h"
 #include "widgets/tavik_switch.h"
+#include "widgets/tavik_text_field.h"
 #include "widgets/text_button.h"
 
 #include <QApplication>
@@ -476,6 +479,62 @@ QList<GallerySample> WidgetGallery::build()
         cl->addWidget(new GoldButton(QStringLiteral("Crear"), [] {}));
         BottomSheet::open(f.widget.get(), content);
         out << sample(QStringLiteral("bottom_sheet"), f);
+    }
+    {
+        Frame f = makeFrame();
+        f.layout->addWidget(caption(QStringLiteral("TavikTextField · label, icon (empty, filled)")));
+        auto *empty = new TavikTextField(QStringLiteral("Correo"));
+        empty->setLeadingIcon(QStringLiteral("mail_outline"));
+        f.layout->addWidget(empty);
+        auto *pin = new TavikTextField(QStringLiteral("PIN"));
+        pin->setLeadingIcon(QStringLiteral("pin"));
+        pin->setDigitsOnly(6);
+        pin->setObscured(true);
+        pin->setText(QStringLiteral("482915"));
+        f.layout->addWidget(pin);
+        f.layout->addWidget(caption(QStringLiteral("TavikTextField · with an error line")));
+        auto *withError = new TavikTextField(QStringLiteral("Código"));
+        withError->setLeadingIcon(QStringLiteral("pin"));
+        withError->setText(QStringLiteral("1234"));
+        withError->setErrorText(QStringLiteral("El código lleva 6 números."));
+        f.layout->addWidget(withError);
+        f.layout->addWidget(caption(QStringLiteral("TavikTextField · borderless with a hint; locked")));
+        auto *hint = new TavikTextField;
+        hint->setBordered(false);
+        hint->setHint(QStringLiteral("Ej: D9B4"));
+        f.layout->addWidget(hint);
+        auto *locked = new TavikTextField(QStringLiteral("Ciudad"));
+        locked->setText(QStringLiteral("Bogotá"));
+        locked->setLocked(true);
+        f.layout->addWidget(locked);
+        out << sample(QStringLiteral("text_field_states"), f);
+    }
+    {
+        Frame f = pageBehind();
+        settle(f.widget.get());
+        auto *round = new FloatingActionButton(QStringLiteral("add"), QString(), f.widget.get());
+        round->setAccessibleName(QStringLiteral("Nuevo"));
+        round->setAnchored(true);
+        auto *extended = new FloatingActionButton(QStringLiteral("edit"), QStringLiteral("Nueva idea"), f.widget.get());
+        extended->setAnchored(true, 96);
+        auto *disabled = new FloatingActionButton(QStringLiteral("mic"), QString(), f.widget.get());
+        disabled->setAccessibleName(QStringLiteral("Dictar"));
+        disabled->setEnabled(false);
+        disabled->move(24, f.widget->height() - 24 - disabled->height());
+        for (QWidget *w : {static_cast<QWidget *>(round), static_cast<QWidget *>(extended), static_cast<QWidget *>(disabled)})
+            w->show();
+        out << sample(QStringLiteral("floating_action_buttons"), f);
+    }
+    {
+        Frame f = makeFrame(640);
+        f.layout->addWidget(caption(QStringLiteral("RobotFigure · 165 neutral, 120 happy blanco, 72 sleepy")));
+        f.layout->addWidget(row({new RobotFigure(165), new RobotFigure(120, Mood::happy, QStringLiteral("blanco")),
+                                 new RobotFigure(72, Mood::sleepy)}));
+        f.layout->addWidget(caption(QStringLiteral("RobotFigure · love rojo, content azul, unknown colour (plain body)")));
+        f.layout->addWidget(row({new RobotFigure(120, Mood::love, QStringLiteral("rojo")),
+                                 new RobotFigure(120, Mood::content, QStringLiteral("azul")),
+                                 new RobotFigure(120, Mood::sad, QStringLiteral("../../cuerpo"))}));
+        out << sample(QStringLiteral("robot_figure"), f);
     }
     {
         Frame f = pageBehind();

@@ -1,0 +1,52 @@
+#pragma once
+
+// The connecting screen's pulse in a 120 by 120 square: while active, two gold rings that grow
+// from 60 to 120 across and fade, half a cycle (1400 ms) apart; always, a gold-tinted disc 58
+// across with the link's icon (Wi-Fi for the internet link, Bluetooth for the nearby one;
+// searching while active, off when not). It animates only while active and visible.
+
+#include "app_export.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+namespace tavik {
+
+class TAVIK_APP_EXPORT ConnectingPulse : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kSide = 120;
+    static constexpr int kCycleMs = 1400;
+
+    explicit ConnectingPulse(bool remoto = true, QWidget *parent = nullptr);
+
+    bool isActive() const { return m_active; }
+    void setActive(bool active);
+    bool remoto() const { return m_remoto; }
+    QString iconName() const;
+    bool isAnimating() const { return m_frames.isActive(); }
+
+    // One ring at animation value v (0..1) and phase offset: its diameter and opacity.
+    static qreal ringDiameter(qreal v, qreal offset);
+    static qreal ringOpacity(qreal v, qreal offset);
+
+    QSize sizeHint() const override { return QSize(kSide, kSide); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void updateTimer();
+
+    bool m_remoto;
+    bool m_active = false;
+    QTimer m_frames;
+    QElapsedTimer m_clock;
+};
+
+}  // namespace tavik

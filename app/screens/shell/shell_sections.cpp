@@ -1,0 +1,66 @@
+#include "screens/shell/shell_sections.h"
+
+#include "screens/shell/desktop_shell.h"
+#include "screens/shell/shell_placeholder.h"
+
+namespace tavik {
+
+const QList<ShellSection> &shellSections()
+{
+    // One row per section. The label is the key; the view is the section's whole page.
+    static const QList<ShellSection> sections{
+        {QStringLiteral("Resumen"), QStringLiteral("home"), IconStyle::Rounded, false, {}},
+        {QStringLiteral("Planner"), QStringLiteral("event"), IconStyle::Rounded, false, {}},
+        {QStringLiteral("Correo"), QStringLiteral("mail_outline"), IconStyle::Rounded, false, {}},
+        {QStringLiteral("Finanzas"), QStringLiteral("account_balance_wallet"), IconStyle::Outlined, false, {}},
+        {QStringLiteral("Ideas"), QStringLiteral("lightbulb_outline"), IconStyle::Rounded, false, {}},
+        {QStringLiteral("Archivos"), QStringLiteral("folder"), IconStyle::Outlined, true, {}},
+        {QStringLiteral("Multimedia"), QStringLiteral("library_music"), IconStyle::Rounded, false, {}},
+        {QStringLiteral("Tavik Store"), QStringLiteral("storefront"), IconStyle::Rounded, false, {}},
+        {QStringLiteral("Ajustes"), QStringLiteral("settings"), IconStyle::Rounded, false, {}},
+    };
+    return sections;
+}
+
+int shellSectionIndex(const QString &label)
+{
+    const QString wanted = label.toLower();
+    const auto &sections = shellSections();
+    for (int i = 0; i < sections.size(); ++i) {
+        if (sections[i].label.toLower() == wanted)
+            return i;
+    }
+    return -1;
+}
+
+QString shellDestino(const QString &destino)
+{
+    return destino.toLower() == QStringLiteral("eventos") ? QStringLiteral("Planner") : destino;
+}
+
+QWidget *buildShellSection(const QString &label, AppContext &context, QWidget *parent)
+{
+    for (const ShellSection &s : shellSections()) {
+        if (s.label == label && s.view) {
+            if (QWidget *view = s.view(context, parent))
+                return view;
+        }
+    }
+    return new ShellPlaceholder(label, parent);
+}
+
+bool selectShellSection(QWidget *from, const QString &label)
+{
+    for (QWidget *w = from; w; w = w->parentWidget()) {
+        if (auto *shell = qobject_cast<DesktopShell *>(w)) {
+            const int index = shellSectionIndex(label);
+            if (index < 0)
+                return false;
+            shell->select(index);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace tavik

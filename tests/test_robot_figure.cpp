@@ -1,0 +1,198 @@
+// The robot figure: which pictures a colour and a mood pick, the hop curve, the hop following
+// the mood, and no animation while the figure is hidden.
+
+#include "theme/material_icon.h"
+#include "theme/tavik_theme.h"
+#include "widgets/robot_figure.h"
+
+#include <QApplication>
+#include <QSvgRenderer>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace tavik;
+
+class TestRobotFigure : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(applyTavikTheme(*qApp)); }
+    void bodyForColour_data();
+    void bodyForColour();
+    void everyPictureLoads();
+    void faceForMood_data();
+    void faceForMood();
+    void hopCurve_data();
+    void hopCurve();
+    void happyHopsAndSettlesWhenTheMoodChanges();
+    void colourAndSizeLeaveTheHopAlone();
+    void contentShowsTheHappyFaceWithoutHopping();
+    void animatesOnlyWhileVisible();
+    void paintsTheFigure();
+};
+
+void TestRobotFigure::bodyForColour_data()
+{
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<QString>("path");
+    const QString plain = QStringLiteral(":/tavik/robot/cuerpo.svg");
+    QTest::newRow("negro") << QStringLiteral("negro") << plain;
+    QTest::newRow("rojo") << QStringLiteral("rojo") << QStringLiteral(":/tavik/robot/cuerpo-rojo.svg");
+    QTest::newRow("azul") << QStringLiteral("azul") << QStringLiteral(":/tavik/robot/cuerpo-azul.svg");
+    QTest::newRow("unknown") << QStringLiteral("turquesa") << plain;
+    QTest::newRow("empty") << QString() << plain;
+    QTest::newRow("other case") << QStringLiteral("ROJO") << plain;
+    QTest::newRow("path-like") << QStringLiteral("../../fonts/x") << plain;
+}
+
+void TestRobotFigure::bodyForColour()
+{
+    QFETCH(QString, colour);
+    QFETCH(QString, path);
+    QCOMPARE(RobotFigure::bodyPathFor(colour), path);
+    RobotFigure figure(120, Mood::neutral, colour);
+    QCOMPARE(figure.bodyPath(), path);
+}
+
+void TestRobotFigure::everyPictureLoads()
+{
+    QStringList paths{RobotFigure::bodyPathFor(QStringLiteral("negro"))};
+    for (const QString &c : RobotFigure::knownColors())
+        paths << RobotFigure::bodyPathFor(c);
+    for (Mood m : {Mood::neutral, Mood::happy, Mood::love, Mood::sleepy})
+        paths << RobotFigure::facePathFor(m);
+    QCOMPARE(paths.size(), RobotFigure::knownColors().size() + 5);
+    for (const QString &p : paths) {
+        QSvgRenderer renderer(p);
+        QVERIFY2(renderer.isValid(), qPrintable(p));
+    }
+    // The bodies are drawn for the 840 x 812 frame.
+    QCOMPARE(QSvgRenderer(RobotFigure::bodyPathFor(QStringLiteral("rojo"))).defaultSize(), QSize(840, 812));
+    QVERIFY(hasIcon(QStringLiteral("grass")));
+    QVERIFY(hasIcon(QStringLiteral("eco")));
+}
+
+void TestRobotFigure::faceForMood_data()
+{
+    QTest::addColumn<Mood>("mood");
+    QTest::addColumn<QString>("face");
+    QTest::newRow("neutral") << Mood::neutral << QStringLiteral("neutral");
+    QTest::newRow("happy") << Mood::happy << QStringLiteral("feliz");
+    QTest::newRow("content") << Mood::content << QStringLiteral("feliz");
+    QTest::newRow("love") << Mood::love << QStringLiteral("carino");
+    QTest::newRow("sleepy") << Mood::sleepy << QStringLiteral("dormido");
+    QTest::newRow("sad") << Mood::sad << QStringLiteral("neutral");
+    QTest::newRow("angry") << Mood::angry << QStringLiteral("neutral");
+    QTest::newRow("surprised") << Mood::surprised << QStringLiteral("neutral");
+    QTest::newRow("cry") << Mood::cry << QStringLiteral("neutral");
+}
+
+void TestRobotFigure::faceForMood()
+{
+    QFETCH(Mood, mood);
+    QFETCH(QString, face);
+    QCOMPARE(RobotFigure::facePathFor(mood), QStringLiteral(":/tavik/robot/caras/") + face + QStringLiteral(".svg"));
+}
+
+void TestRobotFigure::hopCurve_data()
+{
+    QTest::addColumn<qreal>("t");
+    QTest::addColumn<qreal>("offset");
+    QTest::newRow("start") << 0.0 << 0.0;
+    QTest::newRow("half the rise, eased out") << 0.075 << -7.5;
+    QTest::newRow("top") << 0.15 << -10.0;
+    QTest::newRow("half the fall, eased in") << 0.225 << -7.5;
+    QTest::newRow("landed") << 0.30 << 0.0;
+    QTest::newRow("rest") << 0.7 << 0.0;
+    QTest::newRow("end") << 1.0 << 0.0;
+}
+
+void TestRobotFigure::hopCurve()
+{
+    QFETCH(qreal, t);
+    QFETCH(qreal, offset);
+    QVERIFY2(qAbs(RobotFigure::hopCurve(t) - offset) < 1e-9, qPrintable(QString::number(RobotFigure::hopCurve(t))));
+    // 375 ms up, 375 ms down, 1750 ms at rest.
+    QCOMPARE(RobotFigure::kHopCycleMs * 0.15, 375.0);
+}
+
+void TestRobotFigure::happyHopsAndSettlesWhenTheMoodChanges()
+{
+    RobotFigure figure(120, Mood::happy);
+    figure.show();
+    QVERIFY(figure.isHopping());
+    // Up in the air during the first part of the cycle.
+    QTRY_VERIFY_WITH_TIMEOUT(figure.hopOffset() < -1, 3000);
+    figure.setMood(Mood::neutral);
+    QVERIFY(!figure.isHopping());
+    // Back on the ground within 300 ms, and it stays there.
+    QTRY_VERIFY_WITH_TIMEOUT(!figure.isSettling() && figure.hopValue() == 0, 600);
+    QTest::qWait(50);
+    QCOMPARE(figure.hopOffset(), 0.0);
+    QVERIFY(!figure.isHopping());
+}
+
+void TestRobotFigure::colourAndSizeLeaveTheHopAlone()
+{
+    RobotFigure figure(120, Mood::happy);
+    figure.show();
+    figure.setColorName(QStringLiteral("verde"));
+    figure.setFigureSize(165);
+    QVERIFY(figure.isHopping());
+    QCOMPARE(figure.height(), 165);
+    RobotFigure still(120, Mood::neutral);
+    still.setColorName(QStringLiteral("verde"));
+    still.setFigureSize(72);
+    QVERIFY(!still.isHopping());
+    QCOMPARE(still.hopOffset(), 0.0);
+}
+
+void TestRobotFigure::contentShowsTheHappyFaceWithoutHopping()
+{
+    RobotFigure figure(120, Mood::content);
+    QVERIFY(!figure.isHopping());
+    QCOMPARE(figure.facePath(), RobotFigure::facePathFor(Mood::happy));
+    figure.setMood(Mood::happy);
+    QVERIFY(figure.isHopping());
+}
+
+void TestRobotFigure::animatesOnlyWhileVisible()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *figure = new RobotFigure(120, Mood::happy);
+    layout->addWidget(figure);
+    QVERIFY(!figure->isAnimating());  // never shown yet
+    window.show();
+    QVERIFY(figure->isAnimating());
+    window.hide();  // the window closed to the menu bar
+    QVERIFY(!figure->isAnimating());
+    window.show();
+    QVERIFY(figure->isAnimating());
+    figure->hide();
+    QVERIFY(!figure->isAnimating());
+    // A calm figure still breathes while shown.
+    figure->setMood(Mood::neutral);
+    figure->show();
+    QVERIFY(figure->isAnimating());
+}
+
+void TestRobotFigure::paintsTheFigure()
+{
+    RobotFigure figure(140, Mood::neutral, QStringLiteral("blanco"));
+    figure.resize(200, 140);
+    const QImage image = figure.grab().toImage();
+    QCOMPARE(image.height(), 140 * qRound(image.devicePixelRatio()));
+    // The white body is drawn: many light, opaque pixels.
+    int light = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            light += c.alpha() == 255 && c.lightness() > 200;
+        }
+    QVERIFY2(light > 2000, qPrintable(QString::number(light)));
+}
+
+QTEST_MAIN(TestRobotFigure)
+#include "test_robot_figure.moc"
