@@ -1,11 +1,27 @@
 #include "engine/window_manager.h"
 
+#include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 namespace engine {
 
 WindowManager::~WindowManager() = default;
+
+QRect WindowManager::visibleAreaUnderPointer() const
+{
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QRect available = screen->availableGeometry();
+    if (available.isEmpty())
+        return QRect(QPoint(0, 0), screen->size());
+    return available;
+}
 
 WidgetWindowManager::WidgetWindowManager(QWidget *window, QObject *parent)
     : WindowManager(parent)
