@@ -25,6 +25,8 @@ public:
     virtual ~PermisosSistema();
     // Whether the privacy database under `home` opens for reading (closed again at once).
     virtual bool abreBasePrivacidad(const QString &home) = 0;
+    // True where the owner's folders have no privacy gate: asking for them is granted outright.
+    virtual bool carpetasSinPuerta() const { return false; }
     // Runs the script; `done` runs once, on a later turn, while `context` lives.
     virtual void osascript(const QString &script, QObject *context, ProcessCallback done) = 0;
     // Opens the System Settings address; `done` runs once when that ended, whatever happened.
@@ -45,6 +47,7 @@ private:
 class TAVIK_APP_EXPORT PermisosSistemaLinux : public PermisosSistema {
 public:
     bool abreBasePrivacidad(const QString &home) override;
+    bool carpetasSinPuerta() const override { return true; }
     // Answers exit 0 with the output "true" (a script would have been allowed).
     void osascript(const QString &script, QObject *context, ProcessCallback done) override;
     void abrirAjustes(const QString &direccion, QObject *context, std::function<void()> done) override;

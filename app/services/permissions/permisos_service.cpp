@@ -153,6 +153,14 @@ QStringList dados(const QStringList &previa, const QMap<PermisoId, PermisoInfo> 
     return lista;
 }
 
+bool hayNuevos(const QStringList &dados, const QMap<PermisoId, PermisoInfo> &permisos)
+{
+    for (const PermisoInfo &info : permisos)
+        if (info.estado == PermisoEstado::concedido && !dados.contains(nombrePermiso(info.id)))
+            return true;
+    return false;
+}
+
 PermisoEstado deScript(bool arranco, int exitCode, const QByteArray &salida, bool esperaTrue)
 {
     if (!arranco || exitCode != 0)
@@ -346,7 +354,7 @@ void PermisosService::revisar(std::function<void()> done)
                         self->marcar(PermisoId::reproductor, r);
                         if (reglas_permisos::seQuito(confiable, sistemaEvents, dados))
                             self->m_mostrar = true;
-                        if (reglas_permisos::dados(dados, self->m_permisos) != dados)
+                        if (reglas_permisos::hayNuevos(dados, self->m_permisos))
                             self->guardarDados(dados);
                         emit self->changed();
                     } catch (const std::exception &e) {
@@ -365,8 +373,8 @@ void PermisosService::revisar(std::function<void()> done)
 void PermisosService::pedirCarpetas(Estado done)
 {
     const QString h = home();
-    bool alguna = false;
-    if (!h.isEmpty()) {
+    bool alguna = m_sistema->carpetasSinPuerta();
+    if (!alguna && !h.isEmpty()) {
         for (const QString &nombre : kCarpetas) {
             const QString path = QDir(h).filePath(nombre);
             if (existeCarpeta(path) && listar(path, true))

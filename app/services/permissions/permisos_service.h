@@ -65,6 +65,8 @@ TAVIK_APP_EXPORT PermisoEstado reproductor(const QList<qint64> &estados, const Q
 TAVIK_APP_EXPORT bool seQuito(bool confiable, qint64 sistemaEvents, const QStringList &dados);
 // The new remembered list: `previa` (in order, without repeats) and then the granted ones it lacks.
 TAVIK_APP_EXPORT QStringList dados(const QStringList &previa, const QMap<PermisoId, PermisoInfo> &permisos);
+// Whether some permission is granted now whose name is not remembered.
+TAVIK_APP_EXPORT bool hayNuevos(const QStringList &dados, const QMap<PermisoId, PermisoInfo> &permisos);
 // The result of a script: exit status and, with `esperaTrue`, its output.
 TAVIK_APP_EXPORT PermisoEstado deScript(bool arranco, int exitCode, const QByteArray &salida, bool esperaTrue);
 // The System Settings address of a permission's pane (Full Disk Access without one).
