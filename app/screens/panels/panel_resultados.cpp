@@ -214,6 +214,9 @@ PanelResultados::PanelResultados(AppContext &context, const QList<WsFile> &resul
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFocusPolicy(Qt::NoFocus);
+    // The rows sit on the card itself.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
+                                         " QScrollArea > QWidget, QScrollArea > QWidget > QWidget { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     m_lista = new QWidget;
     m_lista->setAutoFillBackground(false);

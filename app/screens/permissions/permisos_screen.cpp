@@ -43,7 +43,10 @@ PermisosScreen::PermisosScreen(AppContext &context, QWidget *parent)
 
     auto *card = new TavikCard(nullptr, QMargins(24, 24, 24, 20));
     card->setMaximumWidth(kAnchoMaximo);
-    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    // The wrapped texts ask for their height at the card's width.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    card->setSizePolicy(policy);
     center->addStretch(1);
     auto *column = new QVBoxLayout;
     column->addStretch(1);
