@@ -69,6 +69,7 @@ private:
     QPointer<QWidget> m_window;
     QSize m_minimumBeforeFixed;
     QSize m_maximumBeforeFixed;
+    bool m_fixed = false;  // made not resizable here; the limits above are to be given back
 };
 
 }  // namespace engine
