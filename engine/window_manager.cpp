@@ -1,11 +1,27 @@
 #include "engine/window_manager.h"
 
+#include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 namespace engine {
 
 WindowManager::~WindowManager() = default;
+
+QRect WindowManager::visibleAreaUnderPointer() const
+{
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QRect available = screen->availableGeometry();
+    if (available.isEmpty())
+        return QRect(QPoint(0, 0), screen->size());
+    return available;
+}
 
 WidgetWindowManager::WidgetWindowManager(QWidget *window, QObject *parent)
     : WindowManager(parent)
@@ -78,13 +94,19 @@ void WidgetWindowManager::setResizable(bool resizable)
     if (!m_window)
         return;
     if (!resizable) {
-        m_minimumBeforeFixed = m_window->minimumSize();
-        m_maximumBeforeFixed = m_window->maximumSize();
+        // Asked again while fixed (one panel after another): the limits to give back are the
+        // ones from before the first time.
+        if (!m_fixed) {
+            m_minimumBeforeFixed = m_window->minimumSize();
+            m_maximumBeforeFixed = m_window->maximumSize();
+            m_fixed = true;
+        }
         m_window->setFixedSize(m_window->size());
-    } else if (m_maximumBeforeFixed.isValid()) {
+    } else if (m_fixed) {
+        m_fixed = false;
         m_window->setMinimumSize(m_minimumBeforeFixed);
         m_window->setMaximumSize(m_maximumBeforeFixed);
-    } else {
+    } else if (m_window->minimumSize() == m_window->maximumSize()) {
         m_window->setMinimumSize(0, 0);
         m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }

@@ -31,6 +31,10 @@ public:
     virtual void setResizable(bool resizable) = 0;
     virtual QRect bounds() const = 0;
     virtual void setBounds(const QRect &frame) = 0;
+    // The usable area (without menu bar, Dock or panels) of the display that holds the mouse
+    // pointer, or of the primary display when none holds it; a display that reports no usable
+    // area gives its full size at origin 0, 0. Empty when there is no display at all.
+    virtual QRect visibleAreaUnderPointer() const;
 
 Q_SIGNALS:
     void visibilityChanged(bool visible);
@@ -65,6 +69,7 @@ private:
     QPointer<QWidget> m_window;
     QSize m_minimumBeforeFixed;
     QSize m_maximumBeforeFixed;
+    bool m_fixed = false;  // made not resizable here; the limits above are to be given back
 };
 
 }  // namespace engine
