@@ -192,6 +192,7 @@ TavikServicios Arranque::armar(Preferences &prefs)
     const QString robotId = prefs.string(kRobotDeviceId, QString());
     // 3.
     m_panel = std::make_unique<PanelController>();
+    m_panel->setWindowManager(m_hostContext.windowManager);
     s.panel = m_panel.get();
     // 4. PcOrganizer: created here with its panel callbacks:
     //      organizer.mostrarOrden -> s.panel->mostrarOrden(); organizer.pedirPermiso -> s.panel->pedirPermiso()
@@ -209,7 +210,7 @@ TavikServicios Arranque::armar(Preferences &prefs)
         if (panel)
             panel->cerrar();
         DesktopNav::instancia().abrir(pantalla, args);
-        // The panel's sound once the panels have one.
+        PanelController::sonar();
         if (ventana) {
             ventana->show();
             ventana->focus();
@@ -265,7 +266,7 @@ void Arranque::mostrarVistas()
     m_musica = std::make_unique<MusicaService>(m_prefs.get(), m_urls.get());
     m_context->musica = m_musica.get();
     m_musica->init();
-    m_permisos = std::make_unique<PermisosService>(m_prefs.get());
+    m_permisos = std::make_unique<PermisosService>(m_prefs.get(), CanalWorkspace(m_hostContext.registry), nullptr);
     m_context->permisos = m_permisos.get();
     QTimer::singleShot(0, m_permisos.get(), [permisos = m_permisos.get()]() { guarded([permisos]() { permisos->init(); }); });
 

@@ -1,5 +1,12 @@
 #include "screens/root/root_screens.h"
 
+#include "screens/connecting/connecting_screen.h"
+#include "screens/pairing/vinculo_screen.h"
+#include "screens/panels/panel_resultados.h"
+#include "screens/permissions/permisos_screen.h"
+#include "screens/setup/desktop_setup_screen.h"
+#include "screens/shell/desktop_shell.h"
+#include "services/panels/panel_controller.h"
 #include "theme/tavik_theme.h"
 
 #include <QPalette>
@@ -21,19 +28,24 @@ RootScreens RootScreens::app()
 {
     RootScreens s;
     // First-run setup: DesktopSetupScreen.
-    s.setup = [](AppContext &, QWidget *parent) { return paginaVacia(QStringLiteral("setup"), parent); };
+    s.setup = [](AppContext &context, QWidget *parent) { return new DesktopSetupScreen(context, parent); };
     // Pairing: VinculoScreen(deviceId, onNoEsMio, onAhoraNo).
-    s.pairing = [](AppContext &, QWidget *parent, const QString &, std::function<void()>, std::function<void()>) {
-        return paginaVacia(QStringLiteral("pairing"), parent);
+    s.pairing = [](AppContext &context, QWidget *parent, const QString &deviceId, std::function<void()> onNoEsMio,
+                   std::function<void()> onAhoraNo) {
+        return new VinculoScreen(context, deviceId, std::move(onNoEsMio), std::move(onAhoraNo), {}, parent);
     };
     // PermisosScreen.
-    s.permisos = [](AppContext &, QWidget *parent) { return paginaVacia(QStringLiteral("permisos"), parent); };
+    s.permisos = [](AppContext &context, QWidget *parent) { return new PermisosScreen(context, parent); };
     // DesktopShell.
-    s.shell = [](AppContext &, QWidget *parent) { return paginaVacia(QStringLiteral("shell"), parent); };
+    s.shell = [](AppContext &context, QWidget *parent) { return new DesktopShell(context, parent); };
     // ConnectingScreen (remote wording, no secondary button).
-    s.connecting = [](AppContext &, QWidget *parent) { return paginaVacia(QStringLiteral("connecting"), parent); };
+    s.connecting = [](AppContext &context, QWidget *parent) { return new ConnectingScreen(context, true, parent); };
     // The floating panels: PanelResultados, OrganizarPanel, ConfirmarOrdenPanel, PanelBorrar.
-    s.resultados = [](AppContext &, QWidget *parent) { return paginaVacia(QStringLiteral("resultados"), parent); };
+    s.resultados = [](AppContext &context, QWidget *parent) -> QWidget * {
+        if (!context.panel)
+            return paginaVacia(QStringLiteral("resultados"), parent);
+        return new PanelResultados(context, context.panel->resultados(), context.panel->consulta(), parent);
+    };
     s.ordenar = [](AppContext &, QWidget *parent) { return paginaVacia(QStringLiteral("ordenar"), parent); };
     s.confirmar = [](AppContext &, QWidget *parent) { return paginaVacia(QStringLiteral("confirmar"), parent); };
     s.borrar = [](AppContext &, QWidget *parent) { return paginaVacia(QStringLiteral("borrar"), parent); };
