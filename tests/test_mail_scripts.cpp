@@ -178,7 +178,6 @@ void TestMailScripts::hostileTexts()
         {"scriptAviso", [](const QString &t) { return ControlEquipoMac::scriptAviso(t); },
          [](const QString &t) { return QStringList{t, u"Cancelar"_s, u"Ahora"_s, u"Ahora"_s}; }},
     };
-    Q_UNUSED(trimmed);
     for (const Caso &caso : casos) {
         const auto leido = leerAppleScript(caso.build(texto));
         QVERIFY2(leido.has_value(), caso.name);

@@ -251,6 +251,9 @@ void TestOrdenesPcLink::answers()
         opened.append(QString::fromUtf8(u.toEncoded()));
     QCOMPARE(opened, urls);
     QCOMPARE(rig.preguntas, preguntas);
+    // An address needs no Contacts lookup.
+    if (order.contains(R"("para":")") && order.contains('@'))
+        QVERIFY(rig.canal.callsOf(u"runAppleScript"_s).isEmpty());
     // Nothing of WhatsApp is ever opened or run.
     for (const ProcessRequest &req : rig.runner.requests())
         QVERIFY(!req.arguments.join(u' ').contains(u"WhatsApp"_s));
