@@ -124,7 +124,10 @@ struct App {
     bool waitStarted() { return QTest::qWaitFor([this]() { return arranque->started() || arranque->failed(); }, 5000) && arranque->started(); }
     QString shown() const
     {
-        return arranque->root() && arranque->root()->current() ? arranque->root()->current()->objectName() : QString();
+        // The root's choice, named like the empty pages of screens still to come.
+        return arranque->root() && arranque->root()->current()
+                   ? QStringLiteral("root-") + RootChoice::nombre(arranque->root()->choice().kind)
+                   : QString();
     }
 };
 
@@ -147,13 +150,15 @@ void TestArranque::noRobotIdShowsSetupAndOpensNoLink()
     AppContext &c = app.arranque->context();
     QVERIFY(c.controller && c.vinculo && c.panel && c.link && c.device && c.actions && c.musica && c.permisos);
     QVERIFY(c.prefs && c.http && c.urls && c.processes && c.windowManager && c.channels && c.nav && c.clock);
-    QVERIFY(!c.workspace && !c.organizer && !c.correoWeb && !c.mail && !c.notifications);
+    QVERIFY(c.workspace && c.correoWeb && c.mail && c.notifications && c.imagen);
     QCOMPARE(Vinculo::i(), c.vinculo);
     QTRY_VERIFY(c.controller->prefsLoaded());
     // The checks retry for the id meanwhile; nothing device-scoped goes out and no link opens.
     QTest::qWait(100);  // observation window for an absence
     QCOMPARE(app.service.linkConnectionCount(), 0);
-    QCOMPARE(app.service.requests().size(), 0);
+    // Only the phone-notification catalogue, which names no robot, may be asked for.
+    for (const auto &request : app.service.requests())
+        QCOMPARE(request.path, QStringLiteral("/api/v1/notifications/catalog"));
 }
 
 void TestArranque::storedRobotAndTokenConnect()

@@ -47,7 +47,10 @@ struct ClockGuard {
 int liveSectionViews(const DesktopShell &shell)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return shell.findChildren<ShellPlaceholder *>().size();
+    int live = 0;
+    for (const QWidget *w : shell.findChildren<QWidget *>())
+        live += w->property(kShellSectionProperty).isValid() ? 1 : 0;
+    return live;
 }
 
 }  // namespace

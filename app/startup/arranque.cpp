@@ -17,6 +17,16 @@
 #include "services/workspace/workspace_canal.h"
 #include "services/workspace/ws_file.h"
 #include "services/workspace/imagen_service.h"
+#include "services/workspace/workspace_service.h"
+#include "services/mail/correo_web.h"
+#include "services/mail/mail_service.h"
+#include "services/orders/ordenes_buscar.h"
+#include "services/orders/ordenes_correo.h"
+#include "services/orders/ordenes_musica.h"
+#include "services/orders/ordenes_sistema.h"
+#include "platform/app_launcher.h"
+#include "platform/control_equipo.h"
+#include "platform/name_search.h"
 #include "services/notifications/notification_service.h"
 #include "startup/startup_error_screen.h"
 #include "theme/tavik_theme.h"
@@ -186,8 +196,12 @@ void Arranque::continuar()
 TavikServicios Arranque::armar(Preferences &prefs)
 {
     TavikServicios s;
-    // 1. WorkspaceService: created here and its init() started without waiting:
-    //      s.workspace = <WorkspaceService>; s.workspace->init();
+    // 1. The workspace folder, its index and search; init() runs on without being awaited.
+    m_busqueda = crearNameSearch(m_procesos.get());
+    m_apps = crearAppLauncher(m_procesos.get());
+    m_workspace = std::make_unique<WorkspaceService>(&prefs, CanalWorkspace(m_hostContext.registry), m_busqueda.get());
+    s.workspace = m_workspace.get();
+    s.workspace->init();
     // 2. The robot id.
     const QString robotId = prefs.string(kRobotDeviceId, QString());
     // 3.
@@ -196,7 +210,11 @@ TavikServicios Arranque::armar(Preferences &prefs)
     s.panel = m_panel.get();
     // 4. PcOrganizer: created here with its panel callbacks:
     //      organizer.mostrarOrden -> s.panel->mostrarOrden(); organizer.pedirPermiso -> s.panel->pedirPermiso()
-    // 5. CorreoWeb: created here with the system mail provider and its init() started without waiting.
+    // 5. The web-mail helper (system mail until the owner picks another) and the Mail helper.
+    m_correoWeb = std::make_unique<CorreoWeb>(&prefs, m_urls.get());
+    s.correoWeb = m_correoWeb.get();
+    s.correoWeb->init();
+    m_mail = std::make_unique<MailServiceCanal>(m_hostContext.registry);
     // 6. The orders, with the workspace, the organiser and the web-mail helper once they exist.
     m_actions = std::make_unique<PcActions>(m_procesos.get());
     m_actions->teclasFuncionan = false;
@@ -233,6 +251,12 @@ TavikServicios Arranque::armar(Preferences &prefs)
         if (respuesta)
             respuesta(false);
     };
+    // The order families plug into the dispatcher.
+    instalarOrdenesBuscar(*m_actions, *s.workspace, m_urls.get(), m_apps.get());
+    m_equipo = crearControlEquipo(*m_actions, *m_procesos);
+    instalarOrdenesMusica(*m_actions, CanalWorkspace(m_hostContext.registry), *m_equipo);
+    instalarOrdenesSistema(*m_actions, *m_equipo);
+    instalarOrdenesCorreo(*m_actions, *m_mail, *s.correoWeb);
     // 7.
     m_link = std::make_unique<PcLinkService>(m_actions.get(), m_http.get(), CanalWorkspace(m_hostContext.registry),
                                              m_opciones.link);
@@ -248,6 +272,7 @@ TavikServicios Arranque::armar(Preferences &prefs)
     m_context->workspace = s.workspace;
     m_context->organizer = s.organizer;
     m_context->correoWeb = s.correoWeb;
+    m_context->mail = m_mail.get();
     return s;
 }
 

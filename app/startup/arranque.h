@@ -32,7 +32,13 @@ class QStackedLayout;
 
 namespace tavik {
 
+class AppLauncher;
+class ControlEquipo;
+class CorreoWeb;
 class ImageGenService;
+class MailService;
+class NameSearch;
+class WorkspaceService;
 class NotificationService;
 
 class CorreoPopup;
@@ -134,8 +140,14 @@ private:
     std::unique_ptr<ProcessRunner> m_procesos;
     std::unique_ptr<TavikHttp> m_http;
     std::unique_ptr<Vinculo> m_vinculo;
+    std::unique_ptr<NameSearch> m_busqueda;
+    std::unique_ptr<AppLauncher> m_apps;
+    std::unique_ptr<WorkspaceService> m_workspace;
     std::unique_ptr<PanelController> m_panel;
+    std::unique_ptr<CorreoWeb> m_correoWeb;
+    std::unique_ptr<MailService> m_mail;
     std::unique_ptr<PcActions> m_actions;
+    std::unique_ptr<ControlEquipo> m_equipo;
     std::unique_ptr<PcLinkService> m_link;
     std::unique_ptr<ServerTavikDevice> m_device;
     std::unique_ptr<TavikController> m_controller;

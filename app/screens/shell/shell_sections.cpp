@@ -44,11 +44,15 @@ QWidget *buildShellSection(const QString &label, AppContext &context, QWidget *p
 {
     for (const ShellSection &s : shellSections()) {
         if (s.label == label && s.view) {
-            if (QWidget *view = s.view(context, parent))
+            if (QWidget *view = s.view(context, parent)) {
+                view->setProperty(kShellSectionProperty, label);
                 return view;
+            }
         }
     }
-    return new ShellPlaceholder(label, parent);
+    auto *placeholder = new ShellPlaceholder(label, parent);
+    placeholder->setProperty(kShellSectionProperty, label);
+    return placeholder;
 }
 
 bool selectShellSection(QWidget *from, const QString &label)

@@ -18,6 +18,9 @@
 
 namespace tavik {
 
+// Every section view the shell builds carries this property, holding its section's label.
+inline constexpr char kShellSectionProperty[] = "tavikShellSection";
+
 struct TAVIK_APP_EXPORT ShellSection
 {
     QString label;       // also the key that picks the view
