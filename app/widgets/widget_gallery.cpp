@@ -4,6 +4,7 @@
 #include "theme/tavik_theme.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/chip.h"
+#include "widgets/date_picker.h"
 #include "widgets/divider.h"
 #include "widgets/flow_layout.h"
 #include "widgets/gold_button.h"
@@ -476,6 +477,18 @@ QList<GallerySample> WidgetGallery::build()
         cl->addWidget(new GoldButton(QStringLiteral("Crear"), [] {}));
         BottomSheet::open(f.widget.get(), content);
         out << sample(QStringLiteral("bottom_sheet"), f);
+    }
+    {
+        Frame f = pageBehind();
+        f.widget->setFixedSize(kFrameWidth, 600);
+        settle(f.widget.get());
+        DatePickerOptions options;
+        options.first = QDate(2020, 1, 1);
+        options.last = QDate(2025, 3, 5);
+        options.initial = QDate(2025, 3, 3);
+        options.today = QDate(2025, 3, 5);
+        DatePicker::open(f.widget.get(), options);
+        out << sample(QStringLiteral("date_picker"), f);
     }
     {
         Frame f = pageBehind();
