@@ -202,6 +202,9 @@ TestFinanzasEdicion::Setup TestFinanzasEdicion::open(QSize size)
     auto *layout = new QVBoxLayout(s.window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     s.window->show();
+    s.window->activateWindow();
+    if (!QTest::qWaitForWindowActive(s.window.get()))
+        qWarning("window not active");
     return s;
 }
 
@@ -302,9 +305,12 @@ void TestFinanzasEdicion::vista_data()
                                              << int(C::Grupos) << 150 << QString() << u"Ver solo hoy"_s;
     QTest::newRow("kind dia: never cut") << muchos(70, u"dia"_s) << base << u"70 movimientos · neto -$70.000"_s
                                          << int(C::Grupos) << 60 << u"Ver más (10)"_s << QString();
+    // A past week: the same movements one week earlier.
     FinPeriodo semana = marzo();
     semana.p = u"semana"_s;
     semana.enCurso = false;
+    for (Movimiento &m : semana.movs)
+        m.ts -= 7 * 24 * 3600;
     QTest::newRow("past week, last day") << semana << base << u"4 movimientos · neto +$1.975.500"_s << int(C::Grupos)
                                          << 2 << u"Ver todos los movimientos (2 más)"_s << QString();
     QTest::newRow("past week expanded") << semana << todos << u"4 movimientos · neto +$1.975.500"_s << int(C::Grupos)
@@ -460,7 +466,7 @@ void TestFinanzasEdicion::editorNewExpenseYesterday()
     QVERIFY(editor);
     QCOMPARE(editor->titulo()->text(), u"Anotar"_s);
     QVERIFY(!editor->botonBorrar());
-    QTRY_VERIFY(editor->campoMonto()->hasFocus());
+    QTRY_COMPARE(s.window->focusWidget(), static_cast<QWidget *>(editor->campoMonto()));
     QCOMPARE(editor->borrador().cat(), u"comida"_s);
     QVERIFY(editor->chipHoy()->activo());
 
@@ -507,8 +513,8 @@ void TestFinanzasEdicion::editorRefusedSave()
     QCOMPARE(Notice::current(s.window.get())->text(), u"No se pudo guardar."_s);
     const auto posts = s.f->requests("POST", u"/finanzas"_s);
     QCOMPARE(posts.size(), 1);
-    QCOMPARE(ControllerFixture::bodyOf(posts[0])["monto"], 5);
-    QCOMPARE(ControllerFixture::bodyOf(posts[0])["descripcion"], "");
+    QCOMPARE(posts[0].body, QByteArray(R"({"device":"D9B4","tipo":"gasto","monto":5,"categoria":"comida",)"
+                                       R"("descripcion":"","ts":)") + QByteArray::number(at(2025, 3, 5, 10, 0)) + "}");
 }
 
 void TestFinanzasEdicion::editorThirteenDigits()
@@ -570,7 +576,8 @@ void TestFinanzasEdicion::editorDateChipsAndPicker()
     abrirEditorMovimiento(*s.context, s.window.get(), mov(u"5"_s, u"gasto"_s, 3000, u"ocio"_s, at(2025, 3, 2, 14, 35)),
                           [] {});
     auto *editor = qobject_cast<MovimientoEditor *>(BottomSheet::current(s.window.get())->content());
-    QVERIFY(!editor->campoMonto()->hasFocus());
+    QTest::qWait(0);
+    QVERIFY(s.window->focusWidget() != editor->campoMonto());
     QVERIFY(!editor->chipHoy()->activo());
     QVERIFY(!editor->chipAyer()->activo());
     QVERIFY(editor->chipOtra()->activo());
@@ -618,14 +625,14 @@ void TestFinanzasEdicion::editorDeleteConfirms()
                           [&] { ++reloads; });
     auto *editor = qobject_cast<MovimientoEditor *>(BottomSheet::current(s.window.get())->content());
     QVERIFY(editor->botonBorrar());
-    QTest::keyClicks(editor->campoDesc(), u" y más"_s);
+    QTest::keyClicks(editor->campoDesc(), u" y otros"_s);
     editor->botonBorrar()->click();
     auto *dialog = s.window->findChild<QWidget *>(u"confirmarBorrado"_s);
     QVERIFY(dialog);
     QCOMPARE(dialog->findChild<StyledLabel *>(u"confirmarTitulo"_s)->text(), u"Borrar ingreso"_s);
     dialog->findChild<QAbstractButton *>(u"confirmarCancelar"_s)->click();
     QVERIFY(BottomSheet::current(s.window.get()));
-    QCOMPARE(editor->campoDesc()->text(), u"Cumpleaños y más"_s);
+    QCOMPARE(editor->campoDesc()->text(), u"Cumpleaños y otros"_s);
     QTest::qWait(0);
 
     editor->botonBorrar()->click();
@@ -662,6 +669,8 @@ void TestFinanzasEdicion::datePickerKeyboard()
     QWidget window;
     window.resize(500, 600);
     window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     QDate answer(2000, 1, 1);
     int answers = 0;
     DatePickerOptions o;
@@ -675,17 +684,17 @@ void TestFinanzasEdicion::datePickerKeyboard()
     QCOMPARE(picker->selected(), QDate(2025, 3, 5));
     QCOMPARE(picker->headlineLabel()->text(), u"Miércoles 5 de marzo de 2025"_s);
     QCOMPARE(picker->monthLabel()->text(), u"Marzo de 2025"_s);
-    QTRY_VERIFY(picker->dayButton(QDate(2025, 3, 5))->hasFocus());
+    QTRY_COMPARE(window.focusWidget(), static_cast<QWidget *>(picker->dayButton(QDate(2025, 3, 5))));
     QCOMPARE(picker->dayButton(QDate(2025, 3, 5))->accessibleName(), u"Miércoles 5 de marzo de 2025, hoy"_s);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);  // past the last day: stays
+    QTest::keyClick(window.focusWidget(), Qt::Key_Right);  // past the last day: stays
     QCOMPARE(picker->selected(), QDate(2025, 3, 5));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QTest::keyClick(window.focusWidget(), Qt::Key_Up);
     QCOMPARE(picker->selected(), QDate(2025, 2, 26));
     QCOMPARE(picker->monthLabel()->text(), u"Febrero de 2025"_s);
-    QVERIFY(picker->dayButton(QDate(2025, 2, 26))->hasFocus());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp);
+    QCOMPARE(window.focusWidget(), static_cast<QWidget *>(picker->dayButton(QDate(2025, 2, 26))));
+    QTest::keyClick(window.focusWidget(), Qt::Key_PageUp);
     QCOMPARE(picker->selected(), QDate(2025, 1, 26));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(window.focusWidget(), Qt::Key_Return);
     QCOMPARE(answers, 1);
     QCOMPARE(answer, QDate(2025, 1, 26));
     QVERIFY(!DatePicker::current(&window));
@@ -700,10 +709,10 @@ void TestFinanzasEdicion::datePickerKeyboard()
     QVERIFY(!second->canGoBack());
     QVERIFY(!second->previousButton()->isEnabled());
     QVERIFY(!second->dayButton(QDate(2019, 12, 31)));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);  // not before the first day
+    QTest::keyClick(window.focusWidget(), Qt::Key_Left);
+    QTest::keyClick(window.focusWidget(), Qt::Key_Left);  // not before the first day
     QCOMPARE(second->selected(), QDate(2020, 1, 1));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::keyClick(window.focusWidget(), Qt::Key_Escape);
     QCOMPARE(answers, 2);
     QVERIFY(!answer.isValid());
 }
@@ -825,7 +834,7 @@ void TestFinanzasEdicion::wizardStepsKeepEntries()
     QSignalSpy closed(wizard, &FinanzasAsistente::cerrado);
     auto *sueldo = qobject_cast<fin_edit::SueldoVista *>(wizard->vista());
     sueldo->chipSi()->click();
-    QVERIFY(sueldo->campo()->isVisible());
+    QTRY_VERIFY(sueldo->campo()->isVisible());
     QCOMPARE(sueldo->campo()->text(), QString());
     QTest::keyClicks(sueldo->campo(), u"3500000"_s);
     sueldo->chipSi()->click();  // the chosen chip stays chosen
@@ -861,9 +870,9 @@ void TestFinanzasEdicion::wizardStepsKeepEntries()
     QVERIFY(s.f->service.requests().isEmpty());  // moving between steps never saves
     wizard->botonSeguir()->click();
     QTRY_COMPARE(closed.size(), 1);
-    QCOMPARE(ControllerFixture::bodyOf(s.f->requests("POST", u"/finanzas/config"_s)[0]).dump(),
-             R"({"device":"D9B4","configurado":true,"sueldo":3500000,"presupuesto":0,"tope_dia":50000,)"
-             R"("topes_cat":{"finca":80000},"cats_gasto":["finca"],"cats_ingreso":[]})");
+    QCOMPARE(s.f->requests("POST", u"/finanzas/config"_s)[0].body,
+             QByteArray(R"({"device":"D9B4","configurado":true,"sueldo":3500000,"presupuesto":0,"tope_dia":50000,)"
+             R"("topes_cat":{"finca":80000},"cats_gasto":["finca"],"cats_ingreso":[]})"));
 }
 
 void TestFinanzasEdicion::wizardRefusedSaveStays()

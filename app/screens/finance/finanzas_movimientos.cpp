@@ -521,19 +521,6 @@ void MovimientoFila::paintEvent(QPaintEvent *)
 
 namespace {
 
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        if (QLayout *l = item->layout())
-            clearLayout(l);
-        delete item;
-    }
-}
-
 StyledLabel *textoCentrado(const QString &texto, qreal lineHeight, QWidget *parent)
 {
     TextStyle s = textStyle(TextRole::BodyMedium).withSize(13).withColor(color(ColorRole::TextMuted));
@@ -640,7 +627,14 @@ void FinanzasMovimientos::rebuild()
         focoNombre = f->objectName();
 
     m_vista = MovimientosFormato::vista(m_periodo, m_filtro, Clock::current().now().date());
-    clearLayout(m_layout);
+    if (m_body) {
+        // Out of the tree at once (a lookup by name finds only the new pieces), deleted later
+        // (the chip or button that asked for this may still be handling its click).
+        m_layout->removeWidget(m_body);
+        m_body->hide();
+        m_body->setParent(nullptr);
+        m_body->deleteLater();
+    }
     m_body = new QWidget(this);
     auto *col = new QVBoxLayout(m_body);
     col->setContentsMargins(0, 0, 0, 0);

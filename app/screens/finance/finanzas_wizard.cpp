@@ -589,6 +589,7 @@ void FinanzasAsistente::mostrarPaso()
     m_vista = vista;
     // The old step's view goes with the old host.
     m_scroll->setWidget(host);
+    host->show();
     m_scroll->verticalScrollBar()->setValue(0);
 }
 
