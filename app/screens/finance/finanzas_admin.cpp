@@ -41,8 +41,16 @@ FinanzasAdmin::FinanzasAdmin(AppContext &context, const FinConfig &config, QWidg
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
-    auto *content = new QWidget;
+    // On a wide window the form keeps a readable column in the middle.
+    auto *outer = new QWidget;
+    auto *centre = new QHBoxLayout(outer);
+    centre->setContentsMargins(0, 0, 0, 0);
+    auto *content = new QWidget(outer);
     content->setAutoFillBackground(false);
+    content->setMaximumWidth(680);
+    centre->addStretch(0);
+    centre->addWidget(content, 1);
+    centre->addStretch(0);
     auto *list = new QVBoxLayout(content);
     list->setContentsMargins(16, 16, 16, 16);
     list->setSpacing(0);
@@ -75,7 +83,7 @@ FinanzasAdmin::FinanzasAdmin(AppContext &context, const FinConfig &config, QWidg
     m_guardar->setObjectName(QStringLiteral("finAdminGuardar"));
     list->addWidget(m_guardar);
     list->addStretch(1);
-    scroll->setWidget(content);
+    scroll->setWidget(outer);
     // The scroll bar takes its width from the right margin, so the fields stay aligned.
     connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [scroll, list](int, int max) {
         const int bar = max > 0 ? scroll->verticalScrollBar()->sizeHint().width() : 0;

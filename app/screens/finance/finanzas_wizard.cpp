@@ -33,6 +33,7 @@ namespace {
 const QString kNoSeGuardo = QStringLiteral("No se pudo guardar.");
 constexpr int kPasos = 4;
 constexpr int kMaxNombre = 20;
+constexpr int kAnchoMaximo = 640;
 
 QString textoMonto(qint64 monto)
 {
@@ -538,7 +539,15 @@ FinanzasAsistente::FinanzasAsistente(AppContext &context, const FinConfig &confi
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
 
-    auto *col = new QVBoxLayout(this);
+    // On a wide window the page keeps a readable column in the middle.
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addStretch(0);
+    auto *page = new QWidget(this);
+    page->setMaximumWidth(kAnchoMaximo);
+    outer->addWidget(page, 1);
+    outer->addStretch(0);
+    auto *col = new QVBoxLayout(page);
     col->setContentsMargins(16, 16, 16, 16);
     col->setSpacing(0);
     auto *top = new QHBoxLayout;
@@ -575,7 +584,8 @@ void FinanzasAsistente::mostrarPaso()
     auto *host = new QWidget;
     host->setAutoFillBackground(false);
     auto *hl = new QVBoxLayout(host);
-    hl->setContentsMargins(0, 0, 0, 8);
+    // Room at the right for the scroll bar, so that it never touches a field.
+    hl->setContentsMargins(0, 0, 12, 8);
     hl->setSpacing(0);
     QWidget *vista = nullptr;
     switch (m_paso) {
