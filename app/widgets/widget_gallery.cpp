@@ -4,6 +4,7 @@
 #include "theme/tavik_theme.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/chip.h"
+#include "widgets/date_picker.h"
 #include "widgets/divider.h"
 #include "widgets/floating_action_button.h"
 #include "widgets/flow_layout.h"
@@ -535,6 +536,18 @@ QList<GallerySample> WidgetGallery::build()
                                  new RobotFigure(120, Mood::content, QStringLiteral("azul")),
                                  new RobotFigure(120, Mood::sad, QStringLiteral("../../cuerpo"))}));
         out << sample(QStringLiteral("robot_figure"), f);
+    }
+    {
+        Frame f = pageBehind();
+        f.widget->setFixedSize(kFrameWidth, 600);
+        settle(f.widget.get());
+        DatePickerOptions options;
+        options.first = QDate(2020, 1, 1);
+        options.last = QDate(2025, 3, 5);
+        options.initial = QDate(2025, 3, 3);
+        options.today = QDate(2025, 3, 5);
+        DatePicker::open(f.widget.get(), options);
+        out << sample(QStringLiteral("date_picker"), f);
     }
     {
         Frame f = pageBehind();

@@ -1,0 +1,770 @@
+#include "screens/finance/finanzas_movimientos.h"
+
+#include "app_context.h"
+#include "screens/finance/movimiento_editor.h"
+#include "theme/material_icon.h"
+#include "theme/tavik_theme.h"
+#include "utils/clock.h"
+#include "utils/hora_corta.h"
+#include "utils/pesos.h"
+#include "widgets/divider.h"
+#include "widgets/flow_layout.h"
+#include "widgets/section_header.h"
+#include "widgets/styled_label.h"
+#include "widgets/tavik_card.h"
+#include "widgets/text_button.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tavik {
+
+// ---- Category look -----------------------------------------------------------------------------
+
+namespace fin_edit {
+
+namespace {
+
+struct CatLook {
+    const char *key;
+    QRgb color;
+    const char *icon;
+};
+
+// The category colours are data, like the reminder categories' table.
+constexpr CatLook kLooks[] = {
+    {"comida", 0xFFFF8A4C, "restaurant"},       {"mercado", 0xFF3DB87A, "shopping_cart"},
+    {"transporte", 0xFF4F9DF7, "directions_car"}, {"hogar", 0xFF9B7FE8, "home"},
+    {"servicios", 0xFFF5A623, "bolt"},           {"salud", 0xFFEF5350, "favorite"},
+    {"ocio", 0xFFEC5FA4, "sports_esports"},      {"ropa", 0xFF2EC4B6, "checkroom"},
+    {"educacion", 0xFF6C7BF2, "school"},         {"suscripciones", 0xFFFF7A45, "subscriptions"},
+    {"mascotas", 0xFFB57BF0, "pets"},            {"regalos", 0xFFFF6F91, "card_giftcard"},
+    {"deudas", 0xFFE5484D, "credit_card"},       {"trabajo", 0xFF8D99AE, "work"},
+    {"sueldo", 0xFF3DB87A, "payments"},          {"ventas", 0xFF4FC3F7, "storefront"},
+    {"freelance", 0xFFC6A15B, "laptop_mac"},
+};
+constexpr QRgb kOtroColor = 0xFF8A8A8A;
+// Three dots in a row.
+const char *const kOtroIcono = "more_horiz";
+
+const CatLook *lookOf(const QString &key)
+{
+    for (const CatLook &l : kLooks)
+        if (key == QLatin1String(l.key))
+            return &l;
+    return nullptr;
+}
+
+constexpr int kChipHeight = 28;  // 6 above and below a 12-unit label
+constexpr IconLabelMetrics kChipLine{.padX = 12, .iconSize = 13, .gap = 4};
+
+TextStyle chipStyle()
+{
+    return textStyle(TextRole::ChipLabel).withSize(12);
+}
+
+}  // namespace
+
+const QStringList &catsIncorporadas(const QString &tipo)
+{
+    static const QStringList gasto{
+        QStringLiteral("comida"),    QStringLiteral("mercado"),       QStringLiteral("transporte"),
+        QStringLiteral("hogar"),     QStringLiteral("servicios"),     QStringLiteral("salud"),
+        QStringLiteral("ocio"),      QStringLiteral("ropa"),          QStringLiteral("educacion"),
+        QStringLiteral("suscripciones"), QStringLiteral("mascotas"),  QStringLiteral("regalos"),
+        QStringLiteral("deudas"),    QStringLiteral("trabajo"),       QStringLiteral("otros")};
+    static const QStringList ingreso{QStringLiteral("sueldo"), QStringLiteral("ventas"), QStringLiteral("freelance"),
+                                     QStringLiteral("regalos"), QStringLiteral("otros")};
+    return tipo == QLatin1String("ingreso") ? ingreso : gasto;
+}
+
+QColor catColor(const QString &categoria)
+{
+    const CatLook *l = lookOf(categoria);
+    return QColor::fromRgba(l ? l->color : kOtroColor);
+}
+
+QString catIcono(const QString &categoria)
+{
+    const CatLook *l = lookOf(categoria);
+    return QString::fromLatin1(l ? l->icon : kOtroIcono);
+}
+
+FiltroChip::FiltroChip(const QString &etiqueta, bool activo, QWidget *parent)
+    : LabelButton(etiqueta, chipStyle().font(), kChipHeight, kChipLine, parent), m_activo(activo)
+{
+}
+
+void FiltroChip::setActivo(bool activo)
+{
+    m_activo = activo;
+    update();
+}
+
+void FiltroChip::setQuitable(bool quitable)
+{
+    m_quitable = quitable;
+    updateGeometry();
+    update();
+}
+
+QColor FiltroChip::fillColor() const
+{
+    return m_activo ? withOpacity(tavik::color(ColorRole::Gold), 0.16) : tavik::color(ColorRole::CardFill);
+}
+
+QColor FiltroChip::borderColor() const
+{
+    return m_activo ? tavik::color(ColorRole::CardBorder) : tavik::color(ColorRole::Hairline);
+}
+
+QColor FiltroChip::labelColor() const
+{
+    return m_activo ? tavik::color(ColorRole::Gold) : tavik::color(ColorRole::TextSecondary);
+}
+
+QSize FiltroChip::sizeHint() const
+{
+    QSize s = LabelButton::sizeHint();
+    if (m_quitable)
+        s.rwidth() += 4 + kChipLine.iconSize;
+    return s;
+}
+
+void FiltroChip::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal r = box.height() / 2;
+    p.setPen(QPen(borderColor(), 1));
+    p.setBrush(fillColor());
+    p.drawRoundedRect(box, r, r);
+    if (isHighlighted()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(tavik::color(ColorRole::TextPrimary, isDown() ? 0.10 : 0.05));
+        p.drawRoundedRect(box, r, r);
+    }
+    const int mark = m_quitable ? 4 + kChipLine.iconSize : 0;
+    const QColor gold = tavik::color(ColorRole::Gold);
+    qreal x = kChipLine.padX;
+    const int s = kChipLine.iconSize;
+    if (!iconName().isEmpty()) {
+        paintIcon(p, QRectF(x, (height() - s) / 2.0, s, s), iconName(), gold);
+        x += s + kChipLine.gap;
+    }
+    const QFontMetricsF fm(font());
+    p.setFont(font());
+    p.setPen(labelColor());
+    const QString shown = fm.elidedText(label(), Qt::ElideRight, width() - x - kChipLine.padX - mark);
+    p.drawText(QPointF(x, (height() - (fm.ascent() + fm.descent())) / 2 + fm.ascent()), shown);
+    if (m_quitable)
+        paintIcon(p, QRectF(width() - kChipLine.padX - s, (height() - s) / 2.0, s, s), QStringLiteral("close"), gold);
+}
+
+FiltroToggle::FiltroToggle(const QList<QPair<QString, QString>> &opciones, const QString &actual, QWidget *parent)
+    : QWidget(parent), m_actual(actual)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    for (const auto &[clave, etiqueta] : opciones) {
+        row->addSpacing(6);
+        auto *chip = new FiltroChip(etiqueta, clave == actual, this);
+        chip->setObjectName(QStringLiteral("toggle_") + clave);
+        connect(chip, &QAbstractButton::clicked, this, [this, clave = clave] { emit elegido(clave); });
+        row->addWidget(chip, 0, Qt::AlignVCenter);
+        m_chips.append({clave, chip});
+    }
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void FiltroToggle::setActual(const QString &clave)
+{
+    m_actual = clave;
+    for (const auto &[k, chip] : m_chips)
+        chip->setActivo(k == clave);
+}
+
+FiltroChip *FiltroToggle::chip(const QString &clave) const
+{
+    for (const auto &[k, chip] : m_chips)
+        if (k == clave)
+            return chip;
+    return nullptr;
+}
+
+IconoCat::IconoCat(const QString &categoria, int diametro, QWidget *parent)
+    : QWidget(parent), m_categoria(categoria), m_diametro(diametro)
+{
+    setFixedSize(diametro, diametro);
+}
+
+void IconoCat::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor c = catColor(m_categoria);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(c, 0.16));
+    p.drawEllipse(QRectF(rect()));
+    const qreal s = m_diametro / 2.0;
+    paintIcon(p, QRectF((width() - s) / 2, (height() - s) / 2, s, s), catIcono(m_categoria), c);
+}
+
+}  // namespace fin_edit
+
+// ---- What the section shows --------------------------------------------------------------------
+
+const QStringList &MovimientosFormato::diasSemana()
+{
+    static const QStringList dias{QStringLiteral("lunes"),   QStringLiteral("martes"), QStringLiteral("miércoles"),
+                                  QStringLiteral("jueves"),  QStringLiteral("viernes"), QStringLiteral("sábado"),
+                                  QStringLiteral("domingo")};
+    return dias;
+}
+
+const QStringList &MovimientosFormato::meses()
+{
+    static const QStringList meses{QStringLiteral("enero"),      QStringLiteral("febrero"), QStringLiteral("marzo"),
+                                   QStringLiteral("abril"),      QStringLiteral("mayo"),    QStringLiteral("junio"),
+                                   QStringLiteral("julio"),      QStringLiteral("agosto"),  QStringLiteral("septiembre"),
+                                   QStringLiteral("octubre"),    QStringLiteral("noviembre"),
+                                   QStringLiteral("diciembre")};
+    return meses;
+}
+
+QString MovimientosFormato::diaTexto(const QDateTime &fecha, const QDate &hoy)
+{
+    const QDate dia = fecha.toLocalTime().date();
+    // Whole calendar dates, so a 23- or 25-hour day counts as one.
+    const qint64 dias = dia.daysTo(hoy);
+    if (dias == 0)
+        return QStringLiteral("Hoy");
+    if (dias == 1)
+        return QStringLiteral("Ayer");
+    QString texto = diasSemana().at(dia.dayOfWeek() - 1) + QLatin1Char(' ') + QString::number(dia.day())
+                    + QStringLiteral(" de ") + meses().at(dia.month() - 1);
+    if (dia.year() != hoy.year())
+        texto += QStringLiteral(" de ") + QString::number(dia.year());
+    texto[0] = texto.at(0).toUpper();
+    return texto;
+}
+
+bool MovimientosFormato::mismoDia(const QDateTime &a, const QDateTime &b)
+{
+    return a.toLocalTime().date() == b.toLocalTime().date();
+}
+
+QString MovimientosFormato::neto(qint64 monto)
+{
+    return monto >= 0 ? QStringLiteral("+") + pesos(monto) : pesos(monto);
+}
+
+qint64 MovimientosFormato::netoDe(const QList<Movimiento> &movs)
+{
+    qint64 total = 0;
+    for (const Movimiento &m : movs)
+        total += m.esIngreso() ? m.monto : -m.monto;
+    return total;
+}
+
+QList<MovimientosGrupo> MovimientosFormato::porDia(const QList<Movimiento> &movs, const QDate &hoy)
+{
+    QList<MovimientosGrupo> grupos;
+    QDate dia;
+    for (const Movimiento &m : movs) {
+        const QDate d = m.fecha().toLocalTime().date();
+        if (grupos.isEmpty() || d != dia) {
+            grupos.append(MovimientosGrupo{diaTexto(m.fecha(), hoy), 0, {}});
+            dia = d;
+        }
+        grupos.last().movs.append(m);
+        grupos.last().neto += m.esIngreso() ? m.monto : -m.monto;
+    }
+    return grupos;
+}
+
+MovimientosVista MovimientosFormato::vista(const FinPeriodo &periodo, const MovimientosFiltro &filtro, const QDate &hoy)
+{
+    MovimientosVista v;
+    QList<Movimiento> base;
+    for (const Movimiento &m : periodo.movs) {
+        if (filtro.tipo != QLatin1String("todos") && m.tipo != filtro.tipo)
+            continue;
+        if (filtro.cat && m.categoria != *filtro.cat)
+            continue;
+        base.append(m);
+    }
+    v.total = base.size();
+    v.neto = netoDe(base);
+    if (v.total > 0)
+        v.subtitulo = QString::number(v.total)
+                      + (v.total == 1 ? QStringLiteral(" movimiento") : QStringLiteral(" movimientos"))
+                      + QStringLiteral(" · neto ") + neto(v.neto);
+
+    const bool esDia = periodo.p == QLatin1String("dia");
+    v.cortado = !filtro.verTodos && !filtro.cat && !esDia;
+    v.referencia = (!periodo.enCurso && !base.isEmpty()) ? base.first().fecha().toLocalTime().date() : hoy;
+
+    qsizetype delDia = 0;
+    QList<Movimiento> delDiaLista;
+    for (const Movimiento &m : base) {
+        if (m.fecha().toLocalTime().date() == v.referencia) {
+            ++delDia;
+            delDiaLista.append(m);
+        }
+    }
+    v.filas = v.cortado ? delDiaLista : base.mid(0, std::max(0, filtro.limite));
+
+    if (v.total == 0)
+        v.cuerpo = MovimientosVista::Cuerpo::Vacio;
+    else if (!v.filas.isEmpty())
+        v.cuerpo = MovimientosVista::Cuerpo::Grupos;
+    else
+        v.cuerpo = MovimientosVista::Cuerpo::NadaHoy;
+
+    const qsizetype resto = v.total - v.filas.size();
+    if (v.cortado && resto > 0) {
+        v.mas = MovimientosVista::Mas::VerTodos;
+        v.textoMas = QStringLiteral("Ver todos los movimientos (") + QString::number(resto) + QStringLiteral(" más)");
+    } else if (!v.cortado && resto > 0) {
+        v.mas = MovimientosVista::Mas::VerMas;
+        v.textoMas = QStringLiteral("Ver más (") + QString::number(resto) + QLatin1Char(')');
+    }
+    if (filtro.verTodos && !filtro.cat && !esDia && delDia < v.total) {
+        const bool deHoy = v.referencia == hoy;
+        v.menos = deHoy ? MovimientosVista::Menos::SoloHoy : MovimientosVista::Menos::SoloUltimoDia;
+        v.textoMenos = deHoy ? QStringLiteral("Ver solo hoy") : QStringLiteral("Ver solo el último día");
+    }
+    return v;
+}
+
+MovimientosFiltro MovimientosFormato::conTipo(MovimientosFiltro filtro, const QString &tipo)
+{
+    filtro.tipo = tipo;
+    filtro.limite = MovimientosFiltro::kLimiteInicial;
+    return filtro;
+}
+
+MovimientosFiltro MovimientosFormato::sinCategoria(MovimientosFiltro filtro)
+{
+    filtro.cat.reset();
+    return filtro;
+}
+
+MovimientosFiltro MovimientosFormato::expandir(MovimientosFiltro filtro)
+{
+    filtro.verTodos = true;
+    return filtro;
+}
+
+MovimientosFiltro MovimientosFormato::verMas(MovimientosFiltro filtro)
+{
+    filtro.limite += MovimientosFiltro::kPagina;
+    return filtro;
+}
+
+MovimientosFiltro MovimientosFormato::soloUnDia(MovimientosFiltro filtro)
+{
+    filtro.verTodos = false;
+    filtro.limite = MovimientosFiltro::kLimiteInicial;
+    return filtro;
+}
+
+// ---- One row -----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kRowPadX = 16;
+constexpr int kRowPadY = 10;
+constexpr int kBadge = 36;
+constexpr int kRowRadius = 20;
+
+TextStyle tituloStyle()
+{
+    return textStyle(TextRole::BodyMedium).withSize(14).withColor(color(ColorRole::TextPrimary));
+}
+
+TextStyle detalleStyle()
+{
+    return textStyle(TextRole::BodySmall).withSize(11.5).withColor(color(ColorRole::TextMuted));
+}
+
+TextStyle montoStyle()
+{
+    return textStyle(TextRole::BodyMedium).withSize(14).withWeight(600);
+}
+
+}  // namespace
+
+MovimientoFila::MovimientoFila(const Movimiento &movimiento, QWidget *parent)
+    : QAbstractButton(parent), m_mov(movimiento)
+{
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(titulo() + QStringLiteral(", ") + monto());
+    setAccessibleDescription(detalle());
+    setToolTip(titulo());
+}
+
+QString MovimientoFila::titulo() const
+{
+    return m_mov.descripcion.isEmpty() ? catEtiqueta(m_mov.categoria) : m_mov.descripcion;
+}
+
+QString MovimientoFila::detalle() const
+{
+    return catEtiqueta(m_mov.categoria) + QStringLiteral(" · ") + horaCorta(m_mov.fecha());
+}
+
+QString MovimientoFila::monto() const
+{
+    return (m_mov.esIngreso() ? QStringLiteral("+") : QStringLiteral("-")) + pesos(m_mov.monto);
+}
+
+QString MovimientoFila::iconoFuente() const
+{
+    return m_mov.fuente == QLatin1String("voz") ? QStringLiteral("mic") : QStringLiteral("edit_note");
+}
+
+QSize MovimientoFila::sizeHint() const
+{
+    const qreal text = tituloStyle().lineSpacing() + 2 + detalleStyle().lineSpacing();
+    const int h = int(std::ceil(std::max<qreal>(kBadge, text))) + 2 * kRowPadY;
+    return QSize(320, h);
+}
+
+QSize MovimientoFila::minimumSizeHint() const
+{
+    return QSize(200, sizeHint().height());
+}
+
+void MovimientoFila::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void MovimientoFila::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (isEnabled() && (isDown() || underMouse() || hasFocus())) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color(ColorRole::TextPrimary, isDown() ? 0.08 : 0.04));
+        p.drawRoundedRect(QRectF(rect()), kRowRadius, kRowRadius);
+    }
+
+    // Badge.
+    const QRectF badge(kRowPadX, (height() - kBadge) / 2.0, kBadge, kBadge);
+    const QColor cc = fin_edit::catColor(m_mov.categoria);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(cc, 0.16));
+    p.drawEllipse(badge);
+    const qreal is = kBadge / 2.0;
+    paintIcon(p, QRectF(badge.center().x() - is / 2, badge.center().y() - is / 2, is, is),
+              fin_edit::catIcono(m_mov.categoria), cc);
+
+    // Amount at the right.
+    const TextStyle ms = montoStyle().withColor(m_mov.esIngreso() ? color(ColorRole::Success)
+                                                                  : color(ColorRole::TextPrimary));
+    const QFont mf = ms.font();
+    const QFontMetricsF mfm(mf);
+    const QString montoTexto = monto();
+    const qreal montoW = mfm.horizontalAdvance(montoTexto);
+    const qreal right = width() - kRowPadX;
+    p.setFont(mf);
+    p.setPen(ms.color);
+    p.drawText(QPointF(right - montoW, height() / 2.0 - (mfm.ascent() + mfm.descent()) / 2 + mfm.ascent()), montoTexto);
+
+    // Title and detail in the middle.
+    const qreal x = badge.right() + 12;
+    const qreal w = std::max<qreal>(0, right - montoW - 8 - x);
+    const TextStyle ts = tituloStyle();
+    const TextStyle ds = detalleStyle();
+    const QFont tf = ts.font();
+    const QFont df = ds.font();
+    const QFontMetricsF tfm(tf);
+    const QFontMetricsF dfm(df);
+    const qreal block = ts.lineSpacing() + 2 + ds.lineSpacing();
+    const qreal top = (height() - block) / 2;
+    p.setFont(tf);
+    p.setPen(ts.color);
+    p.drawText(QPointF(x, top + (ts.lineSpacing() - (tfm.ascent() + tfm.descent())) / 2 + tfm.ascent()),
+               tfm.elidedText(titulo(), Qt::ElideRight, w));
+    const qreal y2 = top + ts.lineSpacing() + 2;
+    const int iconSize = 12;
+    const qreal detW = std::max<qreal>(0, w - 6 - iconSize);
+    const QString det = dfm.elidedText(detalle(), Qt::ElideRight, detW);
+    p.setFont(df);
+    p.setPen(ds.color);
+    p.drawText(QPointF(x, y2 + (ds.lineSpacing() - (dfm.ascent() + dfm.descent())) / 2 + dfm.ascent()), det);
+    const qreal ix = x + dfm.horizontalAdvance(det) + 6;
+    if (ix + iconSize <= x + w + 0.5)
+        paintIcon(p, QRectF(ix, y2 + (ds.lineSpacing() - iconSize) / 2, iconSize, iconSize), iconoFuente(), ds.color);
+}
+
+// ---- The section -------------------------------------------------------------------------------
+
+namespace {
+
+StyledLabel *textoCentrado(const QString &texto, qreal lineHeight, QWidget *parent)
+{
+    TextStyle s = textStyle(TextRole::BodyMedium).withSize(13).withColor(color(ColorRole::TextMuted));
+    s.lineHeight = lineHeight;
+    auto *l = new StyledLabel(texto, s, parent);
+    l->setWrap(true);
+    l->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    return l;
+}
+
+}  // namespace
+
+FinanzasMovimientos::FinanzasMovimientos(AppContext &context, const FinPeriodo &periodo,
+                                         const MovimientosFiltro &filtro, QWidget *parent)
+    : QWidget(parent), m_context(context), m_periodo(periodo), m_filtro(filtro), m_layout(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("finanzasMovimientos"));
+    setAccessibleName(QStringLiteral("Movimientos"));
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    rebuild();
+}
+
+void FinanzasMovimientos::setPeriodo(const FinPeriodo &periodo)
+{
+    m_periodo = periodo;
+    rebuild();
+}
+
+void FinanzasMovimientos::setFiltro(const MovimientosFiltro &filtro)
+{
+    if (filtro == m_filtro)
+        return;
+    m_filtro = filtro;
+    rebuild();
+}
+
+void FinanzasMovimientos::cambiar(const MovimientosFiltro &filtro)
+{
+    m_filtro = filtro;
+    rebuild();
+    emit filtroCambiado(m_filtro);
+}
+
+void FinanzasMovimientos::editar(const Movimiento &m)
+{
+    QPointer<FinanzasMovimientos> self(this);
+    abrirEditorMovimiento(m_context, this, m, [self] {
+        if (self)
+            emit self->recargar();
+    });
+}
+
+QWidget *FinanzasMovimientos::grupo(const MovimientosGrupo &g, bool primero)
+{
+    auto *box = new QWidget(m_body);
+    box->setObjectName(QStringLiteral("movGrupo"));
+    auto *col = new QVBoxLayout(box);
+    col->setContentsMargins(0, primero ? 0 : 16, 0, 0);
+    col->setSpacing(0);
+
+    auto *head = new QHBoxLayout;
+    head->setContentsMargins(0, 0, 0, 0);
+    const TextStyle base = textStyle(TextRole::BodySmall).withSize(12);
+    auto *dia = new StyledLabel(g.etiqueta, base.withWeight(600).withColor(color(ColorRole::TextSecondary)), box);
+    dia->setObjectName(QStringLiteral("movDia"));
+    auto *neto = new StyledLabel(MovimientosFormato::neto(g.neto),
+                                 base.withColor(g.neto >= 0 ? color(ColorRole::Success) : color(ColorRole::TextMuted)),
+                                 box);
+    neto->setObjectName(QStringLiteral("movDiaNeto"));
+    neto->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    head->addWidget(dia, 1);
+    head->addWidget(neto, 0);
+    col->addLayout(head);
+    col->addSpacing(8);
+
+    auto *card = new TavikCard(nullptr, QMargins(0, 0, 0, 0), std::nullopt, box);
+    card->setObjectName(QStringLiteral("movCard"));
+    card->body()->setSpacing(0);
+    for (qsizetype i = 0; i < g.movs.size(); ++i) {
+        if (i > 0) {
+            auto *line = new Divider(1, card);
+            auto *holder = new QWidget(card);
+            auto *hl = new QHBoxLayout(holder);
+            hl->setContentsMargins(60, 0, 0, 0);
+            hl->setSpacing(0);
+            hl->addWidget(line);
+            card->body()->addWidget(holder);
+        }
+        auto *fila = new MovimientoFila(g.movs[i], card);
+        fila->setObjectName(QStringLiteral("movFila"));
+        connect(fila, &QAbstractButton::clicked, this, [this, m = g.movs[i]] { editar(m); });
+        card->body()->addWidget(fila);
+    }
+    col->addWidget(card);
+    return box;
+}
+
+void FinanzasMovimientos::rebuild()
+{
+    // Keep the keyboard where it was when a chip or a button rebuilt the section.
+    QString focoNombre;
+    if (QWidget *f = QApplication::focusWidget(); f && isAncestorOf(f))
+        focoNombre = f->objectName();
+
+    m_vista = MovimientosFormato::vista(m_periodo, m_filtro, Clock::current().now().date());
+    if (m_body) {
+        // Out of the tree at once (a lookup by name finds only the new pieces), deleted later
+        // (the chip or button that asked for this may still be handling its click).
+        m_layout->removeWidget(m_body);
+        m_body->hide();
+        m_body->setParent(nullptr);
+        m_body->deleteLater();
+    }
+    m_body = new QWidget(this);
+    auto *col = new QVBoxLayout(m_body);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    m_layout->addWidget(m_body);
+
+    auto *header = new SectionHeader(QStringLiteral("Movimientos"), m_vista.subtitulo, nullptr, m_body);
+    header->setObjectName(QStringLiteral("movHeader"));
+    col->addWidget(header);
+
+    // Kind chips, then the category chip.
+    auto *chips = new QWidget(m_body);
+    chips->setObjectName(QStringLiteral("movChips"));
+    auto *flow = new FlowLayout(chips, 6, 6);
+    flow->setContentsMargins(0, 0, 0, 0);
+    const QList<QPair<QString, QString>> tipos{{QStringLiteral("todos"), QStringLiteral("Todos")},
+                                               {QStringLiteral("gasto"), QStringLiteral("Gastos")},
+                                               {QStringLiteral("ingreso"), QStringLiteral("Ingresos")}};
+    for (const auto &[clave, etiqueta] : tipos) {
+        auto *chip = new fin_edit::FiltroChip(etiqueta, m_filtro.tipo == clave, chips);
+        chip->setObjectName(QStringLiteral("movChip_") + clave);
+        connect(chip, &QAbstractButton::clicked, this,
+                [this, clave = clave] { cambiar(MovimientosFormato::conTipo(m_filtro, clave)); });
+        flow->addWidget(chip);
+    }
+    if (m_filtro.cat) {
+        auto *chip = new fin_edit::FiltroChip(catEtiqueta(*m_filtro.cat), true, chips);
+        chip->setObjectName(QStringLiteral("movChip_cat"));
+        chip->setIconName(fin_edit::catIcono(*m_filtro.cat));
+        chip->setQuitable(true);
+        chip->setAccessibleName(QStringLiteral("Quitar filtro ") + catEtiqueta(*m_filtro.cat));
+        chip->setToolTip(QStringLiteral("Quitar filtro"));
+        connect(chip, &QAbstractButton::clicked, this, [this] { cambiar(MovimientosFormato::sinCategoria(m_filtro)); });
+        flow->addWidget(chip);
+    }
+    col->addWidget(chips);
+    col->addSpacing(8);
+
+    switch (m_vista.cuerpo) {
+    case MovimientosVista::Cuerpo::Vacio: {
+        auto *vacio = textoCentrado(
+            QStringLiteral("No hay movimientos aquí. Dile a Tavik lo que gastaste o toca \"Anotar\"."), 1.4, m_body);
+        vacio->setObjectName(QStringLiteral("movVacio"));
+        vacio->setContentsMargins(0, 24, 0, 24);
+        col->addWidget(vacio);
+        break;
+    }
+    case MovimientosVista::Cuerpo::NadaHoy: {
+        auto *nada = textoCentrado(QStringLiteral("Hoy no has anotado nada."), 0, m_body);
+        nada->setObjectName(QStringLiteral("movNadaHoy"));
+        nada->setContentsMargins(0, 16, 0, 16);
+        col->addWidget(nada);
+        break;
+    }
+    case MovimientosVista::Cuerpo::Grupos: {
+        col->addSpacing(8);
+        const QList<MovimientosGrupo> grupos =
+            MovimientosFormato::porDia(m_vista.filas, Clock::current().now().date());
+        for (qsizetype i = 0; i < grupos.size(); ++i)
+            col->addWidget(grupo(grupos[i], i == 0));
+        break;
+    }
+    }
+
+    if (m_vista.mas != MovimientosVista::Mas::Ninguno || m_vista.menos != MovimientosVista::Menos::Ninguno) {
+        col->addSpacing(8);
+        auto *botones = new QVBoxLayout;
+        botones->setSpacing(2);
+        if (m_vista.mas != MovimientosVista::Mas::Ninguno) {
+            auto *mas = new TextButton(m_vista.textoMas, m_body);
+            mas->setObjectName(QStringLiteral("movMas"));
+            const bool todos = m_vista.mas == MovimientosVista::Mas::VerTodos;
+            if (todos)
+                mas->setIconName(QStringLiteral("expand_more"));
+            connect(mas, &QAbstractButton::clicked, this, [this, todos] {
+                cambiar(todos ? MovimientosFormato::expandir(m_filtro) : MovimientosFormato::verMas(m_filtro));
+            });
+            botones->addWidget(mas, 0, Qt::AlignHCenter);
+        }
+        if (m_vista.menos != MovimientosVista::Menos::Ninguno) {
+            auto *menos = new TextButton(m_vista.textoMenos, m_body);
+            menos->setObjectName(QStringLiteral("movMenos"));
+            menos->setIconName(QStringLiteral("expand_less"));
+            menos->setColor(color(ColorRole::TextMuted));
+            connect(menos, &QAbstractButton::clicked, this,
+                    [this] { cambiar(MovimientosFormato::soloUnDia(m_filtro)); });
+            botones->addWidget(menos, 0, Qt::AlignHCenter);
+        }
+        col->addLayout(botones);
+    }
+
+    if (!focoNombre.isEmpty()) {
+        QWidget *again = m_body->findChild<QWidget *>(focoNombre);
+        // A button that is gone hands the keyboard to the first chip.
+        if (!again)
+            again = m_body->findChild<QWidget *>(QStringLiteral("movChip_todos"));
+        if (again)
+            again->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+QStringList FinanzasMovimientos::etiquetasDias() const
+{
+    QStringList out;
+    if (!m_body)
+        return out;
+    for (auto *l : m_body->findChildren<StyledLabel *>(QStringLiteral("movDia")))
+        out << l->text();
+    return out;
+}
+
+QList<MovimientoFila *> FinanzasMovimientos::filas() const
+{
+    return m_body ? m_body->findChildren<MovimientoFila *>() : QList<MovimientoFila *>{};
+}
+
+QList<fin_edit::FiltroChip *> FinanzasMovimientos::chips() const
+{
+    return m_body ? m_body->findChildren<fin_edit::FiltroChip *>() : QList<fin_edit::FiltroChip *>{};
+}
+
+QList<QAbstractButton *> FinanzasMovimientos::botones() const
+{
+    QList<QAbstractButton *> out;
+    if (!m_body)
+        return out;
+    for (const char *name : {"movMas", "movMenos"})
+        if (auto *b = m_body->findChild<QAbstractButton *>(QString::fromLatin1(name)))
+            out << b;
+    return out;
+}
+
+}  // namespace tavik

@@ -1,0 +1,241 @@
+#pragma once
+
+// The "Movimientos" section of the finance screen: the movements of the shown period, filtered by
+// kind and category, cut to one day until the owner expands the list, grouped by calendar day in
+// cards of rows. A row opens the movement editor; after every answer of the editor the section
+// asks the screen to reload the period together with the history.
+//
+// What the section shows is worked out by MovimientosFormato (no widget); FinanzasMovimientos
+// only draws it. The filter lives in the finance screen (the categories section changes it too):
+// the section starts from the one it is given, changes it through its own chips and buttons, and
+// reports every change with filtroCambiado().
+
+#include "app_export.h"
+#include "models/finanzas.h"
+#include "widgets/label_button.h"
+
+#include <QAbstractButton>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace tavik {
+
+class AppContext;
+
+// The category look and the small pieces the editing widgets share with the finance screen.
+// Kept here until the screen's own category module is merged; the names live in their own
+// namespace so that both can stand side by side.
+namespace fin_edit {
+
+// The built-in category keys of a kind ("gasto": 15, "ingreso": 5), in their order.
+TAVIK_APP_EXPORT const QStringList &catsIncorporadas(const QString &tipo);
+// The colour and the glyph name of a category key; any other key is grey with three dots.
+TAVIK_APP_EXPORT QColor catColor(const QString &categoria);
+TAVIK_APP_EXPORT QString catIcono(const QString &categoria);
+
+// A pill chip: optional gold glyph, the label, and a gold close mark when it can be removed.
+// Active: gold tint and gold label; not active: dark fill, hairline, light label. A click (or
+// Return/Space) anywhere on it emits clicked().
+class TAVIK_APP_EXPORT FiltroChip : public LabelButton {
+    Q_OBJECT
+public:
+    explicit FiltroChip(const QString &etiqueta, bool activo = false, QWidget *parent = nullptr);
+
+    bool activo() const { return m_activo; }
+    void setActivo(bool activo);
+    bool quitable() const { return m_quitable; }
+    void setQuitable(bool quitable);
+
+    QColor fillColor() const;
+    QColor borderColor() const;
+    QColor labelColor() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_activo;
+    bool m_quitable = false;
+};
+
+// A row of FiltroChip, one per option (key → label, in order), 6 apart; elegido(key) on every
+// click, also on the current one.
+class TAVIK_APP_EXPORT FiltroToggle : public QWidget {
+    Q_OBJECT
+public:
+    FiltroToggle(const QList<QPair<QString, QString>> &opciones, const QString &actual, QWidget *parent = nullptr);
+    void setActual(const QString &clave);
+    QString actual() const { return m_actual; }
+    FiltroChip *chip(const QString &clave) const;
+
+Q_SIGNALS:
+    void elegido(const QString &clave);
+
+private:
+    QList<QPair<QString, FiltroChip *>> m_chips;
+    QString m_actual;
+};
+
+// The round category badge: the category's colour at 16 % with its glyph at half the diameter.
+class TAVIK_APP_EXPORT IconoCat : public QWidget {
+    Q_OBJECT
+public:
+    IconoCat(const QString &categoria, int diametro, QWidget *parent = nullptr);
+    QString categoria() const { return m_categoria; }
+    QSize sizeHint() const override { return QSize(m_diametro, m_diametro); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_categoria;
+    int m_diametro;
+};
+
+}  // namespace fin_edit
+
+// The section's part of the finance screen's state.
+struct TAVIK_APP_EXPORT MovimientosFiltro {
+    static constexpr int kLimiteInicial = 60;
+    static constexpr int kPagina = 100;
+
+    QString tipo = QStringLiteral("todos");  // "todos", "gasto" or "ingreso"
+    std::optional<QString> cat;              // a category key
+    int limite = kLimiteInicial;             // rows listed when the list is not cut to one day
+    bool verTodos = false;                   // the whole period rather than one day
+
+    bool operator==(const MovimientosFiltro &) const = default;
+};
+
+// One day run of movements.
+struct TAVIK_APP_EXPORT MovimientosGrupo {
+    QString etiqueta;         // the day's label (MovimientosFormato::diaTexto)
+    qint64 neto = 0;          // income minus expenses
+    QList<Movimiento> movs;
+
+    bool operator==(const MovimientosGrupo &) const = default;
+};
+
+// Everything the section shows for one report and filter.
+struct TAVIK_APP_EXPORT MovimientosVista {
+    enum class Cuerpo { Vacio, Grupos, NadaHoy };
+    enum class Mas { Ninguno, VerTodos, VerMas };
+    enum class Menos { Ninguno, SoloHoy, SoloUltimoDia };
+
+    qsizetype total = 0;      // movements that pass the filters
+    qint64 neto = 0;
+    QString subtitulo;        // "3 movimientos · neto +$12.500"; empty with none
+    bool cortado = false;     // cut to the reference day
+    QDate referencia;         // the day the cut list shows
+    Cuerpo cuerpo = Cuerpo::Vacio;
+    QList<Movimiento> filas;  // the rows listed, in the report's order
+    Mas mas = Mas::Ninguno;
+    QString textoMas;         // "Ver todos los movimientos (2 más)", "Ver más (90)"
+    Menos menos = Menos::Ninguno;
+    QString textoMenos;       // "Ver solo hoy", "Ver solo el último día"
+};
+
+class TAVIK_APP_EXPORT MovimientosFormato {
+public:
+    // "Hoy", "Ayer", else "Lunes 3 de marzo" (with " de 2024" when the year is not today's),
+    // counting calendar days in local time from the date of `fecha` to `hoy`.
+    static QString diaTexto(const QDateTime &fecha, const QDate &hoy);
+    // Both fall on the same local calendar date.
+    static bool mismoDia(const QDateTime &a, const QDateTime &b);
+    // "+" when 0 or more, then the money text: "+$1.988.000", "-$24.500", "+$0".
+    static QString neto(qint64 monto);
+    // Income adds, expenses subtract.
+    static qint64 netoDe(const QList<Movimiento> &movs);
+    // Runs of consecutive movements on the same local date, in the list's order (not sorted).
+    static QList<MovimientosGrupo> porDia(const QList<Movimiento> &movs, const QDate &hoy);
+    // The section for a report, a filter and today's local date.
+    static MovimientosVista vista(const FinPeriodo &periodo, const MovimientosFiltro &filtro, const QDate &hoy);
+
+    // The filter after each of the section's actions.
+    static MovimientosFiltro conTipo(MovimientosFiltro filtro, const QString &tipo);  // limit back to 60
+    static MovimientosFiltro sinCategoria(MovimientosFiltro filtro);                 // nothing else changes
+    static MovimientosFiltro expandir(MovimientosFiltro filtro);                     // verTodos
+    static MovimientosFiltro verMas(MovimientosFiltro filtro);                       // limit + 100
+    static MovimientosFiltro soloUnDia(MovimientosFiltro filtro);                    // cut again, limit 60
+
+    static const QStringList &diasSemana();  // "lunes" … "domingo"
+    static const QStringList &meses();       // "enero" … "diciembre"
+};
+
+// One movement's row: category badge, title and detail line, the signed amount. A click (or
+// Return/Space) emits clicked().
+class TAVIK_APP_EXPORT MovimientoFila : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit MovimientoFila(const Movimiento &movimiento, QWidget *parent = nullptr);
+    const Movimiento &movimiento() const { return m_mov; }
+    QString titulo() const;
+    QString detalle() const;   // "Comida · 09:30"
+    QString monto() const;     // "-$12.000", "+$2.000.000"
+    QString iconoFuente() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    Movimiento m_mov;
+};
+
+class TAVIK_APP_EXPORT FinanzasMovimientos : public QWidget {
+    Q_OBJECT
+public:
+    FinanzasMovimientos(AppContext &context, const FinPeriodo &periodo, const MovimientosFiltro &filtro = {},
+                        QWidget *parent = nullptr);
+
+    const FinPeriodo &periodo() const { return m_periodo; }
+    const MovimientosFiltro &filtro() const { return m_filtro; }
+    const MovimientosVista &vista() const { return m_vista; }
+
+    // A newly loaded report, or the filter as the screen changed it: the section is drawn again
+    // (filtroCambiado is not emitted for these).
+    void setPeriodo(const FinPeriodo &periodo);
+    void setFiltro(const MovimientosFiltro &filtro);
+
+    // Opens the movement editor on `m` (what a row's click does).
+    void editar(const Movimiento &m);
+
+    // For tests and the gallery: the shown pieces.
+    QStringList etiquetasDias() const;
+    QList<MovimientoFila *> filas() const;
+    QList<fin_edit::FiltroChip *> chips() const;
+    QList<QAbstractButton *> botones() const;  // the buttons below the list
+
+Q_SIGNALS:
+    // The section changed the filter (a chip, "Ver todos…", "Ver más", "Ver solo…").
+    void filtroCambiado(const tavik::MovimientosFiltro &filtro);
+    // The editor answered (saved, deleted or failed): reload the period with the history.
+    void recargar();
+
+private:
+    void rebuild();
+    void cambiar(const MovimientosFiltro &filtro);
+    QWidget *grupo(const MovimientosGrupo &g, bool primero);
+
+    AppContext &m_context;
+    FinPeriodo m_periodo;
+    MovimientosFiltro m_filtro;
+    MovimientosVista m_vista;
+    QVBoxLayout *m_layout;
+    QWidget *m_body = nullptr;
+};
+
+}  // namespace tavik
+
+Q_DECLARE_METATYPE(tavik::MovimientosFiltro)
