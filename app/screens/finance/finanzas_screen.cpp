@@ -441,8 +441,9 @@ void FinanzasScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const bool antes = ancha();
-    const int bar = _scroll->verticalScrollBar()->isVisible() ? _scroll->verticalScrollBar()->width() : 0;
-    _ancho = std::max(0, width() - bar);
+    // The whole width decides (the scroll bar does not): a bar that comes and goes with the
+    // content's height must not flip the shape.
+    _ancho = width();
     auto *centre = static_cast<QHBoxLayout *>(_scroll->widget()->layout());
     const int side = ancha() ? 24 : 16;
     centre->setContentsMargins(side, 16, side, 96);
