@@ -957,6 +957,19 @@ void TestFinanzasScreen::adminFailureNotice()
 void TestFinanzasScreen::gallery()
 {
     const QString dir = galleryDir();
+    // A stand-in for the movements section, to see where it stands.
+    auto standIn = [](Setup &s) {
+        FinanzasScreen::Hooks hooks = s.screen->hooks();
+        hooks.movimientos = [](FinanzasScreen &, const FinPeriodo &, QWidget *parent) -> QWidget * {
+            auto *box = new QWidget(parent);
+            auto *col = new QVBoxLayout(box);
+            col->setContentsMargins(0, 0, 0, 0);
+            col->addWidget(new SectionHeader(u"Movimientos"_s, {}, nullptr, box));
+            col->addWidget(new VacioMovimientos(box));
+            return box;
+        };
+        s.screen->setHooks(hooks);
+    };
     auto shot = [&](Setup &s, const QString &name) {
         QCoreApplication::processEvents();
         QTest::qWait(30);
@@ -965,6 +978,7 @@ void TestFinanzasScreen::gallery()
     {
         auto s = open(mes(), QSize(1280, 1500));
         QVERIFY(s->f);
+        standIn(*s);
         QVERIFY(loaded(*s));
         QTRY_VERIFY(!s->screen->meses().isEmpty());
         s->screen->grafica()->tocar(3);
@@ -973,6 +987,7 @@ void TestFinanzasScreen::gallery()
     {
         auto s = open(semana(), QSize(720, 1900));
         QVERIFY(s->f);
+        standIn(*s);
         QVERIFY(loaded(*s));
         shot(*s, u"narrow"_s);
     }

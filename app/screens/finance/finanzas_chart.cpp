@@ -509,7 +509,8 @@ TavikCard *listCard(QWidget *parent)
 StyledLabel *fixedLabel(const QString &text, const TextStyle &style, int width, Qt::Alignment align, QWidget *parent)
 {
     auto *l = new StyledLabel(text, style, parent);
-    l->setFixedWidth(width);
+    // At least `width`, wider when the text needs it (large amounts are never cut).
+    l->setFixedWidth(std::max(width, l->sizeHint().width()));
     l->setAlignment(align | Qt::AlignVCenter);
     return l;
 }

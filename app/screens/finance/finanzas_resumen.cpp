@@ -338,24 +338,6 @@ constexpr int kMargin = 24;
 constexpr int kPadding = 24;
 constexpr qreal kRadius = 28;
 
-// The field's frame: the field fill, a hairline border that turns gold while it has the focus.
-class CampoBox : public QWidget {
-public:
-    using QWidget::QWidget;
-    QLineEdit *edit = nullptr;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const bool focus = edit && edit->hasFocus();
-        p.setPen(QPen(focus ? color(ColorRole::Gold) : color(ColorRole::Hairline),
-                      focus ? ThemeMetrics::fieldFocusBorderWidth : ThemeMetrics::fieldBorderWidth));
-        p.setBrush(color(ColorRole::CardFill));
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), ThemeMetrics::fieldRadius, ThemeMetrics::fieldRadius);
-    }
-};
 }  // namespace
 
 PresupuestoDialog *PresupuestoDialog::open(QWidget *anchor, qint64 actual)
@@ -378,33 +360,23 @@ PresupuestoDialog::PresupuestoDialog(QWidget *window, qint64 actual)
     column->addWidget(new StyledLabel(QStringLiteral("Presupuesto del mes"), TextRole::TitleLarge, m_panelWidget));
     column->addSpacing(16);
 
-    auto *box = new CampoBox(m_panelWidget);
-    m_campoBox = box;
-    auto *fieldRow = new QHBoxLayout(box);
-    fieldRow->setContentsMargins(14, 4, 14, 4);
-    fieldRow->setSpacing(0);
-    const TextStyle fieldStyle = textStyle(TextRole::BodyLarge).withColor(color(ColorRole::TextPrimary));
-    auto *prefix = new StyledLabel(QStringLiteral("$ "), fieldStyle, box);
-    fieldRow->addWidget(prefix);
-    m_campo = new QLineEdit(box);
-    box->edit = m_campo;
+    // The themed text field, with the "$ " prefix drawn inside it before the text.
+    m_campo = new QLineEdit(m_panelWidget);
     m_campo->setObjectName(QStringLiteral("finPresupuestoCampo"));
     m_campo->setAccessibleName(QStringLiteral("Presupuesto del mes"));
-    m_campo->setFrame(false);
-    m_campo->setFont(fieldStyle.font());
     m_campo->setInputMethodHints(Qt::ImhDigitsOnly);
     m_campo->setPlaceholderText(QStringLiteral("Vacío = sin presupuesto"));
     QPalette pal = m_campo->palette();
-    pal.setColor(QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::Text, color(ColorRole::TextPrimary));
     pal.setColor(QPalette::PlaceholderText, color(ColorRole::TextMuted));
     m_campo->setPalette(pal);
-    m_campo->setMinimumHeight(40);
+    m_prefijo = new StyledLabel(QStringLiteral("$ "), textStyle(TextRole::BodyMedium).withColor(
+                                                          color(ColorRole::TextSecondary)), m_campo);
+    m_prefijo->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_campo->setTextMargins(m_prefijo->sizeHint().width(), 0, 0, 0);
     m_campo->setText(FinResumenTextos::textoInicialPresupuesto(actual));
     MilesFormatter::adjuntar(m_campo);
     m_campo->installEventFilter(this);
-    fieldRow->addWidget(m_campo, 1);
-    column->addWidget(box);
+    column->addWidget(m_campo);
     column->addSpacing(20);
 
     m_cancelar = new TextButton(QStringLiteral("Cancelar"), m_panelWidget);
@@ -448,8 +420,10 @@ bool PresupuestoDialog::eventFilter(QObject *watched, QEvent *event)
         setGeometry(parentWidget()->rect());
         relayout();
     }
-    if (watched == m_campo && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-        m_campoBox->update();
+    if (watched == m_campo && event->type() == QEvent::Resize) {
+        const QSize hint = m_prefijo->sizeHint();
+        m_prefijo->setGeometry(15, (m_campo->height() - hint.height()) / 2, hint.width(), hint.height());
+    }
     return QWidget::eventFilter(watched, event);
 }
 

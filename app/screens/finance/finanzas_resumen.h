@@ -109,7 +109,7 @@ private:
     void relayout();
 
     QWidget *m_panelWidget;
-    QWidget *m_campoBox;
+    StyledLabel *m_prefijo;
     QLineEdit *m_campo;
     TextButton *m_cancelar;
     TextButton *m_guardar;

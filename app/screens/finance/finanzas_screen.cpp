@@ -345,6 +345,7 @@ FinanzasScreen::FinanzasScreen(AppContext &context, QWidget *parent, bool conVol
     _anotar->raise();
 
     _pages->push(_raiz);
+    _raiz->installEventFilter(this);
 
     // Keep the tab order: header, selector, navigator, body, then "Anotar".
     _actualizarNavegador();
@@ -451,6 +452,13 @@ void FinanzasScreen::resizeEvent(QResizeEvent *event)
     if (antes != ancha() && _periodo)
         reconstruir();
     _ubicarAnotar();
+}
+
+bool FinanzasScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _raiz && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        _ubicarAnotar();
+    return QWidget::eventFilter(watched, event);
 }
 
 void FinanzasScreen::_ubicarAnotar()
