@@ -1009,6 +1009,7 @@ void TestFinanzasScreen::gallery()
     {
         auto s = open(mes(-1), QSize(1100, 1500));
         QVERIFY(s->f);
+        standIn(*s);
         QVERIFY(loaded(*s));
         s->screen->ir(u"mes"_s, -1);
         QVERIFY(loaded(*s));
