@@ -1,0 +1,243 @@
+#pragma once
+
+// "Mis finanzas": the owner's money records one period at a time (a day, a week, a month or a
+// year, the current one or an earlier one). It shows the period selector and navigator, the
+// summary card with the budget, the bar chart, the categories section, the movements section
+// and the twelve-month history, and opens the setup wizard once when the service says finance
+// has not been set up.
+//
+// Every figure comes from the controller's finance fetches; the screen keeps only the chosen
+// period, the loaded report and history and the view state of its sections. It does not follow
+// the controller's notifications; it reloads after a change of period, the budget dialog, a page
+// that answered true, the movement editor (reload(true)) and a refresh (F5 or the button).
+//
+// Loads may overlap: only the latest load started applies its report and ends the loading
+// state; a history answer applies when no later load asked for the history.
+//
+// The movements section, the movement editor, the setup wizard and the administration page
+// are supplied from outside through the hooks below (see FinanzasScreen::Hooks).
+
+#include "app_export.h"
+#include "models/finanzas.h"
+
+#include <QAbstractButton>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QScrollArea;
+class QVariantAnimation;
+class QVBoxLayout;
+
+namespace tavik {
+
+class AppContext;
+class FinGrafica;
+class GoldButton;
+class IconButton;
+class PageStack;
+class RefreshAction;
+class StyledLabel;
+class TavikController;
+class FinSelectorPeriodo;
+class FinNavegador;
+
+class TAVIK_APP_EXPORT FinanzasScreen : public QWidget {
+    Q_OBJECT
+public:
+    // The width from which the body takes two columns.
+    static constexpr int kAnchoDosColumnas = 980;
+
+    // What the finance editing pages plug into the screen.
+    struct Hooks {
+        // Builds the "Movimientos" section for a loaded report; it reads and changes the
+        // movements' view state through the screen (filtroTipo, filtroCat, limite, verTodos)
+        // and calls reconstruir() after a change. Called at every rebuild with a report.
+        std::function<QWidget *(FinanzasScreen &screen, const FinPeriodo &periodo, QWidget *parent)> movimientos;
+        // "Anotar": opens the movement editor for a new movement. After a save or a delete the
+        // editor calls screen.cargar(true).
+        std::function<void(FinanzasScreen &screen)> anotar;
+        // The setup wizard and the administration page: build the page for a configuration.
+        // The page calls `cerrar` once when it closes, with true after a successful save; the
+        // screen then pops it and, for true, reloads the period.
+        using Pagina = std::function<QWidget *(const FinConfig &config, std::function<void(bool)> cerrar)>;
+        Pagina asistente;
+        Pagina admin;
+    };
+
+    // `conVolver`: show the back arrow even with no page below to go back to.
+    explicit FinanzasScreen(AppContext &context, QWidget *parent = nullptr, bool conVolver = false,
+                            Hooks hooks = {});
+    ~FinanzasScreen() override;
+
+    bool conVolver() const { return _conVolver; }
+    Hooks &hooks() { return _hooks; }
+    void setHooks(Hooks hooks);
+
+    // The operations (also what the controls call).
+    void cargar(bool conHistorico = false);
+    void ir(const QString &tipo, qint64 off);
+    void revisarConfig();
+    void administrar();
+    void presupuesto(qint64 actual);
+    void anotar();
+    // A short notice at the bottom of the window.
+    void aviso(const QString &texto);
+    // Rebuilds the body from the current state.
+    void reconstruir();
+    // Pushes a full page over the screen; the page is deleted when popped.
+    void abrirPagina(QWidget *pagina);
+    bool cerrarPagina(QWidget *pagina);
+
+    // The view state.
+    QString tipoPeriodo() const { return _tipoPeriodo; }
+    qint64 off() const { return _off; }
+    const std::optional<FinPeriodo> &periodo() const { return _periodo; }
+    const QList<FinMesHist> &meses() const { return _meses; }
+    bool cargando() const { return _cargando; }
+    bool asistenteAbierto() const { return _asistenteAbierto; }
+    QString tipoCats() const { return _tipoCats; }
+    void setTipoCats(const QString &tipo);
+    QString filtroTipo() const { return _filtroTipo; }
+    void setFiltroTipo(const QString &tipo) { _filtroTipo = tipo; }
+    std::optional<QString> filtroCat() const { return _filtroCat; }
+    void setFiltroCat(const std::optional<QString> &cat) { _filtroCat = cat; }
+    int limite() const { return _limite; }
+    void setLimite(int limite) { _limite = limite; }
+    bool verTodos() const { return _verTodos; }
+    void setVerTodos(bool verTodos) { _verTodos = verTodos; }
+    qreal ancho() const { return _ancho; }
+    bool ancha() const { return _ancho >= kAnchoDosColumnas; }
+
+    // Parts, for tests and the gallery.
+    RefreshAction *refreshAction() const { return _refresh; }
+    GoldButton *anotarButton() const { return _anotar; }
+    IconButton *adminButton() const { return _admin; }
+    IconButton *backButton() const { return _back; }
+    FinSelectorPeriodo *selector() const { return _selector; }
+    FinNavegador *navegador() const { return _navegador; }
+    FinGrafica *grafica() const { return _grafica; }
+    QWidget *bodyWidget() const { return _bodyHost; }
+    QScrollArea *scrollArea() const { return _scroll; }
+    PageStack *pages() const { return _pages; }
+    // The slot where the movements section stands (empty without the hook).
+    QWidget *seccionMovimientos() const { return _movimientos; }
+
+Q_SIGNALS:
+    // The back arrow was tapped with no page stack to pop (the owner closes the screen).
+    void volverPedido();
+    // A load applied its answers (or was dropped); for tests.
+    void cargaTerminada();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *_cabecera();
+    QWidget *_analisis(const FinPeriodo &periodo, QWidget *parent);
+    QWidget *_seccionCategorias(const FinPeriodo &periodo, QWidget *parent);
+    QWidget *_historico(QWidget *parent);
+    QWidget *_estadoSinReporte(QWidget *parent);
+    void _cargar(bool conHistorico, std::function<void()> alTerminar);
+    void _actualizarNavegador();
+    void _actualizarVolver();
+    void _ubicarAnotar();
+    void _volver();
+    PageStack *_pilaExterior() const;
+
+    AppContext &_context;
+    TavikController *_controller;
+    bool _conVolver;
+    Hooks _hooks;
+
+    QString _tipoPeriodo = QStringLiteral("mes");
+    qint64 _off = 0;
+    std::optional<FinPeriodo> _periodo;
+    QList<FinMesHist> _meses;
+    bool _cargando = false;
+    bool _asistenteAbierto = false;
+    QString _tipoCats = QStringLiteral("gasto");
+    QString _filtroTipo = QStringLiteral("todos");
+    std::optional<QString> _filtroCat;
+    int _limite = 60;
+    bool _verTodos = false;
+    qreal _ancho = 0;
+
+    quint64 _cargaActual = 0;      // the latest load started
+    quint64 _historicoActual = 0;  // the latest load that asked for the history
+
+    PageStack *_pages;
+    QWidget *_raiz;
+    QScrollArea *_scroll;
+    QWidget *_column;
+    QVBoxLayout *_columnLayout;
+    IconButton *_back = nullptr;
+    IconButton *_admin = nullptr;
+    RefreshAction *_refresh = nullptr;
+    FinSelectorPeriodo *_selector = nullptr;
+    FinNavegador *_navegador = nullptr;
+    QWidget *_bodyHost = nullptr;
+    QVBoxLayout *_bodyLayout = nullptr;
+    FinGrafica *_grafica = nullptr;   // kept across rebuilds: it holds the selected point
+    QWidget *_movimientos = nullptr;
+    GoldButton *_anotar = nullptr;
+};
+
+// The period selector: four equal segments "Día", "Semana", "Mes", "Año"; the shown kind's
+// segment is filled gold (animated over 180 ms). A tap calls the action with the kind's key,
+// also for the shown one.
+class TAVIK_APP_EXPORT FinSelectorPeriodo : public QWidget {
+    Q_OBJECT
+public:
+    FinSelectorPeriodo(const QString &actual, std::function<void(const QString &)> alElegir, QWidget *parent = nullptr);
+    void setActual(const QString &key);
+    QString actual() const { return m_actual; }
+    QList<QAbstractButton *> segmentos() const { return m_segmentos; }
+    QAbstractButton *segmento(const QString &key) const;
+    static const QList<QPair<QString, QString>> &tipos();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QRectF rectoDe(int index) const;
+    QString m_actual;
+    std::function<void(const QString &)> m_alElegir;
+    QList<QAbstractButton *> m_segmentos;
+    qreal m_pos = 0;  // animated index of the gold fill
+    QVariantAnimation *m_anim;
+};
+
+// The navigator: previous chevron, the label (with "Volver a hoy" under it when offered), and
+// the next chevron (faint and inactive when not offered) or, while loading, a spinner.
+class TAVIK_APP_EXPORT FinNavegador : public QWidget {
+    Q_OBJECT
+public:
+    explicit FinNavegador(QWidget *parent = nullptr);
+    void set(const QString &label, bool cargando, std::function<void()> anterior, std::function<void()> siguiente,
+             std::function<void()> hoy);
+
+    IconButton *anterior() const { return m_prev; }
+    IconButton *siguiente() const { return m_next; }
+    QAbstractButton *volverAHoy() const { return m_hoy; }
+    StyledLabel *etiqueta() const { return m_label; }
+    QWidget *spinner() const { return m_spinnerBox; }
+
+private:
+    IconButton *m_prev;
+    IconButton *m_next;
+    QAbstractButton *m_hoy;
+    StyledLabel *m_label;
+    QWidget *m_spinnerBox;
+    std::function<void()> m_anterior, m_siguiente, m_aHoy;
+};
+
+}  // namespace tavik
