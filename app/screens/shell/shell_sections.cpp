@@ -1,6 +1,8 @@
 #include "screens/shell/shell_sections.h"
 
 #include "screens/shell/desktop_shell.h"
+#include "screens/finance/finanzas_completa.h"
+#include "screens/finance/finanzas_screen.h"
 #include "screens/ideas/ideas_screen.h"
 #include "screens/shell/shell_placeholder.h"
 
@@ -13,7 +15,8 @@ const QList<ShellSection> &shellSections()
         {QStringLiteral("Resumen"), QStringLiteral("home"), IconStyle::Rounded, false, {}},
         {QStringLiteral("Planner"), QStringLiteral("event"), IconStyle::Rounded, false, {}},
         {QStringLiteral("Correo"), QStringLiteral("mail_outline"), IconStyle::Rounded, false, {}},
-        {QStringLiteral("Finanzas"), QStringLiteral("account_balance_wallet"), IconStyle::Outlined, false, {}},
+        {QStringLiteral("Finanzas"), QStringLiteral("account_balance_wallet"), IconStyle::Outlined, false,
+         [](AppContext &c, QWidget *p) -> QWidget * { return crearFinanzasScreen(c, p); }},
         {QStringLiteral("Ideas"), QStringLiteral("lightbulb_outline"), IconStyle::Rounded, false,
          [](AppContext &c, QWidget *p) -> QWidget * { return new IdeasScreen(c, p); }},
         {QStringLiteral("Archivos"), QStringLiteral("folder"), IconStyle::Outlined, true, {}},

@@ -1,0 +1,61 @@
+#include "screens/finance/finanzas_completa.h"
+
+#include "screens/finance/finanzas_admin.h"
+#include "screens/finance/finanzas_movimientos.h"
+#include "screens/finance/finanzas_screen.h"
+#include "screens/finance/finanzas_wizard.h"
+#include "screens/finance/movimiento_editor.h"
+
+#include <QPointer>
+
+#include <optional>
+
+namespace tavik {
+
+FinanzasScreen *crearFinanzasScreen(AppContext &context, QWidget *parent, bool conVolver)
+{
+    FinanzasScreen::Hooks hooks;
+    hooks.movimientos = [&context](FinanzasScreen &screen, const FinPeriodo &periodo, QWidget *padre) -> QWidget * {
+        MovimientosFiltro filtro;
+        filtro.tipo = screen.filtroTipo();
+        filtro.cat = screen.filtroCat();
+        filtro.limite = screen.limite();
+        filtro.verTodos = screen.verTodos();
+        auto *seccion = new FinanzasMovimientos(context, periodo, filtro, padre);
+        QPointer<FinanzasScreen> pantalla(&screen);
+        QObject::connect(seccion, &FinanzasMovimientos::filtroCambiado, &screen, [pantalla](const MovimientosFiltro &f) {
+            if (!pantalla)
+                return;
+            pantalla->setFiltroTipo(f.tipo);
+            pantalla->setFiltroCat(f.cat);
+            pantalla->setLimite(f.limite);
+            pantalla->setVerTodos(f.verTodos);
+            pantalla->reconstruir();
+        });
+        QObject::connect(seccion, &FinanzasMovimientos::recargar, &screen, [pantalla]() {
+            if (pantalla)
+                pantalla->cargar(true);
+        });
+        return seccion;
+    };
+    hooks.anotar = [&context](FinanzasScreen &screen) {
+        QPointer<FinanzasScreen> pantalla(&screen);
+        abrirEditorMovimiento(context, &screen, std::nullopt, [pantalla]() {
+            if (pantalla)
+                pantalla->cargar(true);
+        });
+    };
+    hooks.asistente = [&context](const FinConfig &config, std::function<void(bool)> cerrar) -> QWidget * {
+        auto *pagina = new FinanzasAsistente(context, config);
+        QObject::connect(pagina, &FinanzasAsistente::cerrado, pagina, [cerrar](bool guardado) { cerrar(guardado); });
+        return pagina;
+    };
+    hooks.admin = [&context](const FinConfig &config, std::function<void(bool)> cerrar) -> QWidget * {
+        auto *pagina = new FinanzasAdmin(context, config);
+        QObject::connect(pagina, &FinanzasAdmin::cerrado, pagina, [cerrar](bool guardado) { cerrar(guardado); });
+        return pagina;
+    };
+    return new FinanzasScreen(context, parent, conVolver, std::move(hooks));
+}
+
+}  // namespace tavik
