@@ -144,7 +144,7 @@ PlannerView::PlannerView(AppContext &context, QWidget *parent, PlannerTiming tim
     _agendaHost->setParent(_contenido);
     _filtrosHost->setParent(_contenido);
     _lateral->setParent(_contenido);
-    _cuerpo->viewport()->installEventFilter(this);
+    _cuerpo->installEventFilter(this);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -422,7 +422,7 @@ void PlannerView::_reconstruir()
 
 bool PlannerView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _cuerpo->viewport() && event->type() == QEvent::Resize)
+    if (watched == _cuerpo && event->type() == QEvent::Resize)
         _disponer();
     return QWidget::eventFilter(watched, event);
 }
@@ -431,7 +431,8 @@ void PlannerView::_disponer()
 {
     constexpr int kPadX = 32;
     constexpr int kGap = 24;
-    const int ancho = _cuerpo->viewport()->width() - 2 * kPadX;
+    // The width given to the body, whether its scroll bar shows or not.
+    const int ancho = _cuerpo->width() - 2 * kPadX;
     Disposicion d;
     if (!_estado.enAgenda)
         d = ancho >= kAnchoPlanner ? Disposicion::plannerFila : Disposicion::plannerLista;
