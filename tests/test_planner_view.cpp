@@ -202,7 +202,7 @@ TestPlannerView::Setup TestPlannerView::open(QSize size, bool datos, bool wait)
     layout->addWidget(s.view);
     s.window->show();
     if (wait) {
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             return s.f->finishedCount(kGcal) == 1 && s.f->finishedCount(kReminders) == 1 && s.f->finishedCount(kRecos) == 1;
         });
     }
@@ -629,6 +629,7 @@ void TestPlannerView::gallery()
     save(s.window.get(), u"planner_narrow"_s);
     s.view->cuerpo()->verticalScrollBar()->setValue(640);
     save(s.window.get(), u"planner_narrow_column"_s);
+    s.view->cuerpo()->verticalScrollBar()->setValue(0);
     s.window->resize(QSize(520, 900));
     s.view->setVista(Vista::semana);
     save(s.window.get(), u"planner_narrow_week"_s);

@@ -109,6 +109,7 @@ PlannerAgendaPreview::PlannerAgendaPreview(QWidget *parent) : QWidget(parent)
     _scroll->viewport()->setAutoFillBackground(false);
     _lista = new Lista(this);
     _scroll->setWidget(_lista);
+    _lista->setAutoFillBackground(false);  // the box shows through
     box->body()->addWidget(_scroll);
 }
 

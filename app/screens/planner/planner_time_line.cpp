@@ -44,7 +44,8 @@ QStringList lineas(const QString &text, const QFont &font, qreal width, int maxL
             out << fm.elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
             break;
         }
-        out << text.mid(line.textStart(), line.textLength()).trimmed();
+        // A word longer than the width is cut with an ellipsis too.
+        out << fm.elidedText(text.mid(line.textStart(), line.textLength()).trimmed(), Qt::ElideRight, width);
     }
     layout.endLayout();
     return out;
@@ -324,6 +325,7 @@ PlannerTimeLine::PlannerTimeLine(QWidget *parent) : QWidget(parent)
     _scroll->viewport()->setAutoFillBackground(false);
     _canvas = new PlannerTimeLineCanvas(this);
     _scroll->setWidget(_canvas);
+    _canvas->setAutoFillBackground(false);  // the box shows through
     column->addWidget(_cabecera);
     column->addWidget(_strip);
     column->addWidget(_scroll, 1);

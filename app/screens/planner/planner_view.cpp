@@ -71,7 +71,8 @@ PlannerView::PlannerView(AppContext &context, QWidget *parent, PlannerTiming tim
     left->addWidget(subtitle);
     left->addSpacing(16);
     _pestanas = new PlannerTabs(header);
-    left->addWidget(_pestanas);
+    // Aligned: the tabs' maximum width must not centre the header's column.
+    left->addWidget(_pestanas, 0, Qt::AlignLeft);
     headerRow->addLayout(left, 1);
     _crear = new GoldButton(QStringLiteral("Crear"), [this] { crear(); }, header);
     _crear->setObjectName(QStringLiteral("plannerCrear"));
@@ -127,6 +128,7 @@ PlannerView::PlannerView(AppContext &context, QWidget *parent, PlannerTiming tim
     lateral->addSpacing(16);
     _lateralResto = new QVBoxLayout;
     _lateralResto->setContentsMargins(0, 0, 0, 0);
+    _lateralResto->addStretch(1);  // until the column's lists are set
     lateral->addLayout(_lateralResto, 1);
 
     // The body scrolls only when it stacks its parts (narrow).
