@@ -201,6 +201,14 @@ QList<PItem> PlannerView::itemsDe(const QDate &fecha) const
                                      _controller ? _controller->reminders() : kSinRecordatorios);
 }
 
+const QList<PItem> &PlannerView::_itemsDelDia(const QDate &fecha)
+{
+    auto it = _delDia.find(fecha);
+    if (it == _delDia.end())
+        it = _delDia.insert(fecha, itemsDe(fecha));
+    return *it;
+}
+
 // --- requests and refreshes --------------------------------------------------------------------
 
 void PlannerView::_irAlPedido()
@@ -356,6 +364,7 @@ void PlannerView::setLateralWidget(QWidget *widget)
 void PlannerView::_reconstruir()
 {
     _ahora = _leerAhora();
+    _delDia.clear();
     _pestanas->setAgenda(_estado.enAgenda);
 
     if (!_estado.enAgenda) {
@@ -365,7 +374,7 @@ void PlannerView::_reconstruir()
         QList<PItem> todos;
         porDia.reserve(dias.size());
         for (const QDate &d : dias) {
-            porDia << itemsDe(d);
+            porDia << _itemsDelDia(d);
             todos << porDia.last();
         }
         _leyenda->setEntradas(PlannerPeriods::leyenda(todos));
@@ -382,7 +391,7 @@ void PlannerView::_reconstruir()
             }
             QList<QList<PItem>> celdas;
             for (const QDate &d : PlannerLayout::celdas(_estado.fecha))
-                celdas << itemsDe(d);
+                celdas << _itemsDelDia(d);
             _mes->setDatos(_estado.fecha, celdas, _ahora);
             _mes->show();
         } else {
@@ -407,17 +416,18 @@ void PlannerView::_reconstruir()
             _linea = nullptr;
         }
         _agenda = PlannerPeriods::agenda(_estado, _ahora, _controller ? _controller->gcalEvents() : kSinEventos,
-                                         [this](const QDate &d) { return itemsDe(d); });
+                                         [this](const QDate &d) { return _itemsDelDia(d); });
         if (_agendaPreview)
             _agendaPreview->setItems(_agenda.lista);
     }
 
-    _figuras = PlannerPeriods::figuras(itemsDe(_ahora.date()), _controller ? _controller->reminders() : kSinRecordatorios);
+    _figuras = PlannerPeriods::figuras(_itemsDelDia(_ahora.date()), _controller ? _controller->reminders() : kSinRecordatorios);
     _stats[0]->setCuenta(_figuras.eventosHoy);
     _stats[1]->setCuenta(_figuras.pendientes);
     _stats[2]->setCuenta(_figuras.rutinas);
     _recos = PlannerPeriods::recosVigentes(_controller ? _controller->recos() : QList<Json>(), _ahora);
 
+    _delDia.clear();
     _disponer();
     Q_EMIT reconstruido();
 }

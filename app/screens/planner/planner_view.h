@@ -24,6 +24,7 @@
 #include "utils/json.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QTimer>
@@ -141,6 +142,8 @@ private:
     void _reconstruir();
     void _disponer();
     QDateTime _leerAhora() const;
+    // The items of a date within one rebuild: each date is merged once per rebuild.
+    const QList<PItem> &_itemsDelDia(const QDate &fecha);
 
     AppContext &_ctx;
     TavikController *_controller;
@@ -150,6 +153,7 @@ private:
     AgendaDatos _agenda;
     PlannerFiguras _figuras;
     QList<Json> _recos;
+    QHash<QDate, QList<PItem>> _delDia;  // cleared at the start of every rebuild
     QTimer _reloj;
     int _vueltas = 0;
     AbrirEditor _abrirEditor;
