@@ -552,11 +552,12 @@ void TestPlannerView::crearRefreshesAfterSave()
     });
     QTest::mouseClick(s.view->botonCrear(), Qt::LeftButton);
     QCOMPARE(opened, 1);
-    pending(false);  // closed without saving
-    QTest::qWait(20);
+    pending(false);  // closed without saving: no fetch started
+    QVERIFY(!s.f->controller->loadingReminders());
     QCOMPARE(s.f->requests("GET", kReminders).size(), 1);
     s.view->crear();
     pending(true);
+    QVERIFY(s.f->controller->loadingReminders());
     QTRY_COMPARE(s.f->requests("GET", kReminders).size(), 2);
     QTRY_COMPARE(s.f->requests("GET", kRecos).size(), 2);
     QCOMPARE(s.f->requests("GET", kGcal).size(), 1);
@@ -598,20 +599,24 @@ void TestPlannerView::breakpoints()
 void TestPlannerView::gallery()
 {
     const QString dir = galleryDir();
+    PlannerView *current = nullptr;
     auto save = [&](QWidget *w, const QString &name) {
         QCoreApplication::processEvents();
-        QTest::qWait(250);  // the tabs' change of look
+        // The tabs' change of look has ended.
+        QTRY_VERIFY(!current->pestanas()->planner()->animando() && !current->pestanas()->agenda()->animando());
         const QImage image = w->grab().toImage();
         QVERIFY2(image.save(QDir(dir).filePath(name + u".png"_s)), qPrintable(name));
     };
     {
         Setup s = open(QSize(1440, 900), false);
         QVERIFY(s.f);
+        current = s.view;
         QTRY_VERIFY(s.view->lineaTiempo()->scrollHecho());
         save(s.window.get(), u"planner_empty"_s);
     }
     Setup s = open(QSize(1440, 900));
     QVERIFY(s.f);
+    current = s.view;
     QTRY_VERIFY(s.view->lineaTiempo()->scrollHecho());
     save(s.window.get(), u"planner_day"_s);
     s.view->setVista(Vista::semana);

@@ -18,6 +18,8 @@ public:
     PlannerTab(const QString &texto, const QString &icono, QWidget *parent = nullptr);
     bool seleccionada() const { return _seleccionada; }
     void setSeleccionada(bool on, bool animar = true);
+    // True while the change of look runs.
+    bool animando() const { return _anim.state() == QAbstractAnimation::Running; }
     QSize sizeHint() const override;
 
 protected:
