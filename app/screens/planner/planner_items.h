@@ -1,0 +1,74 @@
+#pragma once
+
+// The planner's entries: calendar events of the linked calendars and the owner's reminders,
+// merged one day at a time. Items are not stored: every rebuild of the planner asks for the
+// items of each day it shows. Pure: no widget, nothing kept between calls.
+
+#include "app_export.h"
+#include "models/calendar_event.h"
+#include "models/reminder.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QRgb>
+#include <QString>
+
+namespace tavik {
+
+// The kind of a planner entry.
+enum class PTipo {
+    calendario,    // an event of a linked calendar
+    evento,        // a reminder of the service kind "suceso"
+    recordatorio,  // a timed one-off reminder
+    tarea,         // an all-day one-off reminder
+    rutina,        // one time of day of a repeating reminder
+};
+
+// One entry as the time line, the month grid, the legend and the agenda draw it.
+struct TAVIK_APP_EXPORT PItem {
+    QString titulo;
+    QDateTime inicio;        // local
+    QDateTime fin;           // local; after inicio
+    bool todoElDia = false;  // shown in the all-day strip, never as a timed block
+    PTipo tipo = PTipo::recordatorio;
+    QRgb color = 0;          // ARGB: the kind's or the calendar source's colour
+    QString icono;           // Material Symbols glyph name
+    QString etiqueta;        // the calendar's name or the kind's name
+
+    bool operator==(const PItem &) const = default;
+};
+
+class TAVIK_APP_EXPORT PlannerItems {
+public:
+    // Colours of the kinds (ARGB), as the legend shows them.
+    static constexpr QRgb kColorCalendario = 0xFFF28B82;
+    static constexpr QRgb kColorEvento = 0xFF5B9BF0;
+    static constexpr QRgb kColorTarea = 0xFF9B7FE8;
+    static constexpr QRgb kColorRecordatorio = 0xFFC6A15B;
+    static constexpr QRgb kColorRutina = 0xFF3DB87A;
+    // Every reminder-based item lasts this long.
+    static constexpr int kMinutosRecordatorio = 30;
+
+    // The label and colour of a calendar's source ("Google" 0xFFF28B82, "Tavik" for local ...).
+    static QString etiquetaDe(CalSource source);
+    static QRgb colorDe(CalSource source);
+
+    // The items of one calendar date, earliest start first. An event counts on its start date
+    // only; a one-off reminder on the date of its next time; a repeating one on every day that
+    // counts ("semanal": its week days; any other repetition: every day), once per time of day.
+    // At equal starts: events, then one-off reminders, then routine times, each in list order.
+    static QList<PItem> itemsDelDia(const QDate &day, const QList<CalendarEvent> &events,
+                                    const QList<Reminder> &reminders);
+
+    // The item of a one-off reminder placed at `when`.
+    static PItem itemDe(const Reminder &reminder, const QDateTime &when);
+
+    // Whether two date-times fall on the same local calendar date.
+    static bool mismoDia(const QDateTime &a, const QDateTime &b);
+
+    // `time` on `day` in local time; a time the clocks skipped moves forward by the gap.
+    static QDateTime enElDia(const QDate &day, const QTime &time);
+};
+
+}  // namespace tavik

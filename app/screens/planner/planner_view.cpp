@@ -1,0 +1,500 @@
+#include "screens/planner/planner_view.h"
+
+#include "app_context.h"
+#include "screens/planner/planner_agenda_preview.h"
+#include "screens/planner/planner_bar.h"
+#include "screens/planner/planner_box.h"
+#include "screens/planner/planner_layout.h"
+#include "screens/planner/planner_legend.h"
+#include "screens/planner/planner_month.h"
+#include "screens/planner/planner_stat.h"
+#include "screens/planner/planner_tabs.h"
+#include "screens/planner/planner_time_line.h"
+#include "services/controller/tavik_controller.h"
+#include "theme/tavik_theme.h"
+#include "utils/clock.h"
+#include "utils/desktop_nav.h"
+#include "widgets/divider.h"
+#include "widgets/gold_button.h"
+#include "widgets/styled_label.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace tavik {
+
+namespace {
+
+const QList<CalendarEvent> kSinEventos;
+const QList<Reminder> kSinRecordatorios;
+
+// Takes every item out of a layout without deleting the widgets, then deletes the layout.
+void soltarLayout(QWidget *owner)
+{
+    QLayout *old = owner->layout();
+    if (!old)
+        return;
+    while (QLayoutItem *item = old->takeAt(0))
+        delete item;
+    delete old;
+}
+
+}  // namespace
+
+PlannerView::PlannerView(AppContext &context, QWidget *parent, PlannerTiming timing)
+    : QWidget(parent),
+      _ctx(context),
+      _controller(context.controller),
+      _nav(context.nav ? context.nav : &DesktopNav::instancia())
+{
+    setObjectName(QStringLiteral("plannerView"));
+    setAccessibleName(QStringLiteral("Planner"));
+    _ahora = _leerAhora();
+    _estado.fecha = _ahora.date();
+
+    // Header: title, subtitle and tabs on the left; "Crear" on the right.
+    auto *header = new QWidget(this);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(32, 24, 32, 0);
+    headerRow->setSpacing(16);
+    auto *left = new QVBoxLayout;
+    left->setSpacing(0);
+    auto *title = new StyledLabel(QStringLiteral("Planner"), TextRole::PageTitle, header);
+    auto *subtitle = new StyledLabel(QStringLiteral("Organiza tu tiempo, tareas y rutinas con Tavik."),
+                                     TextRole::PageSubtitle, header);
+    subtitle->setWrap(true);
+    left->addWidget(title);
+    left->addSpacing(3);
+    left->addWidget(subtitle);
+    left->addSpacing(16);
+    _pestanas = new PlannerTabs(header);
+    // Aligned: the tabs' maximum width must not centre the header's column.
+    left->addWidget(_pestanas, 0, Qt::AlignLeft);
+    headerRow->addLayout(left, 1);
+    _crear = new GoldButton(QStringLiteral("Crear"), [this] { crear(); }, header);
+    _crear->setObjectName(QStringLiteral("plannerCrear"));
+    _crear->setIconName(QStringLiteral("add"));
+    _crear->setAccessibleName(QStringLiteral("Crear"));
+    _crear->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    headerRow->addWidget(_crear, 0, Qt::AlignTop);
+    connect(_pestanas, &PlannerTabs::elegida, this, [this](bool agenda) { setEnAgenda(agenda); });
+
+    // The planner box: bar, divider, legend, divider, then the time line or the month.
+    _caja = new PlannerBox({}, this);
+    _caja->setObjectName(QStringLiteral("plannerCaja"));
+    _barra = new PlannerBar(_caja);
+    _caja->body()->addWidget(_barra);
+    _caja->body()->addWidget(new Divider(1, _caja));
+    _leyenda = new PlannerLegend(_caja);
+    _caja->body()->addWidget(_leyenda);
+    _caja->body()->addWidget(new Divider(1, _caja));
+    _vistaHost = new QVBoxLayout;
+    _vistaHost->setContentsMargins(0, 0, 0, 0);
+    _caja->body()->addLayout(_vistaHost, 1);
+    connect(_barra, &PlannerBar::vistaElegida, this, [this](Vista v) { setVista(v); });
+    connect(_barra, &PlannerBar::moverPedido, this, [this](int n) { mover(n); });
+    connect(_barra, &PlannerBar::hoyPedido, this, [this] { irAHoy(); });
+
+    // The agenda tab's places.
+    _agendaHost = new QWidget(this);
+    _agendaHost->setObjectName(QStringLiteral("plannerAgendaHost"));
+    auto *agendaLayout = new QVBoxLayout(_agendaHost);
+    agendaLayout->setContentsMargins(0, 0, 0, 0);
+    _agendaPreview = new PlannerAgendaPreview(_agendaHost);
+    agendaLayout->addWidget(_agendaPreview);
+    _agendaActual = _agendaPreview;
+    _filtrosHost = new QWidget(this);
+    _filtrosHost->setObjectName(QStringLiteral("plannerFiltrosHost"));
+    auto *filtrosLayout = new QVBoxLayout(_filtrosHost);
+    filtrosLayout->setContentsMargins(0, 0, 0, 0);
+
+    // The side column: three figures, then its lists.
+    _lateral = new QWidget(this);
+    _lateral->setObjectName(QStringLiteral("plannerLateral"));
+    auto *lateral = new QVBoxLayout(_lateral);
+    lateral->setContentsMargins(0, 0, 0, 0);
+    lateral->setSpacing(0);
+    auto *statsRow = new QHBoxLayout;
+    statsRow->setSpacing(12);
+    _stats << new PlannerStat(QStringLiteral("calendar_month"), PlannerItems::kColorEvento, QStringLiteral("Eventos hoy"), _lateral)
+           << new PlannerStat(QStringLiteral("check_box"), PlannerItems::kColorTarea, QStringLiteral("Pendientes"), _lateral)
+           << new PlannerStat(QStringLiteral("repeat"), PlannerItems::kColorRutina, QStringLiteral("Rutinas"), _lateral);
+    for (auto *s : std::as_const(_stats))
+        statsRow->addWidget(s, 1);
+    lateral->addLayout(statsRow);
+    lateral->addSpacing(16);
+    _lateralResto = new QVBoxLayout;
+    _lateralResto->setContentsMargins(0, 0, 0, 0);
+    _lateralResto->addStretch(1);  // until the column's lists are set
+    lateral->addLayout(_lateralResto, 1);
+
+    // The body scrolls only when it stacks its parts (narrow).
+    _cuerpo = new QScrollArea(this);
+    _cuerpo->setObjectName(QStringLiteral("plannerCuerpo"));
+    _cuerpo->setFrameShape(QFrame::NoFrame);
+    _cuerpo->setWidgetResizable(true);
+    _cuerpo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _cuerpo->setAutoFillBackground(false);
+    _cuerpo->viewport()->setAutoFillBackground(false);
+    _contenido = new QWidget;
+    _contenido->setAutoFillBackground(false);
+    _cuerpo->setWidget(_contenido);
+    _caja->setParent(_contenido);
+    _agendaHost->setParent(_contenido);
+    _filtrosHost->setParent(_contenido);
+    _lateral->setParent(_contenido);
+    _cuerpo->installEventFilter(this);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(header);
+    column->addSpacing(24);
+    column->addWidget(_cuerpo, 1);
+
+    if (_controller)
+        connect(_controller, &TavikController::changed, this, [this] { _reconstruir(); });
+
+    // 1. A request made before the planner existed takes effect at once.
+    _irAlPedido();
+    // 2. Later requests, while the view exists.
+    connect(_nav, &DesktopNav::tickChanged, this, [this] { _pedidoDeAfuera(); });
+    // 3. The first refresh, after the first frame and only while the view still exists.
+    QTimer::singleShot(0, this, [this] { refrescar(); });
+    // 4. The refresh tick.
+    _reloj.setInterval(int(timing.reloj.count()));
+    connect(&_reloj, &QTimer::timeout, this, [this] { alReloj(); });
+    _reloj.start();
+    // 5. Back in the foreground: the three lists again.
+    connect(&_ctx, &AppContext::appBecameActive, this, [this] { refrescar(); });
+
+    _reconstruir();
+    _disponer();
+}
+
+PlannerView::~PlannerView()
+{
+    _reloj.stop();
+}
+
+QDateTime PlannerView::_leerAhora() const
+{
+    return (_ctx.clock ? _ctx.clock->now() : Clock::current().now()).toLocalTime();
+}
+
+QString PlannerView::titulo() const
+{
+    return PlannerPeriods::titulo(_estado.vista, _estado.fecha);
+}
+
+QList<QDate> PlannerView::diasVisibles() const
+{
+    return PlannerPeriods::diasVisibles(_estado.vista, _estado.fecha);
+}
+
+QList<PItem> PlannerView::itemsDe(const QDate &fecha) const
+{
+    return PlannerItems::itemsDelDia(fecha, _controller ? _controller->gcalEvents() : kSinEventos,
+                                     _controller ? _controller->reminders() : kSinRecordatorios);
+}
+
+const QList<PItem> &PlannerView::_itemsDelDia(const QDate &fecha)
+{
+    auto it = _delDia.find(fecha);
+    if (it == _delDia.end())
+        it = _delDia.insert(fecha, itemsDe(fecha));
+    return *it;
+}
+
+// --- requests and refreshes --------------------------------------------------------------------
+
+void PlannerView::_irAlPedido()
+{
+    if (!_nav->fecha())
+        return;
+    PlannerPeriods::irAlPedido(_estado, _nav->tomarFecha(), _nav->vista());
+}
+
+void PlannerView::_pedidoDeAfuera()
+{
+    if (!_nav->fecha())
+        return;
+    _irAlPedido();
+    _reconstruir();
+}
+
+void PlannerView::refrescar()
+{
+    if (!_controller)
+        return;
+    _controller->fetchGCalEvents(this);
+    _controller->fetchReminders(this);
+    _controller->fetchRecos(this);
+}
+
+void PlannerView::alReloj()
+{
+    ++_vueltas;
+    if (_controller) {
+        _controller->fetchReminders(this);
+        if (_vueltas % 5 == 0) {
+            _controller->fetchGCalEvents(this);
+            _controller->fetchRecos(this);
+        }
+    }
+    _reconstruir();
+}
+
+// --- actions -----------------------------------------------------------------------------------
+
+void PlannerView::setVista(Vista vista)
+{
+    _estado.vista = vista;
+    _reconstruir();
+}
+
+void PlannerView::setEnAgenda(bool agenda)
+{
+    _estado.enAgenda = agenda;
+    _reconstruir();
+}
+
+void PlannerView::mover(int n)
+{
+    _estado.fecha = PlannerPeriods::mover(_estado, n);
+    _reconstruir();
+}
+
+void PlannerView::irAHoy()
+{
+    _estado.fecha = _leerAhora().date();
+    _reconstruir();
+}
+
+void PlannerView::abrirDia(const QDate &fecha)
+{
+    _estado.fecha = fecha;
+    _estado.vista = Vista::dia;
+    _reconstruir();
+}
+
+void PlannerView::setFiltro(const QString &filtro)
+{
+    _estado.filtro = filtro;
+    _reconstruir();
+}
+
+void PlannerView::setVerCompletados(bool ver)
+{
+    _estado.verCompletados = ver;
+    _reconstruir();
+}
+
+void PlannerView::setCalendarioVisible(const QString &etiqueta, bool visible)
+{
+    if (visible)
+        _estado.ocultos.remove(etiqueta);
+    else
+        _estado.ocultos.insert(etiqueta);
+    _reconstruir();
+}
+
+void PlannerView::crear()
+{
+    if (!_abrirEditor)
+        return;
+    QPointer<PlannerView> self(this);
+    _abrirEditor(*this, [self](bool guardado) {
+        if (!guardado || !self || !self->_controller)
+            return;
+        self->_controller->fetchReminders(self);
+        self->_controller->fetchRecos(self);
+    });
+}
+
+// --- places ------------------------------------------------------------------------------------
+
+void PlannerView::setAgendaWidget(QWidget *widget)
+{
+    if (!widget || widget == _agendaActual)
+        return;
+    if (_agendaActual) {
+        _agendaActual->hide();
+        _agendaActual->deleteLater();
+    }
+    _agendaPreview = nullptr;
+    _agendaActual = widget;
+    _agendaHost->layout()->addWidget(widget);
+    _reconstruir();
+}
+
+void PlannerView::setFiltrosWidget(QWidget *widget)
+{
+    if (!widget || widget == _filtrosActual)
+        return;
+    if (_filtrosActual) {
+        _filtrosActual->hide();
+        _filtrosActual->deleteLater();
+    }
+    _filtrosActual = widget;
+    _filtrosHost->layout()->addWidget(widget);
+    _disposicion = Disposicion::ninguna;
+    _disponer();
+}
+
+void PlannerView::setLateralWidget(QWidget *widget)
+{
+    if (!widget)
+        return;
+    while (QLayoutItem *item = _lateralResto->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    _lateralResto->addWidget(widget);
+}
+
+// --- rebuild and arrangement -------------------------------------------------------------------
+
+void PlannerView::_reconstruir()
+{
+    _ahora = _leerAhora();
+    _delDia.clear();
+    _pestanas->setAgenda(_estado.enAgenda);
+
+    if (!_estado.enAgenda) {
+        _barra->mostrar(_estado.vista, titulo());
+        const QList<QDate> dias = diasVisibles();
+        QList<QList<PItem>> porDia;
+        QList<PItem> todos;
+        porDia.reserve(dias.size());
+        for (const QDate &d : dias) {
+            porDia << _itemsDelDia(d);
+            todos << porDia.last();
+        }
+        _leyenda->setEntradas(PlannerPeriods::leyenda(todos));
+        if (_estado.vista == Vista::mes) {
+            if (_linea) {
+                _linea->hide();
+                _linea->deleteLater();
+                _linea = nullptr;
+            }
+            if (!_mes) {
+                _mes = new PlannerMonth(_caja);
+                connect(_mes, &PlannerMonth::diaElegido, this, [this](const QDate &d) { abrirDia(d); });
+                _vistaHost->addWidget(_mes);
+            }
+            QList<QList<PItem>> celdas;
+            for (const QDate &d : PlannerLayout::celdas(_estado.fecha))
+                celdas << _itemsDelDia(d);
+            _mes->setDatos(_estado.fecha, celdas, _ahora);
+            _mes->show();
+        } else {
+            if (_mes) {
+                _mes->hide();
+                _mes->deleteLater();
+                _mes = nullptr;
+            }
+            if (!_linea) {
+                _linea = new PlannerTimeLine(_caja);
+                _vistaHost->addWidget(_linea);
+            }
+            _linea->setDatos(dias, porDia, _ahora);
+            _linea->show();
+        }
+        _agenda = AgendaDatos();
+    } else {
+        // The time line's scroll position lives only as long as it is shown.
+        if (_linea) {
+            _linea->hide();
+            _linea->deleteLater();
+            _linea = nullptr;
+        }
+        _agenda = PlannerPeriods::agenda(_estado, _ahora, _controller ? _controller->gcalEvents() : kSinEventos,
+                                         [this](const QDate &d) { return _itemsDelDia(d); });
+        if (_agendaPreview)
+            _agendaPreview->setItems(_agenda.lista);
+    }
+
+    _figuras = PlannerPeriods::figuras(_itemsDelDia(_ahora.date()), _controller ? _controller->reminders() : kSinRecordatorios);
+    _stats[0]->setCuenta(_figuras.eventosHoy);
+    _stats[1]->setCuenta(_figuras.pendientes);
+    _stats[2]->setCuenta(_figuras.rutinas);
+    _recos = PlannerPeriods::recosVigentes(_controller ? _controller->recos() : QList<Json>(), _ahora);
+
+    _delDia.clear();
+    _disponer();
+    Q_EMIT reconstruido();
+}
+
+bool PlannerView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _cuerpo && event->type() == QEvent::Resize)
+        _disponer();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PlannerView::_disponer()
+{
+    constexpr int kPadX = 32;
+    constexpr int kGap = 24;
+    // The width given to the body, whether its scroll bar shows or not.
+    const int ancho = _cuerpo->width() - 2 * kPadX;
+    Disposicion d;
+    if (!_estado.enAgenda)
+        d = ancho >= kAnchoPlanner ? Disposicion::plannerFila : Disposicion::plannerLista;
+    else
+        d = ancho >= kAnchoAgenda ? Disposicion::agendaFila : Disposicion::agendaLista;
+    if (d == _disposicion)
+        return;
+    _disposicion = d;
+    _apilado = d == Disposicion::plannerLista || d == Disposicion::agendaLista;
+
+    soltarLayout(_contenido);
+    const bool agenda = d == Disposicion::agendaFila || d == Disposicion::agendaLista;
+    _caja->setVisible(!agenda);
+    _agendaHost->setVisible(agenda);
+    _filtrosHost->setVisible(d == Disposicion::agendaFila && _filtrosActual);
+    for (QWidget *w : {static_cast<QWidget *>(_caja), _agendaHost, _filtrosHost, _lateral}) {
+        w->setMinimumSize(0, 0);
+        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    QBoxLayout *layout;
+    if (_apilado) {
+        layout = new QVBoxLayout(_contenido);
+        QWidget *main = agenda ? _agendaHost : static_cast<QWidget *>(_caja);
+        main->setFixedHeight(kAltoCajaApilada);
+        _lateral->setFixedHeight(kAltoLateralApilado);
+        layout->addWidget(main);
+        layout->addSpacing(kGap);
+        layout->addWidget(_lateral);
+        layout->addStretch(1);
+        _cuerpo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    } else {
+        layout = new QHBoxLayout(_contenido);
+        if (agenda) {
+            if (_filtrosActual) {
+                _filtrosHost->setFixedWidth(kAnchoFiltros);
+                layout->addWidget(_filtrosHost);
+                layout->addSpacing(kGap);
+            }
+            layout->addWidget(_agendaHost, 1);
+        } else {
+            layout->addWidget(_caja, 1);
+        }
+        layout->addSpacing(kGap);
+        _lateral->setFixedWidth(kAnchoLateral);
+        layout->addWidget(_lateral);
+        _cuerpo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        _cuerpo->verticalScrollBar()->setValue(0);
+    }
+    layout->setContentsMargins(kPadX, 0, kPadX, 32);
+    layout->setSpacing(0);
+}
+
+}  // namespace tavik

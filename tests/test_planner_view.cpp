@@ -1,0 +1,653 @@
+// The planner screen on the fake service in Bogotá, now Wednesday 5 March 2025 10:00: what it
+// fetches on opening, on each tick and when the app becomes active again; the robot's requests
+// to open a date (DesktopNav); the first scroll of the time line and that it survives ticks and
+// notifications; the month grid's taps and legend; the agenda's routine filter; the width
+// breakpoints. Also renders each view for review.
+
+#include "app_context.h"
+#include "screens/planner/planner_bar.h"
+#include "screens/planner/planner_box.h"
+#include "screens/planner/planner_legend.h"
+#include "screens/planner/planner_month.h"
+#include "screens/planner/planner_stat.h"
+#include "screens/planner/planner_tabs.h"
+#include "screens/planner/planner_time_line.h"
+#include "screens/planner/planner_view.h"
+#include "services/controller/tavik_controller.h"
+#include "theme/tavik_theme.h"
+#include "utils/clock.h"
+#include "utils/desktop_nav.h"
+#include "widgets/gold_button.h"
+#include "widgets/icon_button.h"
+#include "tests/support/controller_fixture.h"
+#include "tests/support/data_test_helpers.h"
+#include "tests/support/test_env.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <ctime>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace tavik;
+using tavik::testing::ControllerFixture;
+using tavik::testing::pairedController;
+
+Q_DECLARE_METATYPE(tavik::Vista)
+
+namespace {
+
+const QString kGcal = u"/gcal/agenda"_s;
+const QString kReminders = u"/reminders"_s;
+const QString kRecos = u"/agenda/recomendaciones"_s;
+
+qint64 ms(int y, int m, int d, int h, int min)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min)).toMSecsSinceEpoch();
+}
+
+qint64 secs(int y, int m, int d, int h, int min)
+{
+    return ms(y, m, d, h, min) / 1000;
+}
+
+Json event(const std::string &id, const std::string &title, qint64 startMs, qint64 endMs, bool allDay = false,
+           const std::string &prov = "google")
+{
+    return {{"id", id}, {"title", title}, {"startMs", startMs}, {"endMs", endMs}, {"allDay", allDay}, {"prov", prov}};
+}
+
+// A week around Wednesday 5 March 2025.
+Json agendaSemana()
+{
+    return {{"events", Json::array({
+                           event("1", "Reunión de equipo", ms(2025, 3, 5, 9, 0), ms(2025, 3, 5, 10, 0)),
+                           event("2", "Revisión de presupuesto con contabilidad", ms(2025, 3, 5, 9, 30), ms(2025, 3, 5, 10, 30), false, "ms"),
+                           event("3", "Llamada con Marta", ms(2025, 3, 5, 10, 0), ms(2025, 3, 5, 11, 0)),
+                           event("4", "Almuerzo", ms(2025, 3, 5, 13, 0), ms(2025, 3, 5, 14, 0)),
+                           event("5", "Feria del libro", ms(2025, 3, 7, 0, 0), ms(2025, 3, 8, 0, 0), true),
+                           event("6", "Dentista", ms(2025, 3, 6, 16, 0), ms(2025, 3, 6, 17, 0), false, "ms"),
+                           event("7", "Viaje a Medellín", ms(2025, 3, 10, 7, 0), ms(2025, 3, 10, 9, 0)),
+                           event("8", "Clase de inglés", ms(2025, 3, 4, 18, 0), ms(2025, 3, 4, 19, 30)),
+                           event("9", "Entrega del informe", ms(2025, 4, 1, 11, 0), ms(2025, 4, 1, 12, 0)),
+                       })}};
+}
+
+Json recordatorios()
+{
+    return {{"reminders", Json::array({
+                              {{"id", "r1"}, {"tipo", "recordatorio"}, {"titulo", "Rutina"}, {"recurrencia", "diaria"},
+                               {"horas", "07:00,09:00"}, {"at_s", secs(2025, 3, 1, 7, 0)}, {"cat", "medicina"}},
+                              {{"id", "r2"}, {"tipo", "recordatorio"}, {"titulo", "Mañana"}, {"at_s", secs(2025, 3, 6, 9, 0)},
+                               {"next_s", secs(2025, 3, 6, 9, 0)}},
+                              {{"id", "r3"}, {"tipo", "suceso"}, {"titulo", "Cumpleaños de Ana"}, {"at_s", secs(2025, 3, 5, 0, 0)},
+                               {"dia_completo", true}, {"cat", "cumpleanos"}, {"next_s", secs(2025, 3, 5, 0, 0)}},
+                              {{"id", "r4"}, {"tipo", "recordatorio"}, {"titulo", "Pagar la luz"}, {"at_s", secs(2025, 3, 5, 15, 0)},
+                               {"next_s", secs(2025, 3, 5, 15, 0)}},
+                              {{"id", "r5"}, {"tipo", "recordatorio"}, {"titulo", "Gimnasio"}, {"recurrencia", "semanal"},
+                               {"dias", "1,3,5"}, {"horas", "18:30"}, {"at_s", secs(2025, 3, 3, 18, 30)}, {"cat", "ejercicio"}},
+                          })}};
+}
+
+Json recos()
+{
+    const qint64 now = secs(2025, 3, 5, 10, 0);
+    return {{"recos", Json::array({{{"id", 1}, {"tipo", "choque"}, {"etiqueta", "Choque"}, {"texto", "Dos cosas a las 9"}, {"vence_s", now + 3600}},
+                                   {{"id", 2}, {"tipo", "libre"}, {"texto", "Vencida"}, {"vence_s", now - 60}}})}};
+}
+
+QString galleryDir()
+{
+    const QByteArray buildDir = qgetenv("TAVIK_TEST_BUILD_DIR");
+    const QString base = buildDir.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(buildDir);
+    const QString dir = QDir(base).filePath(QStringLiteral("gallery/planner"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+}  // namespace
+
+class TestPlannerView : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void fetchesOnOpenTicksAndActivation();
+    void timerTicksAndRebuilds();
+    void requestBeforeOpening_data();
+    void requestBeforeOpening();
+    void requestWhileOpen_data();
+    void requestWhileOpen();
+    void firstScroll_data();
+    void firstScroll();
+    void scrollSurvivesTicksAndNotifications();
+    void dayAndWeekShowTheItems();
+    void monthGridTapsAndLegend();
+    void agendaRoutineFilter();
+    void sideFigures();
+    void barControls();
+    void crearRefreshesAfterSave();
+    void breakpoints_data();
+    void breakpoints();
+
+    void gallery();
+
+private:
+    struct Setup {
+        std::unique_ptr<ControllerFixture> f;
+        std::unique_ptr<AppContext> context;
+        std::unique_ptr<QWidget> window;
+        PlannerView *view = nullptr;
+    };
+    // The planner in a window over a controller paired with a robot; the fake service answers
+    // the week's events, the reminders and the recommendations (or nothing when `datos` is false).
+    Setup open(QSize size = QSize(1440, 900), bool datos = true, bool wait = true);
+
+    ManualClock m_clock{QDateTime(QDate(2025, 3, 5), QTime(10, 0))};
+    std::unique_ptr<tavik::testing::TestEnv> m_env;
+};
+
+void TestPlannerView::initTestCase()
+{
+    QVERIFY(applyTavikTheme(*qApp));
+    QCOMPARE(QDateTime(QDate(2025, 3, 5), QTime(10, 0)).offsetFromUtc(), -5 * 3600);
+}
+
+void TestPlannerView::cleanupTestCase()
+{
+    Clock::setCurrent(nullptr);
+}
+
+void TestPlannerView::init()
+{
+    m_env = std::make_unique<tavik::testing::TestEnv>();
+    m_clock.set(QDateTime(QDate(2025, 3, 5), QTime(10, 0)));
+    Clock::setCurrent(&m_clock);
+    DesktopNav::instancia().reiniciar();
+}
+
+void TestPlannerView::cleanup()
+{
+    Clock::setCurrent(nullptr);
+    DesktopNav::instancia().reiniciar();
+    m_env.reset();
+}
+
+TestPlannerView::Setup TestPlannerView::open(QSize size, bool datos, bool wait)
+{
+    Setup s;
+    s.f = pairedController();
+    if (!s.f)
+        return s;
+    s.f->service.setJson("GET", kGcal, datos ? agendaSemana() : Json{{"events", Json::array()}});
+    s.f->service.setJson("GET", kReminders, datos ? recordatorios() : Json{{"reminders", Json::array()}});
+    s.f->service.setJson("GET", kRecos, datos ? recos() : Json{{"recos", Json::array()}});
+    s.context = std::make_unique<AppContext>();
+    s.context->controller = s.f->controller.get();
+    s.window = std::make_unique<QWidget>();
+    s.window->resize(size);
+    auto *layout = new QVBoxLayout(s.window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    // A long tick: the tests tick by hand.
+    s.view = new PlannerView(*s.context, s.window.get(), PlannerTiming{std::chrono::hours(1)});
+    layout->addWidget(s.view);
+    s.window->show();
+    if (wait) {
+        (void)QTest::qWaitFor([&] {
+            return s.f->finishedCount(kGcal) == 1 && s.f->finishedCount(kReminders) == 1 && s.f->finishedCount(kRecos) == 1;
+        });
+    }
+    return s;
+}
+
+void TestPlannerView::fetchesOnOpenTicksAndActivation()
+{
+    Setup s = open();
+    QVERIFY(s.f);
+    auto counts = [&] {
+        return QList<int>{int(s.f->requests("GET", kGcal).size()), int(s.f->requests("GET", kReminders).size()),
+                          int(s.f->requests("GET", kRecos).size())};
+    };
+    auto settle = [&](const QList<int> &expected) {
+        return QTest::qWaitFor([&] {
+            return s.f->finishedCount(kGcal) == expected[0] && s.f->finishedCount(kReminders) == expected[1]
+                   && s.f->finishedCount(kRecos) == expected[2];
+        });
+    };
+    // Opening: one of each, with the robot's id.
+    QCOMPARE(counts(), (QList<int>{1, 1, 1}));
+    QCOMPARE(s.f->requests("GET", kReminders).first().queryValue(u"device"_s), tavik::testing::kRobotId);
+    // Tick 1: only the reminders.
+    s.view->alReloj();
+    QVERIFY(settle({1, 2, 1}));
+    QCOMPARE(counts(), (QList<int>{1, 2, 1}));
+    // Ticks 2 to 4: reminders only; tick 5: all three.
+    for (int i = 2; i <= 4; ++i) {
+        s.view->alReloj();
+        QVERIFY(settle({1, i + 1, 1}));
+    }
+    QCOMPARE(counts(), (QList<int>{1, 5, 1}));
+    s.view->alReloj();
+    QVERIFY(settle({2, 6, 2}));
+    QCOMPARE(counts(), (QList<int>{2, 6, 2}));
+    QCOMPARE(s.view->vueltas(), 5);
+    // Back in the foreground: all three.
+    Q_EMIT s.context->appBecameActive();
+    QVERIFY(settle({3, 7, 3}));
+    QCOMPARE(counts(), (QList<int>{3, 7, 3}));
+}
+
+void TestPlannerView::timerTicksAndRebuilds()
+{
+    Setup s;
+    s.f = pairedController();
+    QVERIFY(s.f);
+    s.context = std::make_unique<AppContext>();
+    s.context->controller = s.f->controller.get();
+    PlannerView view(*s.context, nullptr, PlannerTiming{std::chrono::milliseconds(20)});
+    QSignalSpy rebuilt(&view, &PlannerView::reconstruido);
+    QCOMPARE(view.reloj()->interval(), 20);
+    QTRY_VERIFY(view.vueltas() >= 2);
+    QVERIFY(rebuilt.size() >= 2);
+    // The now of each rebuild follows the clock.
+    m_clock.advanceSecs(60);
+    QTRY_COMPARE(view.ahora(), QDateTime(QDate(2025, 3, 5), QTime(10, 1)));
+    // A view that is gone ticks no more (its timer goes with it): nothing to observe but no crash.
+}
+
+void TestPlannerView::requestBeforeOpening_data()
+{
+    QTest::addColumn<QByteArray>("args");
+    QTest::addColumn<QString>("titulo");
+    QTest::addColumn<Vista>("vista");
+    QTest::newRow("mes") << QByteArray(R"({"fecha":"2025-04-10","vista":"mes"})") << u"Abril 2025"_s << Vista::mes;
+    QTest::newRow("semana") << QByteArray(R"({"fecha":"2025-04-10","vista":"semana"})") << u"7 – 13 de abr"_s << Vista::semana;
+    QTest::newRow("empty view: the day") << QByteArray(R"({"fecha":"2025-04-10","vista":""})") << u"Jue, 10 de abr"_s << Vista::dia;
+    QTest::newRow("date and time") << QByteArray(R"({"fecha":"2025-04-10T23:30:00","vista":"dia"})") << u"Jue, 10 de abr"_s << Vista::dia;
+    QTest::newRow("no fecha: today") << QByteArray(R"({"vista":"mes"})") << u"Mié, 5 de mar"_s << Vista::dia;
+    QTest::newRow("unreadable fecha: today") << QByteArray(R"({"fecha":"mañana","vista":"mes"})") << u"Mié, 5 de mar"_s << Vista::dia;
+}
+
+// The order {"pantalla":"eventos", ...} arrives while another section (Finanzas) is shown: the
+// planner does not exist yet and takes the date when it is created.
+void TestPlannerView::requestBeforeOpening()
+{
+    QFETCH(QByteArray, args);
+    QFETCH(QString, titulo);
+    QFETCH(Vista, vista);
+    DesktopNav::instancia().abrir(u"Finanzas"_s);
+    DesktopNav::instancia().abrir(u"eventos"_s, json::parse(args));
+    Setup s = open(QSize(1440, 900), true, false);
+    QVERIFY(s.f);
+    QCOMPARE(s.view->titulo(), titulo);
+    QCOMPARE(s.view->barra()->nav()->titulo(), titulo);
+    QCOMPARE(s.view->estado().vista, vista);
+    QVERIFY(!s.view->estado().enAgenda);
+    // Consumed: a second planner starts from today.
+    QVERIFY(!DesktopNav::instancia().fecha());
+    PlannerView second(*s.context);
+    QCOMPARE(second.titulo(), u"Mié, 5 de mar"_s);
+}
+
+void TestPlannerView::requestWhileOpen_data()
+{
+    QTest::addColumn<QByteArray>("args");
+    QTest::addColumn<QString>("titulo");
+    QTest::addColumn<bool>("enAgenda");
+    QTest::newRow("mes, from the agenda tab") << QByteArray(R"({"fecha":"2025-04-10","vista":"mes"})") << u"Abril 2025"_s << false;
+    QTest::newRow("empty view") << QByteArray(R"({"fecha":"2025-04-10","vista":""})") << u"Jue, 10 de abr"_s << false;
+    QTest::newRow("no fecha: unchanged") << QByteArray(R"({"vista":"mes"})") << u"3 – 9 de mar"_s << true;
+}
+
+void TestPlannerView::requestWhileOpen()
+{
+    QFETCH(QByteArray, args);
+    QFETCH(QString, titulo);
+    QFETCH(bool, enAgenda);
+    Setup s = open();
+    QVERIFY(s.f);
+    s.view->setVista(Vista::semana);
+    s.view->setEnAgenda(true);
+    QSignalSpy rebuilt(s.view, &PlannerView::reconstruido);
+    DesktopNav::instancia().abrir(u"eventos"_s, json::parse(args));
+    QCOMPARE(s.view->titulo(), titulo);
+    QCOMPARE(s.view->estado().enAgenda, enAgenda);
+    QCOMPARE(rebuilt.isEmpty(), enAgenda);
+    QVERIFY(!DesktopNav::instancia().fecha());
+    if (!enAgenda)
+        QCOMPARE(s.view->barra()->nav()->titulo(), titulo);
+}
+
+void TestPlannerView::firstScroll_data()
+{
+    QTest::addColumn<QTime>("now");
+    QTest::addColumn<int>("scroll");
+    QTest::newRow("03:00") << QTime(3, 0) << 392;
+    QTest::newRow("14:30") << QTime(14, 30) << 728;
+    QTest::newRow("10:00") << QTime(10, 0) << 504;
+}
+
+void TestPlannerView::firstScroll()
+{
+    QFETCH(QTime, now);
+    QFETCH(int, scroll);
+    m_clock.set(QDateTime(QDate(2025, 3, 5), now));
+    Setup s = open();
+    QVERIFY(s.f);
+    QVERIFY(s.view->lineaTiempo());
+    QTRY_VERIFY(s.view->lineaTiempo()->scrollHecho());
+    QCOMPARE(s.view->lineaTiempo()->scrollBar()->value(), scroll);
+}
+
+void TestPlannerView::scrollSurvivesTicksAndNotifications()
+{
+    Setup s = open();
+    QVERIFY(s.f);
+    PlannerTimeLine *line = s.view->lineaTiempo();
+    QTRY_VERIFY(line->scrollHecho());
+    line->scrollBar()->setValue(100);
+    s.view->alReloj();
+    QTRY_COMPARE(s.f->finishedCount(kReminders), 2);
+    Q_EMIT s.f->controller->changed();
+    s.view->setVista(Vista::semana);
+    s.view->mover(1);
+    QCOMPARE(s.view->lineaTiempo(), line);
+    QCOMPARE(line->scrollBar()->value(), 100);
+    // After the month grid, a new time line scrolls again.
+    s.view->setVista(Vista::mes);
+    QVERIFY(!s.view->lineaTiempo());
+    s.view->setVista(Vista::dia);
+    QTRY_VERIFY(s.view->lineaTiempo() && s.view->lineaTiempo()->scrollHecho());
+    QCOMPARE(s.view->lineaTiempo()->scrollBar()->value(), 504);
+}
+
+void TestPlannerView::dayAndWeekShowTheItems()
+{
+    Setup s = open();
+    QVERIFY(s.f);
+    PlannerTimeLine *line = s.view->lineaTiempo();
+    QVERIFY(line);
+    QVERIFY(!line->cabeceraVisible());
+    // 5 March: the three overlapping events in two lanes, then the rest; the birthday all-day.
+    const QList<QRectF> blocks = line->bloquesDe(0);
+    QCOMPARE(blocks.size(), 8);  // every timed item of the day; the birthday is all-day
+    const QList<PItem> items = s.view->itemsDe(QDate(2025, 3, 5));
+    QStringList titles;
+    for (const PItem &i : items)
+        titles << i.titulo;
+    QCOMPARE(titles, (QStringList{u"Cumpleaños de Ana"_s, u"Rutina"_s, u"Reunión de equipo"_s, u"Rutina"_s,
+                                  u"Revisión de presupuesto con contabilidad"_s, u"Llamada con Marta"_s, u"Almuerzo"_s,
+                                  u"Pagar la luz"_s, u"Gimnasio"_s}));
+    QVERIFY(line->altoDiaCompleto() > 0);
+    QVERIFY(line->ahoraVisible());
+    QCOMPARE(line->ahoraTop(), 8 + 10 * 56 - 10.0);
+    // Legend of the day.
+    const auto legend = s.view->leyenda()->entradas();
+    QCOMPARE(legend.size(), 5);
+    QCOMPARE(legend[0].cuenta, 4);  // Calendario
+    QCOMPARE(legend[1].cuenta, 1);  // Eventos
+    QCOMPARE(legend[3].cuenta, 1);  // Recordatorios
+    QCOMPARE(legend[4].cuenta, 3);  // Rutinas
+    QCOMPARE(PlannerTimeLine::tooltipDe(items[2]), u"Reunión de equipo\n09:00 – 10:00 · Google"_s);
+
+    // The week: header, seven columns, the now line; another week has none.
+    s.view->setVista(Vista::semana);
+    QCOMPARE(s.view->titulo(), u"3 – 9 de mar"_s);
+    QVERIFY(line->cabeceraVisible());
+    QCOMPARE(line->fechas().size(), 7);
+    QVERIFY(line->ahoraVisible());
+    s.view->mover(1);
+    QCOMPARE(s.view->titulo(), u"10 – 16 de mar"_s);
+    QVERIFY(!line->ahoraVisible());
+    // No all-day item that week: no strip.
+    QCOMPARE(line->altoDiaCompleto(), 0);
+    s.view->irAHoy();
+    QCOMPARE(s.view->estado().fecha, QDate(2025, 3, 5));
+    QCOMPARE(s.view->estado().vista, Vista::semana);
+}
+
+void TestPlannerView::monthGridTapsAndLegend()
+{
+    Setup s = open();
+    QVERIFY(s.f);
+    s.view->setVista(Vista::mes);
+    QCOMPARE(s.view->titulo(), u"Marzo 2025"_s);
+    QCOMPARE(s.view->estado().fecha, QDate(2025, 3, 5));
+    PlannerMonth *month = s.view->mes();
+    QVERIFY(month);
+    QCOMPARE(month->celdas().size(), 42);
+    QCOMPARE(month->celdas().first()->fecha(), QDate(2025, 2, 24));
+    QCOMPARE(month->celdas().last()->fecha(), QDate(2025, 4, 6));
+    QVERIFY(month->celda(QDate(2025, 3, 5))->hoy());
+    QVERIFY(!month->celda(QDate(2025, 4, 1))->delMes());
+    // The event of 1 April shows in its grey cell but the legend counts March only.
+    QCOMPARE(month->celda(QDate(2025, 4, 1))->items().size(), 3);  // the event and the routine's two times
+    const auto legend = s.view->leyenda()->entradas();
+    QCOMPARE(legend[0].cuenta, 8);  // Calendario: the March events only
+    // The day with nine items shows what fits and the rest as "+n más".
+    PlannerMonthCell *today = month->celda(QDate(2025, 3, 5));
+    const PlannerAjuste fit = today->ajuste();
+    QCOMPARE(fit.filas + fit.resto, 9);
+    QCOMPARE(today->masTexto(), PlannerLayout::masTexto(fit.resto));
+    // Tapping a grey cell of the next month opens that day.
+    QTest::mouseClick(month->celda(QDate(2025, 4, 2)), Qt::LeftButton);
+    QCOMPARE(s.view->estado().vista, Vista::dia);
+    QCOMPARE(s.view->titulo(), u"Mié, 2 de abr"_s);
+    // Month navigation goes to the 1st.
+    s.view->setVista(Vista::mes);
+    s.view->mover(-1);
+    QCOMPARE(s.view->estado().fecha, QDate(2025, 3, 1));
+}
+
+void TestPlannerView::agendaRoutineFilter()
+{
+    Setup s = open();
+    QVERIFY(s.f);
+    // Only the routine and "Mañana" (the week's other reminders and events left out).
+    s.f->service.setJson("GET", kGcal, Json{{"events", Json::array()}});
+    s.f->service.setJson("GET", kReminders,
+                         Json{{"reminders", Json::array({recordatorios()["reminders"][0], recordatorios()["reminders"][1]})}});
+    s.view->refrescar();
+    QTRY_COMPARE(s.f->controller->reminders().size(), 2);
+    QTRY_VERIFY(s.f->controller->gcalEvents().isEmpty());
+    // On 6 March the one-off at 09:00 goes between the routine's two times.
+    QStringList sixth;
+    for (const PItem &i : s.view->itemsDe(QDate(2025, 3, 6)))
+        sixth << i.inicio.toString(u"HH:mm"_s) + u" "_s + i.titulo;
+    QCOMPARE(sixth, (QStringList{u"07:00 Rutina"_s, u"09:00 Mañana"_s, u"09:00 Rutina"_s}));
+    s.view->setEnAgenda(true);
+    QVERIFY(!s.view->lineaTiempo());
+    s.view->setFiltro(u"rutina"_s);
+    QCOMPARE(s.view->agenda().lista.size(), 26);
+    s.view->setFiltro(u"todos"_s);
+    QCOMPARE(s.view->agenda().lista.size(), 1);  // today's routine times have ended; "Mañana"
+    s.view->setVerCompletados(true);
+    QCOMPARE(s.view->agenda().lista.size(), 3);
+    s.view->setCalendarioVisible(u"Tavik"_s, false);
+    QCOMPARE(s.view->agenda().lista.size(), 0);
+    s.view->setCalendarioVisible(u"Tavik"_s, true);
+    QCOMPARE(s.view->agenda().lista.size(), 3);
+    // In the agenda tab the arrows move one day, whatever the period.
+    s.view->setVista(Vista::mes);
+    s.view->mover(1);
+    QCOMPARE(s.view->estado().fecha, QDate(2025, 3, 6));
+    // Ended items leave at the next tick.
+    s.view->setVerCompletados(false);
+    s.view->mover(-1);
+    m_clock.set(QDateTime(QDate(2025, 3, 6), QTime(9, 31)));
+    s.view->alReloj();
+    s.view->setFiltro(u"rutina"_s);
+    QCOMPARE(s.view->agenda().lista.size(), 24);
+}
+
+void TestPlannerView::sideFigures()
+{
+    Setup s = open();
+    QVERIFY(s.f);
+    QTRY_COMPARE(s.view->figuras(), (PlannerFiguras{5, 3, 2}));
+    QCOMPARE(s.view->stats()[0]->cuenta(), 5);
+    QCOMPARE(s.view->stats()[0]->etiqueta(), u"Eventos hoy"_s);
+    QCOMPARE(s.view->stats()[1]->cuenta(), 3);
+    QCOMPARE(s.view->stats()[2]->cuenta(), 2);
+    QCOMPARE(s.view->recos().size(), 1);
+    // The current recommendation drops out once it is due.
+    m_clock.advanceSecs(3600);
+    s.view->alReloj();
+    QCOMPARE(s.view->recos().size(), 0);
+}
+
+void TestPlannerView::barControls()
+{
+    Setup s = open();
+    QVERIFY(s.f);
+    PlannerBar *bar = s.view->barra();
+    QVERIFY(bar->segmento(Vista::dia)->seleccionado());
+    QTest::mouseClick(bar->segmento(Vista::mes), Qt::LeftButton);
+    QCOMPARE(s.view->estado().vista, Vista::mes);
+    QCOMPARE(bar->nav()->titulo(), u"Marzo 2025"_s);
+    QVERIFY(bar->segmento(Vista::mes)->seleccionado());
+    QVERIFY(!bar->segmento(Vista::dia)->seleccionado());
+    QTest::mouseClick(bar->nav()->siguiente(), Qt::LeftButton);
+    QCOMPARE(bar->nav()->titulo(), u"Abril 2025"_s);
+    QTest::mouseClick(bar->hoy(), Qt::LeftButton);
+    QCOMPARE(s.view->estado().fecha, QDate(2025, 3, 5));
+    QCOMPARE(s.view->estado().vista, Vista::mes);
+    // Keyboard: the segments and arrows have names and take Return.
+    QCOMPARE(bar->nav()->anterior()->accessibleName(), u"Anterior"_s);
+    bar->segmento(Vista::semana)->setFocus();
+    QTest::keyClick(bar->segmento(Vista::semana), Qt::Key_Return);
+    QCOMPARE(s.view->estado().vista, Vista::semana);
+    // Tabs.
+    QTest::mouseClick(s.view->pestanas()->agenda(), Qt::LeftButton);
+    QVERIFY(s.view->estado().enAgenda);
+    QVERIFY(s.view->pestanas()->agenda()->seleccionada());
+    QTest::mouseClick(s.view->pestanas()->agenda(), Qt::LeftButton);
+    QVERIFY(s.view->estado().enAgenda);
+    QTest::keyClick(s.view->pestanas()->planner(), Qt::Key_Return);
+    QVERIFY(!s.view->estado().enAgenda);
+    QCOMPARE(s.view->estado().vista, Vista::semana);
+}
+
+void TestPlannerView::crearRefreshesAfterSave()
+{
+    Setup s = open();
+    QVERIFY(s.f);
+    QVERIFY(s.view->botonCrear()->isActive());
+    // Without an editor the button does nothing.
+    QTest::mouseClick(s.view->botonCrear(), Qt::LeftButton);
+    std::function<void(bool)> pending;
+    int opened = 0;
+    s.view->setAbrirEditor([&](PlannerView &, std::function<void(bool)> listo) {
+        ++opened;
+        pending = std::move(listo);
+    });
+    QTest::mouseClick(s.view->botonCrear(), Qt::LeftButton);
+    QCOMPARE(opened, 1);
+    pending(false);  // closed without saving: no fetch started
+    QVERIFY(!s.f->controller->loadingReminders());
+    QCOMPARE(s.f->requests("GET", kReminders).size(), 1);
+    s.view->crear();
+    pending(true);
+    QVERIFY(s.f->controller->loadingReminders());
+    QTRY_COMPARE(s.f->requests("GET", kReminders).size(), 2);
+    QTRY_COMPARE(s.f->requests("GET", kRecos).size(), 2);
+    QCOMPARE(s.f->requests("GET", kGcal).size(), 1);
+}
+
+void TestPlannerView::breakpoints_data()
+{
+    QTest::addColumn<bool>("agenda");
+    QTest::addColumn<int>("bodyWidth");
+    QTest::addColumn<bool>("stacked");
+    QTest::newRow("planner 979") << false << 979 << true;
+    QTest::newRow("planner 980") << false << 980 << false;
+    QTest::newRow("agenda 1099") << true << 1099 << true;
+    QTest::newRow("agenda 1100") << true << 1100 << false;
+}
+
+void TestPlannerView::breakpoints()
+{
+    QFETCH(bool, agenda);
+    QFETCH(int, bodyWidth);
+    QFETCH(bool, stacked);
+    // The body is the view's width less 32 px on each side.
+    Setup s = open(QSize(bodyWidth + 64, 900));
+    QVERIFY(s.f);
+    s.view->setEnAgenda(agenda);
+    QTRY_COMPARE(s.view->apilado(), stacked);
+    if (stacked) {
+        QWidget *main = agenda ? s.view->agendaWidget()->parentWidget() : static_cast<QWidget *>(s.view->caja());
+        QTRY_COMPARE(main->height(), PlannerView::kAltoCajaApilada);
+        QCOMPARE(s.view->columnaLateral()->height(), PlannerView::kAltoLateralApilado);
+    } else {
+        QTRY_COMPARE(s.view->columnaLateral()->width(), PlannerView::kAnchoLateral);
+    }
+    // Widening (or narrowing) across the line changes the arrangement back and forth.
+    s.window->resize(QSize(bodyWidth + 64 + (stacked ? 1 : -1), 900));
+    QTRY_COMPARE(s.view->apilado(), !stacked);
+}
+
+void TestPlannerView::gallery()
+{
+    const QString dir = galleryDir();
+    PlannerView *current = nullptr;
+    auto save = [&](QWidget *w, const QString &name) {
+        QCoreApplication::processEvents();
+        // The tabs' change of look has ended.
+        QTRY_VERIFY(!current->pestanas()->planner()->animando() && !current->pestanas()->agenda()->animando());
+        const QImage image = w->grab().toImage();
+        QVERIFY2(image.save(QDir(dir).filePath(name + u".png"_s)), qPrintable(name));
+    };
+    {
+        Setup s = open(QSize(1440, 900), false);
+        QVERIFY(s.f);
+        current = s.view;
+        QTRY_VERIFY(s.view->lineaTiempo()->scrollHecho());
+        save(s.window.get(), u"planner_empty"_s);
+    }
+    Setup s = open(QSize(1440, 900));
+    QVERIFY(s.f);
+    current = s.view;
+    QTRY_VERIFY(s.view->lineaTiempo()->scrollHecho());
+    save(s.window.get(), u"planner_day"_s);
+    s.view->setVista(Vista::semana);
+    save(s.window.get(), u"planner_week"_s);
+    s.view->setVista(Vista::mes);
+    save(s.window.get(), u"planner_month"_s);
+    s.view->setEnAgenda(true);
+    s.view->setVerCompletados(true);
+    save(s.window.get(), u"planner_agenda"_s);
+    s.view->setEnAgenda(false);
+    s.view->setVista(Vista::dia);
+    s.window->resize(QSize(760, 900));
+    QTRY_VERIFY(s.view->apilado());
+    QTRY_VERIFY(s.view->lineaTiempo()->scrollHecho());
+    save(s.window.get(), u"planner_narrow"_s);
+    s.view->cuerpo()->verticalScrollBar()->setValue(640);
+    save(s.window.get(), u"planner_narrow_column"_s);
+    s.view->cuerpo()->verticalScrollBar()->setValue(0);
+    s.window->resize(QSize(520, 900));
+    s.view->setVista(Vista::semana);
+    save(s.window.get(), u"planner_narrow_week"_s);
+}
+
+int main(int argc, char **argv)
+{
+    // The planner reads local time: Bogotá, five hours behind UTC all year.
+    qputenv("TZ", "America/Bogota");
+    tzset();
+    QApplication app(argc, argv);
+    TestPlannerView test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_planner_view.moc"
