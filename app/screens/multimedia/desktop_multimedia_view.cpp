@@ -161,6 +161,7 @@ void DesktopMultimediaView::_repintar()
 
     const bool hadFocus = m_body->isAncestorOf(QApplication::focusWidget());
     clearLayout(m_bodyLayout);
+    m_chipsHost = nullptr;
 
     if (id.isEmpty()) {
         auto *card = new TavikCard(nullptr, QMargins(20, 20, 20, 20), std::nullopt, m_body);
@@ -175,6 +176,7 @@ void DesktopMultimediaView::_repintar()
     // Chips: "Todo", the folders by code point, the actions.
     auto *chipsHost = new QWidget(m_body);
     chipsHost->setObjectName(QStringLiteral("multimediaChips"));
+    m_chipsHost = chipsHost;
     auto *flow = new FlowLayout(chipsHost, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
     auto *todo = new Chip(QStringLiteral("Todo"), chipsHost);
@@ -274,9 +276,7 @@ QWidget *DesktopMultimediaView::_fila(const PistaSd &pista)
 QList<Chip *> DesktopMultimediaView::chips() const
 {
     QList<Chip *> out;
-    if (auto *host = m_body->findChild<QWidget *>(QStringLiteral("multimediaChips"))) {
-        if (host->isHidden())
-            return out;
+    if (QWidget *host = m_chipsHost) {
         for (int i = 0; i < host->layout()->count(); ++i)
             if (auto *c = qobject_cast<Chip *>(host->layout()->itemAt(i)->widget()))
                 out << c;

@@ -81,6 +81,7 @@ private:
     QWidget *m_body;
     QVBoxLayout *m_bodyLayout;
     QWidget *m_overlay;
+    QPointer<QWidget> m_chipsHost;
     QPointer<QFileDialog> m_selector;
 };
 
