@@ -247,6 +247,8 @@ QWidget *DesktopMultimediaView::_fila(const PistaSd &pista)
         pista.nombre, textStyle(TextRole::BodyMedium).withSize(14).withWeight(600).withColor(color(ColorRole::TextPrimary)),
         card);
     nombre->setObjectName(QStringLiteral("pistaNombre"));
+    nombre->setMinimumWidth(120);  // a long state label never hides the name
+    nombre->setToolTip(pista.nombre);
     texts->addWidget(nombre);
     if (!pista.carpeta.isEmpty()) {
         auto *carpeta = new StyledLabel(pista.carpeta, textStyle(TextRole::BodySmall).withColor(color(ColorRole::TextMuted)),
@@ -261,6 +263,7 @@ QWidget *DesktopMultimediaView::_fila(const PistaSd &pista)
     estado->setObjectName(QStringLiteral("pistaEstado"));
     estado->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     estado->setMaximumWidth(280);
+    estado->setToolTip(e.texto);
     row->addWidget(estado, 0, Qt::AlignVCenter);
 
     auto *quitar = new IconButton(QStringLiteral("close"), color(ColorRole::TextMuted), 28, 18, card);
