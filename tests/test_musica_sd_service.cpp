@@ -406,7 +406,7 @@ void TestMusicaSdService::uploadPeerNotTakingBody()
     s.timing.respuesta = std::chrono::seconds(60);
     MusicaSdService &sd = s.make();
     sd.iniciar(kRobot);
-    const QString big = s.file(QStringLiteral("grande.wav"), QByteArray(64 * 1024 * 1024, 'a'));
+    const QString big = s.file(QStringLiteral("grande.wav"), QByteArray(24 * 1024 * 1024, 'a'));
     QVERIFY(s.agregar({big}));
     QCOMPARE(resumen(sd.pistas()).size(), 1);
     QCOMPARE(sd.pistas().first().estado, QStringLiteral("error"));

@@ -533,6 +533,7 @@ void MusicaSdService::_subir(const QString &archivo, const QString &carpeta, Don
         bool enviado = false;   // the whole body went out (or the answer began)
         bool agotado = false;   // a bound ran out
         bool excesiva = false;  // the answer was longer than accepted
+        qint64 tomado = 0;      // bytes of the body the connection took so far
     };
     auto seg = std::make_shared<Seguimiento>();
     const auto conexion = m_timing.conexion;
@@ -555,10 +556,12 @@ void MusicaSdService::_subir(const QString &archivo, const QString &carpeta, Don
     connect(reply, &QNetworkReply::uploadProgress, limite, [seg, limite, conexion, esperarRespuesta](qint64 sent, qint64 total) {
         if (seg->enviado)
             return;
-        if (total >= 0 && sent >= total)
+        if (total >= 0 && sent >= total) {
             esperarRespuesta();
-        else
+        } else if (sent > seg->tomado) {
+            seg->tomado = sent;
             limite->start(conexion);  // the connection keeps taking the body
+        }
     });
     // An answer that begins before the body was all sent (a refusal) ends the sending bound too.
     connect(reply, &QNetworkReply::metaDataChanged, limite, esperarRespuesta);
