@@ -1,0 +1,88 @@
+#pragma once
+
+// The shell's "Multimedia" section: the music on the robot's SD card. It lists the tracks with
+// their state, groups them in folders chosen by chips, creates folders, and uploads audio files
+// picked in the file chooser or dropped on the view. It owns one MusicaSdService, created with
+// the view and disposed with it, so every visit reads the robot's saved index again.
+//
+// The view binds its service to the device id of the robot's live status only (not to the
+// configured id): before the first status it shows a card asking to pair, and nothing uploads.
+
+#include "app_export.h"
+#include "services/music/musica_sd_service.h"
+
+#include <QFileDialog>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace tavik {
+
+class AppContext;
+class Chip;
+class PageHeader;
+class TavikController;
+class TavikHttp;
+
+class TAVIK_APP_EXPORT DesktopMultimediaView : public QWidget {
+    Q_OBJECT
+public:
+    explicit DesktopMultimediaView(AppContext &context, QWidget *parent = nullptr, const MusicaSdTiming &timing = {});
+    ~DesktopMultimediaView() override;
+
+    // --- What the view shows, for tests and the gallery ---------------------------------------
+    MusicaSdService &service() const { return *m_service; }
+    const std::optional<QString> &carpetaElegida() const { return m_elegida; }
+    bool arrastrando() const { return m_arrastrando; }
+    QWidget *overlay() const { return m_overlay; }
+    // The chips in order ("Todo", the folders, the actions).
+    QList<Chip *> chips() const;
+    Chip *chip(const QString &label) const;
+    // Per visible track: name, folder and state label, in order.
+    QStringList filas() const;
+    QWidget *bodyWidget() const { return m_body; }
+    // The file chooser while it is open.
+    QFileDialog *selector() const { return m_selector; }
+
+    // As the chips do.
+    void elegirCarpeta(const std::optional<QString> &carpeta);
+    void nuevaCarpeta();  // opens the dialog
+    void elegir();        // opens the file chooser
+    void borrarCarpeta();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QString _deviceId() const;
+    void _alCambiarEstado();
+    void _repintar();
+    void _setArrastrando(bool on);
+    QWidget *_fila(const PistaSd &pista);
+    QWidget *_vacio();
+
+    TavikController *m_controller;
+    MusicaSdService *m_service;
+    std::optional<QString> m_elegida;
+    bool m_arrastrando = false;
+    QString m_visto;  // the status's device id last seen
+    PageHeader *m_header;
+    QScrollArea *m_scroll;
+    QWidget *m_body;
+    QVBoxLayout *m_bodyLayout;
+    QWidget *m_overlay;
+    QPointer<QWidget> m_chipsHost;
+    QPointer<QFileDialog> m_selector;
+};
+
+}  // namespace tavik

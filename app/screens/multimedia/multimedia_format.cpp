@@ -1,0 +1,69 @@
+#include "screens/multimedia/multimedia_format.h"
+
+
+#include <algorithm>
+
+namespace tavik {
+
+EtiquetaEstado MultimediaFormat::etiqueta(const QString &estado, const QString &mensaje)
+{
+    if (estado == estado_pista::subiendo)
+        return {QStringLiteral("Subiendo\u2026"), ColorRole::Sky};
+    if (estado == estado_pista::enCola)
+        return {QStringLiteral("En cola"), ColorRole::TextMuted};
+    if (estado == estado_pista::procesando)
+        return {QStringLiteral("Convirtiendo\u2026"), ColorRole::Warning};
+    if (estado == estado_pista::listo)
+        return {QStringLiteral("Esperando a Tavik"), ColorRole::Warning};
+    if (estado == estado_pista::enTavik)
+        return {QStringLiteral("En Tavik"), ColorRole::Success};
+    return {mensaje.isEmpty() ? QStringLiteral("Error") : QStringLiteral("Error: ") + mensaje, ColorRole::Error};
+}
+
+namespace {
+
+// By code point: UTF-16 order would put characters beyond U+FFFF before U+E000..U+FFFF.
+bool menorPorCodigo(const QString &a, const QString &b)
+{
+    const QList<uint> ca = a.toUcs4();
+    const QList<uint> cb = b.toUcs4();
+    return std::lexicographical_compare(ca.cbegin(), ca.cend(), cb.cbegin(), cb.cend());
+}
+
+}  // namespace
+
+QStringList MultimediaFormat::ordenChips(QStringList carpetas)
+{
+    std::stable_sort(carpetas.begin(), carpetas.end(), menorPorCodigo);
+    return carpetas;
+}
+
+QList<PistaSd> MultimediaFormat::visibles(const QList<PistaSd> &pistas, const std::optional<QString> &carpeta)
+{
+    if (!carpeta)
+        return pistas;
+    QList<PistaSd> out;
+    for (const PistaSd &p : pistas)
+        if (p.carpeta == *carpeta)
+            out.append(p);
+    return out;
+}
+
+QString MultimediaFormat::textoSoltar(const std::optional<QString> &carpeta)
+{
+    return QStringLiteral("Suelta para subir a ") + (carpeta ? *carpeta : QStringLiteral("Tavik"));
+}
+
+QString MultimediaFormat::filtroAudio()
+{
+    QStringList patrones;
+    const QStringList extensiones{QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("wav"),
+                                  QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("aac")};
+    for (const QString &e : extensiones)
+        patrones << QStringLiteral("*.") + e;
+    for (const QString &e : extensiones)
+        patrones << QStringLiteral("*.") + e.toUpper();
+    return QStringLiteral("Audio (") + patrones.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+}  // namespace tavik

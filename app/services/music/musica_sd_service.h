@@ -1,0 +1,195 @@
+#pragma once
+
+// The music on the robot's SD card as this computer sees it: the tracks already on the card, the
+// tracks on their way (uploaded to the service, queued, converted, waiting for the robot to fetch
+// them), failed uploads, and the folders the owner groups them in.
+//
+// One service per visit of the Multimedia view, created and disposed by it. It keeps a local
+// index per robot in the preferences ("musicaSdIndice-<id>", "musicaSdCarpetas-<id>"), merges it
+// with the service's list of what is on the card, polls the state of the tracks on their way
+// every 4 s (no request while none waits on the service's side), and uploads audio files,
+// streaming each one from disk. It emits changed() after every change.
+//
+// All work runs on the GUI thread; operations interleave only while they wait for the network.
+// Each works on the shared list and saves the whole list when it ends. After dispose() nothing
+// more is saved or notified: work under way runs to its end and its result is dropped, so a late
+// answer never overwrites what a newer service of the same robot saved since. Binding another
+// robot id clears the lists and reads that robot's index; work begun for the previous robot is
+// dropped the same way.
+
+#include "app_export.h"
+#include "utils/json.h"
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+
+class QTimer;
+
+namespace tavik {
+
+class Preferences;
+class TavikHttp;
+
+// The states of a track, as the service sends them and as they are stored.
+namespace estado_pista {
+inline const QString subiendo = QStringLiteral("subiendo");      // the file is being sent
+inline const QString enCola = QStringLiteral("en_cola");         // accepted, waiting for conversion
+inline const QString procesando = QStringLiteral("procesando");  // being converted
+inline const QString listo = QStringLiteral("listo");            // converted, waiting for the robot
+inline const QString enTavik = QStringLiteral("en_tavik");       // on the robot's SD card
+inline const QString error = QStringLiteral("error");            // failed
+}  // namespace estado_pista
+
+// One track. `clave` is its identity inside one service (never stored): work that waits finds
+// its track again by it, whatever happened to the list meanwhile.
+struct TAVIK_APP_EXPORT PistaSd {
+    QString id;       // "local-<µs>" while uploading, the job id once accepted, "sd-<c>/<f>" found on the card
+    QString carpeta;  // empty: no folder
+    QString nombre;
+    QString estado = estado_pista::listo;
+    QString mensaje;
+    quint64 clave = 0;
+
+    // Neither on the card nor failed.
+    bool pendiente() const { return estado != estado_pista::enTavik && estado != estado_pista::error; }
+    // Waiting on the service's side: pending with a job id (not an upload of this computer).
+    bool esperaEnServicio() const { return pendiente() && !id.startsWith(QLatin1String("local-")); }
+    // Lower-case folder + "/" + lower-case name: how the card's list is matched.
+    QString llave() const;
+
+    // {"id", "c", "n", "e", "m"} in that order.
+    Json toJson() const;
+    // A stored entry; ReadError when "id" or "n" is missing or a field has the wrong type.
+    static PistaSd fromJson(const Json &entry);
+
+    // Same content (the identity is not compared).
+    bool mismoContenido(const PistaSd &other) const
+    {
+        return id == other.id && carpeta == other.carpeta && nombre == other.nombre && estado == other.estado
+            && mensaje == other.mensaje;
+    }
+};
+
+// Durations and bounds of the service, shortened by tests.
+struct TAVIK_APP_EXPORT MusicaSdTiming {
+    std::chrono::milliseconds sondeo{4000};     // the job poll
+    std::chrono::milliseconds lista{10000};     // GET /musica/sd/lista
+    std::chrono::milliseconds estado{8000};     // GET /musica/sd/estado
+    std::chrono::milliseconds borrar{8000};     // POST /musica/sd/borrar
+    // Upload: the connection must take some of the body within each of these (connecting
+    // included) ...
+    std::chrono::milliseconds conexion{15000};
+    // ... and, once the whole body was sent, the answer must come within this.
+    std::chrono::milliseconds respuesta{300000};
+    // An upload answer longer than this is a failure (it is never read whole).
+    qint64 maxRespuesta = 1024 * 1024;
+};
+
+class TAVIK_APP_EXPORT MusicaSdService : public QObject {
+    Q_OBJECT
+public:
+    using Done = std::function<void()>;
+    // A file to upload and the folder it goes into.
+    using Envio = QPair<QString, QString>;
+
+    static const QString kClaveIndice;    // "musicaSdIndice"
+    static const QString kClaveCarpetas;  // "musicaSdCarpetas"
+    static const QString kSinConexion;    // "sin conexion con el servidor"
+
+    // Neither is owned; both must outlive the service's work. `prefs` may be null (nothing is
+    // read or saved).
+    MusicaSdService(TavikHttp &http, Preferences *prefs, MusicaSdTiming timing = {}, QObject *parent = nullptr);
+    ~MusicaSdService() override;
+
+    // --- State -----------------------------------------------------------------------------
+    // The robot id whose library this is; empty until the first iniciar.
+    const QString &device() const { return m_device; }
+    // The tracks in list order (new ones at the end).
+    const QList<PistaSd> &pistas() const { return m_pistas; }
+    // The folders the owner created, in insertion order, remembered even without tracks.
+    const QStringList &carpetasGuardadas() const { return m_carpetasGuardadas; }
+    // The saved folders, then the non-empty folder of every track in list order, each name once
+    // (names differing only in case are different folders).
+    QStringList carpetas() const;
+    // The saved index was read for the bound robot.
+    bool cargado() const { return m_cargado; }
+    // The poll timer runs.
+    bool sondeando() const;
+    bool disposed() const { return m_disposed; }
+
+    // --- Operations -------------------------------------------------------------------------
+    // Binds to a robot (nothing for an empty id): reads its saved index once, starts the 4 s
+    // poll, then polls and merges with the card's list without waiting. Another id than the
+    // bound one clears the lists first and reads that robot's index.
+    void iniciar(const QString &deviceId);
+    // Polls the job states once. `done` runs when the poll is over (also when nothing was asked).
+    void refrescar(Done done = {});
+    // Uploads the audio files among `paths` into `carpeta`, one after another; a folder's audio
+    // files (at any depth) go into a folder named after it. The folders are listed before the
+    // first upload starts. `done` runs when the batch is over.
+    void agregar(const QStringList &paths, const QString &carpeta, Done done = {});
+    // Removes the track and, unless it failed or is still uploading, asks the service to delete
+    // it (its answer is not read). `done` runs when the request is over.
+    void borrar(const PistaSd &pista, Done done = {});
+    // Deletes every track whose folder is exactly `carpeta`, one after another, then the folder.
+    void borrarCarpeta(const QString &carpeta, Done done = {});
+    // Remembers an empty folder (the trimmed name; nothing for a blank one).
+    void nuevaCarpeta(const QString &nombre);
+    // Stops the poll and every later save and notification.
+    void dispose();
+
+    // Merges with the card's list once (also run by iniciar).
+    void traerLista(Done done = {});
+
+    // --- Pure parts, for tests ---------------------------------------------------------------
+    // The extension, lower-cased, is one of .mp3 .m4a .wav .flac .ogg .aac.
+    static bool esAudio(const QString &path);
+    // The uploads of one batch in order: a file that is audio into `carpeta`; the audio files
+    // under a folder (following links, each real folder and file once, a loop ending) into the
+    // folder's own name.
+    static QList<Envio> envios(const QStringList &paths, const QString &carpeta);
+
+Q_SIGNALS:
+    void changed();
+    // A merge or a poll has ended (whatever its outcome), while not disposed; for tests and the log.
+    void listaTraida();
+    void estadoLeido();
+
+private:
+    struct Lote;
+    void _traerLista(Done done);
+    void _subir(const QString &archivo, const QString &carpeta, Done done);
+    void _siguiente(const std::shared_ptr<Lote> &lote);
+    void _borrarUna(const QList<quint64> &claves, qsizetype i, const QString &carpeta, quint64 vinculo, Done done);
+    struct Respuesta;
+    void _terminarSubida(quint64 clave, quint64 vinculo, const Respuesta &r, Done done);
+    void _leerIndice();
+    void _guardar();
+    void _notificar();
+    QUrl _uri(const QString &path, const QList<QPair<QString, QString>> &query) const;
+    // Whether work begun at `vinculo` may still change the list (not disposed, same binding).
+    bool _vigente(quint64 vinculo) const { return !m_disposed && vinculo == m_vinculo; }
+    qsizetype _indice(quint64 clave) const;
+    quint64 _nuevaClave() { return ++m_ultimaClave; }
+
+    TavikHttp &m_http;
+    QPointer<Preferences> m_prefs;
+    MusicaSdTiming m_timing;
+    QString m_device;
+    QList<PistaSd> m_pistas;
+    QStringList m_carpetasGuardadas;
+    bool m_cargado = false;
+    bool m_disposed = false;
+    QTimer *m_timer = nullptr;
+    quint64 m_vinculo = 0;  // counts the bindings: work of an older binding is dropped
+    quint64 m_ultimaClave = 0;
+};
+
+}  // namespace tavik

@@ -1,0 +1,498 @@
+// The Multimedia view offscreen over the fake service: the card before the robot is known, the
+// chips and their order, the state labels, the drop overlay, drops and the file chooser into the
+// chosen folder, "Borrar carpeta", the new-folder dialog; and a gallery of its states.
+
+#include "app_context.h"
+#include "screens/multimedia/desktop_multimedia_view.h"
+#include "screens/multimedia/multimedia_format.h"
+#include "screens/multimedia/nueva_carpeta_dialog.h"
+#include "services/controller/tavik_controller.h"
+#include "theme/tavik_theme.h"
+#include "widgets/chip.h"
+#include "widgets/text_button.h"
+#include "tests/support/controller_fixture.h"
+#include "tests/support/test_env.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace tavik;
+using tavik::testing::CannedAnswer;
+using tavik::testing::ControllerFixture;
+using Json = nlohmann::ordered_json;
+
+Q_DECLARE_METATYPE(tavik::ColorRole)
+
+namespace {
+
+const QString kRobot = u"tavik-0a1b2c"_s;
+const QString kSubir = u"/musica/sd/subir"_s;
+
+Json pista(const char *id, const char *c, const char *n, const char *e, const char *m = "")
+{
+    return {{"id", id}, {"c", c}, {"n", n}, {"e", e}, {"m", m}};
+}
+
+QString galleryDir()
+{
+    const QByteArray buildDir = qgetenv("TAVIK_TEST_BUILD_DIR");
+    const QString base = buildDir.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(buildDir);
+    const QString dir = QDir(base).filePath(u"gallery/multimedia"_s);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString writeFile(const QString &path, const QByteArray &bytes = "audio")
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(bytes);
+    return path;
+}
+
+struct Setup {
+    std::unique_ptr<ControllerFixture> f;
+    std::unique_ptr<AppContext> context;
+    std::unique_ptr<QWidget> window;
+    DesktopMultimediaView *view = nullptr;
+
+    void status(const QString &id)
+    {
+        f->device.emitStatus(DeviceStatus{.conn = ConnState::connected, .deviceId = id});
+    }
+    int uploads() const { return f->service.requestsTo(kSubir).size(); }
+};
+
+Setup open(const Json &index, const Json &card = Json::array(), QSize size = QSize(960, 720))
+{
+    Setup s;
+    s.f = std::make_unique<ControllerFixture>();
+    if (!s.f->start())
+        return {};
+    if (!index.is_null())
+        s.f->prefs->setString(MusicaSdService::kClaveIndice + u"-"_s + kRobot, QString::fromStdString(index.dump()));
+    s.f->service.setJson("GET", u"/musica/sd/lista"_s, {{"pistas", card}});
+    s.f->service.setJson("GET", u"/musica/sd/estado"_s, {{"trabajos", Json::array()}}, 500);
+    s.f->service.setJson("POST", u"/musica/sd/borrar"_s, {{"ok", true}});
+    CannedAnswer later = CannedAnswer::json({{"id", "job-1"}});
+    later.delayMs = 200;
+    s.f->service.setAnswer("POST", kSubir, later);
+    s.context = std::make_unique<AppContext>();
+    s.context->controller = s.f->controller.get();
+    s.context->http = s.f->http.get();
+    s.context->prefs = &s.f->prefs.prefs();
+    s.window = std::make_unique<QWidget>();
+    s.window->resize(size);
+    auto *layout = new QVBoxLayout(s.window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    MusicaSdTiming timing;
+    timing.sondeo = std::chrono::hours(1);
+    s.view = new DesktopMultimediaView(*s.context, s.window.get(), timing);
+    layout->addWidget(s.view);
+    s.window->show();
+    return s;
+}
+
+QStringList chipLabels(DesktopMultimediaView *view)
+{
+    QStringList out;
+    for (Chip *c : view->chips())
+        out << c->label() + (c->isSelected() ? u"*"_s : QString());
+    return out;
+}
+
+std::unique_ptr<QMimeData> urls(const QStringList &paths)
+{
+    auto mime = std::make_unique<QMimeData>();
+    QList<QUrl> list;
+    for (const QString &p : paths)
+        list << (p.contains(u"://"_s) ? QUrl(p) : QUrl::fromLocalFile(p));
+    mime->setUrls(list);
+    return mime;
+}
+
+void dragEnter(QWidget *view, QMimeData *mime)
+{
+    QDragEnterEvent e(QPoint(100, 100), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &e);
+}
+
+void drop(QWidget *view, QMimeData *mime)
+{
+    dragEnter(view, mime);
+    QDropEvent e(QPointF(100, 100), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &e);
+}
+
+}  // namespace
+
+class TestDesktopMultimediaView : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void etiqueta_data();
+    void etiqueta();
+    void ordenChips();
+    void filtroAudio();
+
+    void noIdShowsOnlyTheCard();
+    void bindsOnStatusDeviceId();
+    void chipsAndFolders();
+    void borrarCarpetaBackToTodoFirst();
+    void overlayOnDragEnterAndLeave();
+    void dropIntoChosenFolderThenAnswered();
+    void dropOnlyLocalPaths();
+    void chooserIntoChosenFolder();
+    void newFolderDialog_data();
+    void newFolderDialog();
+
+    void gallery();
+
+private:
+    std::unique_ptr<tavik::testing::TestEnv> m_env;
+    QTemporaryDir m_files;
+};
+
+void TestDesktopMultimediaView::initTestCase()
+{
+    QVERIFY(applyTavikTheme(*qApp));
+}
+
+void TestDesktopMultimediaView::init()
+{
+    m_env = std::make_unique<tavik::testing::TestEnv>();
+}
+
+void TestDesktopMultimediaView::cleanup()
+{
+    m_env.reset();
+}
+
+void TestDesktopMultimediaView::etiqueta_data()
+{
+    QTest::addColumn<QString>("estado");
+    QTest::addColumn<QString>("mensaje");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<ColorRole>("color");
+    QTest::newRow("subiendo") << u"subiendo"_s << QString() << u"Subiendo…"_s << ColorRole::Sky;
+    QTest::newRow("en_cola") << u"en_cola"_s << u"x"_s << u"En cola"_s << ColorRole::TextMuted;
+    QTest::newRow("procesando") << u"procesando"_s << QString() << u"Convirtiendo…"_s << ColorRole::Warning;
+    QTest::newRow("listo") << u"listo"_s << QString() << u"Esperando a Tavik"_s << ColorRole::Warning;
+    QTest::newRow("en_tavik") << u"en_tavik"_s << QString() << u"En Tavik"_s << ColorRole::Success;
+    QTest::newRow("error with message") << u"error"_s << u"HTTP 413"_s << u"Error: HTTP 413"_s << ColorRole::Error;
+    QTest::newRow("error without") << u"error"_s << QString() << u"Error"_s << ColorRole::Error;
+    QTest::newRow("unknown state") << u"raro"_s << u"m"_s << u"Error: m"_s << ColorRole::Error;
+    QTest::newRow("empty state") << QString() << QString() << u"Error"_s << ColorRole::Error;
+}
+
+void TestDesktopMultimediaView::etiqueta()
+{
+    QFETCH(QString, estado);
+    QFETCH(QString, mensaje);
+    QFETCH(QString, texto);
+    QFETCH(ColorRole, color);
+    QCOMPARE(MultimediaFormat::etiqueta(estado, mensaje), (EtiquetaEstado{texto, color}));
+    // The theme holds the colours the labels name.
+    QCOMPARE(tavik::color(ColorRole::Sky).rgba(), 0xFF4FC3F7u);
+    QCOMPARE(tavik::color(ColorRole::TextMuted).rgba(), 0x73FFFFFFu);
+}
+
+void TestDesktopMultimediaView::ordenChips()
+{
+    // Code points: upper case before lower case; a character beyond U+FFFF after U+FF21.
+    const QStringList in{u"rock"_s, u"𝄞 clave"_s, u"Ａ"_s, u"Rock"_s, u"Álbum"_s, u"b"_s, u"Ro"_s};
+    QCOMPARE(MultimediaFormat::ordenChips(in),
+             (QStringList{u"Ro"_s, u"Rock"_s, u"b"_s, u"rock"_s, u"Álbum"_s, u"Ａ"_s, u"𝄞 clave"_s}));
+}
+
+void TestDesktopMultimediaView::filtroAudio()
+{
+    const QString f = MultimediaFormat::filtroAudio();
+    QVERIFY(f.startsWith(u"Audio ("_s));
+    for (const char *e : {"mp3", "m4a", "wav", "flac", "ogg", "aac"}) {
+        QVERIFY(f.contains(u"*."_s + QLatin1String(e) + u" "_s) || f.contains(u"*."_s + QLatin1String(e) + u")"_s));
+        QVERIFY(f.contains(u"*."_s + QString::fromLatin1(e).toUpper()));
+    }
+}
+
+void TestDesktopMultimediaView::noIdShowsOnlyTheCard()
+{
+    Setup s = open(Json::array({pista("sd-1", "", "uno", "en_tavik")}));
+    QVERIFY(s.view);
+    // The configured id is not used: only the status's device id binds.
+    s.f->prefs->setString(u"robotDeviceId"_s, kRobot);
+    QVERIFY(s.view->chips().isEmpty());
+    auto *card = s.view->bodyWidget()->findChild<QWidget *>(u"multimediaSinRobot"_s);
+    QVERIFY(card && card->isVisible());
+    QVERIFY(s.view->filas().isEmpty());
+    const QString file = writeFile(m_files.filePath(u"a.mp3"_s));
+    auto mime = urls({file});
+    drop(s.view, mime.get());
+    QVERIFY(!s.view->arrastrando());
+    QVERIFY(s.view->service().pistas().isEmpty());
+    QVERIFY(s.view->service().device().isEmpty());
+    QVERIFY(!s.f->service.waitForRequests(1, 100));
+}
+
+void TestDesktopMultimediaView::bindsOnStatusDeviceId()
+{
+    Setup s = open(Json::array({pista("sd-1", "", "uno", "en_tavik")}), Json::array({{{"n", "uno"}}}));
+    QVERIFY(s.view);
+    s.status(kRobot);
+    QTRY_COMPARE(s.view->service().device(), kRobot);
+    QTRY_COMPARE(s.view->filas(), QStringList{u"uno||En Tavik"_s});
+    QTRY_COMPARE(s.f->service.requestsTo(u"/musica/sd/lista"_s).size(), 1);
+    // Another status of the same robot does not bind again.
+    s.f->device.emitStatus(DeviceStatus{.conn = ConnState::connected, .battery = 50, .deviceId = kRobot});
+    QTest::qWait(0);
+    QCOMPARE(s.f->service.requestsTo(u"/musica/sd/lista"_s).size(), 1);
+}
+
+void TestDesktopMultimediaView::chipsAndFolders()
+{
+    const Json index = Json::array({pista("sd-1", "rock", "a", "en_tavik"), pista("j2", "Rock", "b", "en_cola"),
+                                     pista("j3", "", "c", "procesando"), pista("j4", "Rock", "d", "listo"),
+                                     pista("l5", "Jazz", "e", "subiendo"), pista("e6", "", "f", "error", "HTTP 413")});
+    Setup s = open(index, Json::array({{{"c", "rock"}, {"n", "a"}}}));
+    QVERIFY(s.view);
+    s.status(kRobot);
+    QTRY_COMPARE(s.view->filas().size(), 6);
+    QCOMPARE(chipLabels(s.view), (QStringList{u"Todo*"_s, u"Jazz"_s, u"Rock"_s, u"rock"_s, u"Nueva carpeta"_s,
+                                              u"Agregar mp3"_s}));
+    QCOMPARE(s.view->filas(), (QStringList{u"a|rock|En Tavik"_s, u"b|Rock|En cola"_s, u"c||Convirtiendo…"_s,
+                                           u"d|Rock|Esperando a Tavik"_s, u"e|Jazz|Subiendo…"_s,
+                                           u"f||Error: HTTP 413"_s}));
+    QTest::mouseClick(s.view->chip(u"Rock"_s), Qt::LeftButton);
+    QCOMPARE(s.view->carpetaElegida(), std::optional<QString>(u"Rock"_s));
+    QCOMPARE(chipLabels(s.view), (QStringList{u"Todo"_s, u"Jazz"_s, u"Rock*"_s, u"rock"_s, u"Nueva carpeta"_s,
+                                              u"Agregar mp3"_s, u"Borrar carpeta"_s}));
+    QCOMPARE(s.view->filas(), (QStringList{u"b|Rock|En cola"_s, u"d|Rock|Esperando a Tavik"_s}));
+    // Choosing the chosen folder again keeps it.
+    QTest::mouseClick(s.view->chip(u"Rock"_s), Qt::LeftButton);
+    QCOMPARE(s.view->carpetaElegida(), std::optional<QString>(u"Rock"_s));
+    QTest::mouseClick(s.view->chip(u"rock"_s), Qt::LeftButton);
+    QCOMPARE(s.view->filas(), QStringList{u"a|rock|En Tavik"_s});
+    QTest::mouseClick(s.view->chip(u"Todo"_s), Qt::LeftButton);
+    QCOMPARE(s.view->carpetaElegida(), std::nullopt);
+    QCOMPARE(s.view->filas().size(), 6);
+    // Every chip has a name for assistive technology and takes the keyboard focus.
+    for (Chip *c : s.view->chips()) {
+        QVERIFY(!c->accessibleName().isEmpty());
+        QVERIFY(c->focusPolicy() & Qt::TabFocus);
+    }
+}
+
+void TestDesktopMultimediaView::borrarCarpetaBackToTodoFirst()
+{
+    Setup s = open(Json::array({pista("j1", "Rock", "a", "listo"), pista("j2", "Rock", "b", "listo"),
+                                pista("sd-3", "", "c", "en_tavik")}),
+                   Json::array({{{"n", "c"}}}));
+    QVERIFY(s.view);
+    CannedAnswer slow = CannedAnswer::json({});
+    slow.delayMs = 100;
+    s.f->service.setAnswer("POST", u"/musica/sd/borrar"_s, slow);
+    s.status(kRobot);
+    QTRY_COMPARE(s.view->filas().size(), 3);
+    s.view->elegirCarpeta(u"Rock"_s);
+    QTest::mouseClick(s.view->chip(u"Borrar carpeta"_s), Qt::LeftButton);
+    // "Todo" at once, the folder's tracks leaving one by one.
+    QCOMPARE(s.view->carpetaElegida(), std::nullopt);
+    QCOMPARE(s.view->filas(), (QStringList{u"b|Rock|Esperando a Tavik"_s, u"c||En Tavik"_s}));
+    QTRY_COMPARE(s.view->filas(), QStringList{u"c||En Tavik"_s});
+    QTRY_COMPARE(s.f->service.requestsTo(u"/musica/sd/borrar"_s).size(), 2);
+    QTRY_COMPARE(chipLabels(s.view), (QStringList{u"Todo*"_s, u"Nueva carpeta"_s, u"Agregar mp3"_s}));
+}
+
+void TestDesktopMultimediaView::overlayOnDragEnterAndLeave()
+{
+    Setup s = open(Json::array());
+    QVERIFY(s.view);
+    s.status(kRobot);
+    QTRY_COMPARE(s.view->service().device(), kRobot);
+    QWidget *overlay = s.view->overlay();
+    QVERIFY(!overlay->isVisible());
+    QVERIFY(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+    auto mime = urls({writeFile(m_files.filePath(u"x.mp3"_s))});
+    dragEnter(s.view, mime.get());
+    QVERIFY(s.view->arrastrando());
+    QVERIFY(overlay->isVisible());
+    QCOMPARE(overlay->geometry(), s.view->rect().adjusted(16, 16, -16, -16));
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(s.view, &leave);
+    QVERIFY(!s.view->arrastrando());
+    QVERIFY(!overlay->isVisible());
+    QVERIFY(s.view->service().pistas().isEmpty());
+    QCOMPARE(s.uploads(), 0);
+    // A drag of web addresses only is not taken.
+    auto web = urls({u"https://example.com/a.mp3"_s});
+    dragEnter(s.view, web.get());
+    QVERIFY(!s.view->arrastrando());
+}
+
+void TestDesktopMultimediaView::dropIntoChosenFolderThenAnswered()
+{
+    Setup s = open(Json::array());
+    QVERIFY(s.view);
+    s.status(kRobot);
+    QTRY_COMPARE(s.view->service().device(), kRobot);
+    s.view->service().nuevaCarpeta(u"Rock"_s);
+    s.view->elegirCarpeta(u"Rock"_s);
+    const QString file = writeFile(m_files.filePath(u"Mi canción.MP3"_s));
+    const QString folder = m_files.filePath(u"Viaje"_s);
+    writeFile(folder + u"/uno.ogg"_s);
+    auto mime = urls({file, folder});
+    drop(s.view, mime.get());
+    QVERIFY(!s.view->arrastrando());
+    QCOMPARE(s.view->filas(), QStringList{u"Mi canción|Rock|Subiendo…"_s});
+    QTRY_COMPARE(s.uploads(), 1);
+    QCOMPARE(s.f->service.requestsTo(kSubir).first().queryValue(u"carpeta"_s), u"Rock"_s);
+    QTRY_COMPARE(s.view->filas(), QStringList{u"Mi canción|Rock|En cola"_s});
+    // The dropped folder's file goes into a folder of its own name, whatever is chosen.
+    QTRY_COMPARE(s.uploads(), 2);
+    QCOMPARE(s.f->service.requestsTo(kSubir).last().queryValue(u"carpeta"_s), u"Viaje"_s);
+    QTRY_COMPARE(s.view->service().pistas().last().estado, u"en_cola"_s);
+    QVERIFY(s.view->chip(u"Viaje"_s));
+}
+
+void TestDesktopMultimediaView::dropOnlyLocalPaths()
+{
+    Setup s = open(Json::array());
+    QVERIFY(s.view);
+    s.status(kRobot);
+    QTRY_COMPARE(s.view->service().device(), kRobot);
+    const QString file = writeFile(m_files.filePath(u"local.wav"_s));
+    auto mime = urls({u"https://example.com/remote.mp3"_s, file});
+    drop(s.view, mime.get());
+    QCOMPARE(s.view->service().pistas().size(), 1);
+    QCOMPARE(s.view->service().pistas().first().nombre, u"local"_s);
+}
+
+void TestDesktopMultimediaView::chooserIntoChosenFolder()
+{
+    Setup s = open(Json::array());
+    QVERIFY(s.view);
+    s.status(kRobot);
+    QTRY_COMPARE(s.view->service().device(), kRobot);
+    s.view->service().nuevaCarpeta(u"Calma"_s);
+    s.view->elegirCarpeta(u"Calma"_s);
+    QTest::mouseClick(s.view->chip(u"Agregar mp3"_s), Qt::LeftButton);
+    QFileDialog *dialog = s.view->selector();
+    QVERIFY(dialog);
+    QVERIFY(!dialog->isModal());
+    QCOMPARE(dialog->windowModality(), Qt::NonModal);
+    QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+    QCOMPARE(dialog->nameFilters(), QStringList{MultimediaFormat::filtroAudio()});
+    const QString a = writeFile(m_files.filePath(u"A.FLAC"_s));
+    const QString b = writeFile(m_files.filePath(u"b.txt"_s));
+    Q_EMIT dialog->filesSelected({a, b});
+    dialog->close();
+    QCOMPARE(s.view->filas(), QStringList{u"A|Calma|Subiendo…"_s});
+    QTRY_COMPARE(s.uploads(), 1);
+}
+
+void TestDesktopMultimediaView::newFolderDialog_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("enter");
+    QTest::addColumn<QStringList>("chips");
+    const QStringList none{u"Todo*"_s, u"Nueva carpeta"_s, u"Agregar mp3"_s};
+    QTest::newRow("crear") << u"  Fiesta "_s << false
+                           << QStringList{u"Todo"_s, u"Fiesta*"_s, u"Nueva carpeta"_s, u"Agregar mp3"_s, u"Borrar carpeta"_s};
+    QTest::newRow("enter") << u"Calma"_s << true
+                           << QStringList{u"Todo"_s, u"Calma*"_s, u"Nueva carpeta"_s, u"Agregar mp3"_s, u"Borrar carpeta"_s};
+    QTest::newRow("blank") << u"   "_s << false << none;
+}
+
+void TestDesktopMultimediaView::newFolderDialog()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, enter);
+    QFETCH(QStringList, chips);
+    Setup s = open(Json::array());
+    QVERIFY(s.view);
+    s.status(kRobot);
+    QTRY_COMPARE(s.view->service().device(), kRobot);
+    QTest::mouseClick(s.view->chip(u"Nueva carpeta"_s), Qt::LeftButton);
+    auto *dialog = s.window->findChild<NuevaCarpetaDialog *>();
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->field()->hasFocus() || !QApplication::focusWidget());
+    QTest::keyClicks(dialog->field(), typed);
+    if (enter)
+        QTest::keyClick(dialog->field(), Qt::Key_Return);
+    else
+        QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
+    QCOMPARE(chipLabels(s.view), chips);
+}
+
+void TestDesktopMultimediaView::gallery()
+{
+    const QString dir = galleryDir();
+    auto save = [&](QWidget *w, const QString &name) {
+        QCoreApplication::processEvents();
+        QVERIFY2(w->grab().toImage().save(QDir(dir).filePath(name + u".png"_s)), qPrintable(name));
+    };
+    {
+        Setup s = open(Json::array());
+        QVERIFY(s.view);
+        save(s.window.get(), u"multimedia_no_robot"_s);
+        s.status(kRobot);
+        QTRY_COMPARE(s.view->service().device(), kRobot);
+        QTRY_COMPARE(s.f->service.requestsTo(u"/musica/sd/lista"_s).size(), 1);
+        save(s.window.get(), u"multimedia_empty"_s);
+        auto mime = urls({writeFile(m_files.filePath(u"x.mp3"_s))});
+        dragEnter(s.view, mime.get());
+        save(s.window.get(), u"multimedia_drag_overlay"_s);
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(s.view, &leave);
+        s.view->nuevaCarpeta();
+        QTest::keyClicks(s.window->findChild<NuevaCarpetaDialog *>()->field(), u"Para correr"_s);
+        save(s.window.get(), u"multimedia_new_folder"_s);
+    }
+    const Json index = Json::array({
+        pista("sd-1", "Rock", "Bohemian Rhapsody", "en_tavik"),
+        pista("j2", "Rock", "Una canción con un nombre larguísimo que no cabe en una sola línea de la fila", "en_cola"),
+        pista("j3", "", "Despacito", "procesando"), pista("j4", "Para dormir", "Clair de lune", "listo"),
+        pista("local-5", "Jazz", "So What", "subiendo"),
+        pista("e6", "", "Grabación de voz", "error", "Formato no soportado por el conversor del servicio"),
+        pista("e7", "", "Archivo enorme", "error", "HTTP 413")});
+    for (const QSize size : {QSize(1100, 820), QSize(460, 820)}) {
+        Setup s = open(index, Json::array({{{"c", "Rock"}, {"n", "Bohemian Rhapsody"}}}), size);
+        QVERIFY(s.view);
+        s.status(kRobot);
+        QTRY_COMPARE(s.view->filas().size(), 7);
+        const bool wide = size.width() > 600;
+        save(s.window.get(), wide ? u"multimedia_list_wide"_s : u"multimedia_list_narrow"_s);
+        if (wide) {
+            s.view->elegirCarpeta(u"Rock"_s);
+            save(s.window.get(), u"multimedia_folder_chosen"_s);
+            auto mime = urls({writeFile(m_files.filePath(u"y.mp3"_s))});
+            dragEnter(s.view, mime.get());
+            save(s.window.get(), u"multimedia_drag_into_folder"_s);
+        }
+    }
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestDesktopMultimediaView test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_desktop_multimedia_view.moc"
