@@ -187,7 +187,7 @@ void TestPcOrganizer::tidiesAndUndoesByteForByte()
 
     // The manifest: compact, "fecha" then "movimientos", each move origen/destino/monton.
     const QByteArray manifiesto = leer(d + u"/.tavik-orden.json"_s);
-    QVERIFY(QRegularExpression(uR"(^\{"fecha":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})?","movimientos":\[\{"origen":")"_s)
+    QVERIFY(QRegularExpression(QStringLiteral("^\\{\"fecha\":\"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(\\d{3})?\",\"movimientos\":\\[\\{\"origen\":\""))
                 .match(QString::fromUtf8(manifiesto))
                 .hasMatch());
     QVERIFY(!manifiesto.contains(' ') || manifiesto.contains("Im\xC3\xA1genes"));
@@ -235,7 +235,7 @@ void TestPcOrganizer::freeNamesNeverReplace()
     QVERIFY(escribir(d + u"/x/a.txt"_s, ""));
     for (int i = 2; i <= 199; ++i)
         QVERIFY(escribir(d + u"/x/a "_s + QString::number(i) + u".txt"_s, ""));
-    QVERIFY(QRegularExpression(uR"(/x/a \d{13}\.txt$)"_s).match(PcOrganizer::libre(d + u"/x/a.txt"_s)).hasMatch());
+    QVERIFY(QRegularExpression(QStringLiteral("/x/a \\d{13}\\.txt$")).match(PcOrganizer::libre(d + u"/x/a.txt"_s)).hasMatch());
 }
 
 void TestPcOrganizer::secondRunTidiesOnlyNewFiles()

@@ -1,5 +1,6 @@
 #include "screens/panels/organizar_comun.h"
 
+#include "theme/material_icon.h"
 #include "theme/tavik_theme.h"
 
 #include <QKeyEvent>

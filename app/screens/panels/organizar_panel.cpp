@@ -4,6 +4,7 @@
 #include "services/organizer/pc_organizer.h"
 #include "services/panels/panel_controller.h"
 #include "services/workspace/workspace_canal.h"
+#include "theme/material_icon.h"
 #include "theme/tavik_theme.h"
 #include "widgets/gold_button.h"
 #include "widgets/icon_button.h"
