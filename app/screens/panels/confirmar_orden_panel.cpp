@@ -30,9 +30,9 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(color(ColorRole::NoticeFill));
-        p.drawRoundedRect(QRectF(rect()), 12, 12);
+        p.setPen(QPen(color(ColorRole::CardBorder), 1));
+        p.setBrush(color(ColorRole::PageBackground));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     }
 };
 
@@ -65,9 +65,9 @@ ConfirmarOrdenPanel::ConfirmarOrdenPanel(AppContext &context, QWidget *parent)
     cajaLayout->setContentsMargins(14, 10, 14, 10);
     cajaLayout->setSpacing(2);
     m_nombre = new StyledLabel(QString(), TextRole::TitleMedium);
-    m_nombre->setColor(color(ColorRole::NoticeText));
+    m_nombre->setColor(color(ColorRole::TextPrimary));
     m_ruta = new StyledLabel(QString(), TextRole::BodySmall);
-    m_ruta->setColor(withOpacity(color(ColorRole::NoticeText), 0.6));
+    m_ruta->setColor(color(ColorRole::TextMuted));
     m_ruta->setWrap(true);
     m_ruta->setMaxLines(2);
     cajaLayout->addWidget(m_nombre);

@@ -99,14 +99,14 @@ void Vuelo::paintEvent(QPaintEvent *)
         p.translate(centro);
         p.scale(chip.escala, chip.escala);
         p.translate(-centro);
-        p.setPen(Qt::NoPen);
-        p.setBrush(color(ColorRole::NoticeFill));
+        p.setPen(QPen(color(ColorRole::CardBorder), 1));
+        p.setBrush(color(ColorRole::PageBackground));
         p.drawRoundedRect(chip.rect, chip.rect.height() / 2, chip.rect.height() / 2);
         const QRectF icono(chip.rect.left() + 8, chip.rect.center().y() - 7, 14, 14);
-        paintIcon(p, icono, QStringLiteral("description"), color(ColorRole::NoticeText));
+        paintIcon(p, icono, QStringLiteral("description"), color(ColorRole::TextPrimary));
         const QFont f = textStyle(TextRole::LabelSmall).font();
         p.setFont(f);
-        p.setPen(color(ColorRole::NoticeText));
+        p.setPen(color(ColorRole::TextPrimary));
         const QRectF texto(icono.right() + 5, chip.rect.top(), chip.rect.right() - icono.right() - 13, chip.rect.height());
         p.drawText(texto, Qt::AlignVCenter | Qt::AlignLeft,
                    QFontMetricsF(f).elidedText(chipTexto(tanda), Qt::ElideRight, texto.width()));
