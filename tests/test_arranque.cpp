@@ -150,7 +150,7 @@ void TestArranque::noRobotIdShowsSetupAndOpensNoLink()
     AppContext &c = app.arranque->context();
     QVERIFY(c.controller && c.vinculo && c.panel && c.link && c.device && c.actions && c.musica && c.permisos);
     QVERIFY(c.prefs && c.http && c.urls && c.processes && c.windowManager && c.channels && c.nav && c.clock);
-    QVERIFY(c.workspace && c.correoWeb && c.mail && c.notifications && c.imagen);
+    QVERIFY(c.organizer && c.workspace && c.correoWeb && c.mail && c.notifications && c.imagen);
     QCOMPARE(Vinculo::i(), c.vinculo);
     QTRY_VERIFY(c.controller->prefsLoaded());
     // The checks retry for the id meanwhile; nothing device-scoped goes out and no link opens.

@@ -9,7 +9,9 @@
 #include "services/mail/correo_popup.h"
 #include "services/music/musica_pendiente.h"
 #include "services/music/musica_service.h"
+#include "services/orders/orden_ordenar.h"
 #include "services/orders/pc_actions.h"
+#include "services/organizer/pc_organizer.h"
 #include "services/pairing/keychain_secret_store.h"
 #include "services/pairing/vinculo.h"
 #include "services/panels/panel_controller.h"
@@ -208,8 +210,20 @@ TavikServicios Arranque::armar(Preferences &prefs)
     m_panel = std::make_unique<PanelController>();
     m_panel->setWindowManager(m_hostContext.windowManager);
     s.panel = m_panel.get();
-    // 4. PcOrganizer: created here with its panel callbacks:
-    //      organizer.mostrarOrden -> s.panel->mostrarOrden(); organizer.pedirPermiso -> s.panel->pedirPermiso()
+    // 4. PcOrganizer, with its panel callbacks; owned by this object.
+    {
+        auto *organizer = new PcOrganizer(s.workspace, this);
+        QPointer<PanelController> panelOrden(s.panel);
+        organizer->mostrarOrden = [panelOrden]() {
+            if (panelOrden)
+                panelOrden->mostrarOrden();
+        };
+        organizer->pedirPermiso = [panelOrden]() {
+            if (panelOrden)
+                panelOrden->pedirPermiso();
+        };
+        s.organizer = organizer;
+    }
     // 5. The web-mail helper (system mail until the owner picks another) and the Mail helper.
     m_correoWeb = std::make_unique<CorreoWeb>(&prefs, m_urls.get());
     s.correoWeb = m_correoWeb.get();
@@ -218,6 +232,8 @@ TavikServicios Arranque::armar(Preferences &prefs)
     // 6. The orders, with the workspace, the organiser and the web-mail helper once they exist.
     m_actions = std::make_unique<PcActions>(m_procesos.get());
     m_actions->teclasFuncionan = false;
+    if (s.organizer)
+        instalarOrdenOrdenar(*m_actions, *s.organizer);
     QPointer<PanelController> panel(s.panel);
     QPointer<engine::WindowManager> ventana(m_hostContext.windowManager);
     m_actions->mostrarResultados = [panel](const QList<WsFile> &lista, const QString &consulta) {

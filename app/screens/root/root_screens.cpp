@@ -2,6 +2,9 @@
 
 #include "screens/connecting/connecting_screen.h"
 #include "screens/pairing/vinculo_screen.h"
+#include "screens/panels/confirmar_orden_panel.h"
+#include "screens/panels/organizar_panel.h"
+#include "screens/panels/panel_borrar.h"
 #include "screens/panels/panel_resultados.h"
 #include "screens/permissions/permisos_screen.h"
 #include "screens/setup/desktop_setup_screen.h"
@@ -46,9 +49,9 @@ RootScreens RootScreens::app()
             return paginaVacia(QStringLiteral("resultados"), parent);
         return new PanelResultados(context, context.panel->resultados(), context.panel->consulta(), parent);
     };
-    s.ordenar = [](AppContext &, QWidget *parent) { return paginaVacia(QStringLiteral("ordenar"), parent); };
-    s.confirmar = [](AppContext &, QWidget *parent) { return paginaVacia(QStringLiteral("confirmar"), parent); };
-    s.borrar = [](AppContext &, QWidget *parent) { return paginaVacia(QStringLiteral("borrar"), parent); };
+    s.ordenar = [](AppContext &context, QWidget *parent) -> QWidget * { return new OrganizarPanel(context, parent); };
+    s.confirmar = [](AppContext &context, QWidget *parent) -> QWidget * { return new ConfirmarOrdenPanel(context, parent); };
+    s.borrar = [](AppContext &context, QWidget *parent) -> QWidget * { return context.panel ? static_cast<QWidget *>(new PanelBorrar(context, context.panel->etiqueta(), context.panel->opciones(), parent)) : paginaVacia(QStringLiteral("borrar"), parent); };
     return s;
 }
 

@@ -1,0 +1,294 @@
+#include "screens/panels/organizar_panel.h"
+
+#include "screens/panels/organizar_comun.h"
+#include "services/organizer/pc_organizer.h"
+#include "services/panels/panel_controller.h"
+#include "services/workspace/workspace_canal.h"
+#include "theme/material_icon.h"
+#include "theme/tavik_theme.h"
+#include "widgets/gold_button.h"
+#include "widgets/icon_button.h"
+#include "widgets/notice.h"
+#include "widgets/soft_icon.h"
+#include "widgets/styled_label.h"
+#include "widgets/tavik_card.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <QVariantMap>
+
+namespace tavik {
+
+namespace organizar_detalle {
+
+using namespace organizar_vista;
+
+namespace {
+constexpr qint64 kLuzMs = 180;
+}
+
+Vuelo::Vuelo(QList<Tanda> tandas, QStringList montones, int paso, QWidget *parent)
+    : QWidget(parent)
+    , m_tandas(std::move(tandas))
+    , m_montones(std::move(montones))
+    , m_paso(paso)
+{
+    setMinimumHeight(int(kCajaAlto) + 60);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setAccessibleName(QStringLiteral("Archivos ordenados"));
+    m_reloj.start();
+}
+
+void Vuelo::setTranscurrido(qreal ms)
+{
+    m_t = ms;
+    update();
+}
+
+Cuadro Vuelo::cuadroActual() const
+{
+    return cuadro(m_tandas, m_montones, m_t, m_paso, width(), height());
+}
+
+void Vuelo::paintEvent(QPaintEvent *)
+{
+    const Cuadro c = cuadroActual();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    bool faltaLuz = false;
+    const qint64 ahora = m_reloj.elapsed();
+    for (const Caja &caja : c.cajas) {
+        qreal luz = 0;
+        if (caja.llegados > 0) {
+            auto it = m_encendida.find(caja.monton);
+            if (it == m_encendida.end())
+                it = m_encendida.insert(caja.monton, ahora);
+            luz = std::clamp(qreal(ahora - it.value()) / kLuzMs, 0.0, 1.0);
+            faltaLuz = faltaLuz || luz < 1;
+        }
+        const QRectF r = caja.rect.adjusted(4, 0, -4, 0);
+        const auto mezcla = [luz](const QColor &a, const QColor &b) {
+            return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * luz, a.greenF() + (b.greenF() - a.greenF()) * luz,
+                                    a.blueF() + (b.blueF() - a.blueF()) * luz, a.alphaF() + (b.alphaF() - a.alphaF()) * luz);
+        };
+        p.setPen(QPen(mezcla(color(ColorRole::CardBorder), color(ColorRole::Gold)), 1.2));
+        p.setBrush(mezcla(color(ColorRole::FieldFill), color(ColorRole::Gold, 0.08)));
+        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        TextStyle cifra = textStyle(TextRole::HeadingMedium);
+        cifra.weight = 700;
+        p.setFont(cifra.font());
+        p.setPen(mezcla(color(ColorRole::TextMuted), color(ColorRole::Gold)));
+        p.drawText(QRectF(r.left(), r.top() + 6, r.width(), r.height() * 0.6), Qt::AlignHCenter | Qt::AlignVCenter,
+                   QString::number(caja.llegados));
+        const QFont nombreFont = textStyle(TextRole::LabelSmall).font();
+        p.setFont(nombreFont);
+        p.setPen(color(ColorRole::TextSecondary));
+        const QFontMetricsF fm(nombreFont);
+        const QRectF linea(r.left() + 6, r.top() + r.height() * 0.62, r.width() - 12, fm.height());
+        p.drawText(linea, Qt::AlignHCenter | Qt::AlignVCenter, fm.elidedText(caja.monton, Qt::ElideRight, linea.width()));
+    }
+    for (const Chip &chip : c.chips) {
+        const Tanda &tanda = m_tandas.at(chip.tanda);
+        p.save();
+        p.setOpacity(std::clamp(chip.opacidad, 0.0, 1.0));
+        const QPointF centro = chip.rect.center();
+        p.translate(centro);
+        p.scale(chip.escala, chip.escala);
+        p.translate(-centro);
+        p.setPen(QPen(color(ColorRole::CardBorder), 1));
+        p.setBrush(color(ColorRole::PageBackground));
+        p.drawRoundedRect(chip.rect, chip.rect.height() / 2, chip.rect.height() / 2);
+        const QRectF icono(chip.rect.left() + 8, chip.rect.center().y() - 7, 14, 14);
+        paintIcon(p, icono, QStringLiteral("description"), color(ColorRole::TextPrimary));
+        const QFont f = textStyle(TextRole::LabelSmall).font();
+        p.setFont(f);
+        p.setPen(color(ColorRole::TextPrimary));
+        const QRectF texto(icono.right() + 5, chip.rect.top(), chip.rect.right() - icono.right() - 13, chip.rect.height());
+        p.drawText(texto, Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetricsF(f).elidedText(chipTexto(tanda), Qt::ElideRight, texto.width()));
+        p.restore();
+    }
+    if (faltaLuz)
+        QTimer::singleShot(16, this, qOverload<>(&QWidget::update));
+}
+
+}  // namespace organizar_detalle
+
+using organizar_comun::BotonContorno;
+using organizar_detalle::Vuelo;
+
+OrganizarPanel::OrganizarPanel(AppContext &context, QWidget *parent)
+    : QWidget(parent)
+    , m_context(context)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Carpeta ordenada"));
+    QStringList montones;
+    if (PcOrganizer *org = m_context.organizer) {
+        m_tandas = organizar_vista::agrupar(org->movimientos());
+        montones = organizar_vista::montonesOrdenados(org->resumen());
+    }
+    m_paso = organizar_vista::paso(int(m_tandas.size()));
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(12, 12, 12, 12);
+    auto *card = new TavikCard(nullptr, QMargins(18, 16, 18, 18));
+    outer->addWidget(card);
+    auto *body = card->body();
+    body->setSpacing(12);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(new SoftIcon(QStringLiteral("auto_awesome_mosaic"), color(ColorRole::Gold), 40, 20), 0,
+                      Qt::AlignVCenter);
+    auto *heads = new QVBoxLayout;
+    heads->setSpacing(0);
+    m_titulo = new StyledLabel(QString(), TextRole::TitleLarge);
+    m_carpeta = new StyledLabel(QString(), TextRole::BodyMedium);
+    m_carpeta->setColor(color(ColorRole::TextMuted));
+    heads->addWidget(m_titulo);
+    heads->addWidget(m_carpeta);
+    header->addLayout(heads, 1);
+    m_cerrar = new IconButton(QStringLiteral("close"), color(ColorRole::TextSecondary), 36, 20);
+    m_cerrar->setAccessibleName(QStringLiteral("Cerrar"));
+    m_cerrar->setFocusPolicy(Qt::StrongFocus);
+    header->addWidget(m_cerrar, 0, Qt::AlignTop);
+    body->addLayout(header);
+
+    m_vuelo = new Vuelo(m_tandas, montones, m_paso);
+    body->addWidget(m_vuelo, 1);
+
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(12);
+    m_deshacer = new BotonContorno(QStringLiteral("Deshacer"), QStringLiteral("undo"));
+    m_abrir = new GoldButton(QStringLiteral("Abrir carpeta"));
+    m_abrir->setIconName(QStringLiteral("folder_open"));
+    m_abrir->setOnTap([this]() { abrirCarpeta(); });
+    actions->addWidget(m_deshacer, 1);
+    actions->addWidget(m_abrir, 1);
+    body->addLayout(actions);
+
+    connect(m_cerrar, &QAbstractButton::clicked, this, [this]() {
+        if (m_context.panel)
+            m_context.panel->cerrar();
+    });
+    connect(m_deshacer, &QAbstractButton::clicked, this, [this]() { deshacer(); });
+    if (m_context.organizer)
+        connect(m_context.organizer, &PcOrganizer::changed, this, [this]() { refrescar(); });
+
+    m_c = new QVariantAnimation(this);
+    m_c->setStartValue(0.0);
+    m_c->setEndValue(1.0);
+    m_c->setDuration(duracionMs());
+    connect(m_c, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) { m_vuelo->setTranscurrido(v.toDouble() * duracionMs()); });
+    m_c->start();
+
+    refrescar();
+    setTabOrder(this, m_cerrar);
+    setTabOrder(m_cerrar, m_deshacer);
+    setTabOrder(m_deshacer, m_abrir);
+}
+
+OrganizarPanel::~OrganizarPanel()
+{
+    m_c->stop();
+}
+
+int OrganizarPanel::duracionMs() const
+{
+    return organizar_vista::duracion(int(m_tandas.size()), m_paso);
+}
+
+void OrganizarPanel::saltarA(qreal ms)
+{
+    m_c->stop();
+    m_vuelo->setTranscurrido(ms);
+}
+
+organizar_vista::Cuadro OrganizarPanel::cuadroActual() const
+{
+    return m_vuelo->cuadroActual();
+}
+
+void OrganizarPanel::refrescar()
+{
+    PcOrganizer *org = m_context.organizer;
+    const int n = org ? int(org->movimientos().size()) : 0;
+    m_titulo->setText(organizar_vista::titulo(n));
+    m_carpeta->setText(org ? organizar_vista::nombreDe(org->carpeta()) : QString());
+    m_deshacer->setEnabled(n > 0);
+}
+
+void OrganizarPanel::deshacer()
+{
+    PcOrganizer *org = m_context.organizer;
+    if (!org)
+        return;
+    const QString carpeta = org->carpeta();
+    org->deshacer(this, [this, carpeta](int n) {
+        const QString texto = organizar_vista::avisoDeshacer(n, carpeta);
+        Notice::post(this, texto, n > 0 ? NoticeKind::Success : NoticeKind::Error);
+        emit avisado(texto);
+        if (m_context.panel)
+            m_context.panel->cerrar();
+    });
+}
+
+void OrganizarPanel::abrirCarpeta()
+{
+    PcOrganizer *org = m_context.organizer;
+    if (!org || org->carpeta().isEmpty())
+        return;
+    // Through the host, which opens folders the system's way; failures are ignored.
+    const CanalWorkspace canal(m_context.channels);
+    canal.invocarCanal(QStringLiteral("openPath"), QVariantMap{{QStringLiteral("path"), org->carpeta()}}, this,
+                       [](const std::optional<QVariant> &) {});
+}
+
+QString OrganizarPanel::tituloMostrado() const
+{
+    return m_titulo->text();
+}
+
+QString OrganizarPanel::carpetaMostrada() const
+{
+    return m_carpeta->text();
+}
+
+QAbstractButton *OrganizarPanel::botonDeshacer() const
+{
+    return m_deshacer;
+}
+
+QAbstractButton *OrganizarPanel::botonAbrirCarpeta() const
+{
+    return m_abrir;
+}
+
+QAbstractButton *OrganizarPanel::botonCerrar() const
+{
+    return m_cerrar;
+}
+
+void OrganizarPanel::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        if (m_context.panel)
+            m_context.panel->cerrar();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void OrganizarPanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), color(ColorRole::PageBackground));
+}
+
+}  // namespace tavik

@@ -1,0 +1,72 @@
+#pragma once
+
+// What the tidy-up panels compute: the batches that fly as chips, the timing, one frame of the
+// flight, and the panels' texts.
+
+#include "app_export.h"
+#include "services/organizer/pc_organizer.h"
+
+#include <QList>
+#include <QPair>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+namespace tavik::organizar_vista {
+
+// One batch of moved files, flown as one chip.
+struct Tanda {
+    QString monton;
+    QString nombre;  // the file name of the batch's first move
+    int cantidad = 1;
+    friend bool operator==(const Tanda &, const Tanda &) = default;
+};
+
+constexpr int kVueloMs = 460;
+constexpr qreal kChipAncho = 132;
+constexpr qreal kChipAlto = 22;
+constexpr qreal kCajaAlto = 74;
+
+TAVIK_APP_EXPORT QList<Tanda> agrupar(const QList<OrgMovimiento> &moves);
+// The interval between one chip's start and the next, for `tandas` batches.
+TAVIK_APP_EXPORT int paso(int tandas);
+// The whole animation, in milliseconds.
+TAVIK_APP_EXPORT int duracion(int tandas, int paso);
+// The cubic ease-in curve (0.55, 0.055, 0.675, 0.19).
+TAVIK_APP_EXPORT qreal easeIn(qreal p);
+
+struct Caja {
+    QRectF rect;
+    QString monton;
+    int llegados = 0;
+};
+struct Chip {
+    QRectF rect;  // before scaling
+    qreal escala = 1;
+    qreal opacidad = 1;
+    int tanda = 0;
+};
+struct Cuadro {
+    QList<Caja> cajas;
+    QList<Chip> chips;  // in flight, in batch order
+};
+// One frame of the flight at `transcurrido` milliseconds.
+TAVIK_APP_EXPORT Cuadro cuadro(const QList<Tanda> &tandas, const QStringList &montones, qreal transcurrido, int paso,
+                               qreal ancho, qreal alto);
+// The category names sorted by their character codes.
+TAVIK_APP_EXPORT QStringList montonesOrdenados(const QList<QPair<QString, int>> &resumen);
+
+TAVIK_APP_EXPORT QString chipTexto(const Tanda &tanda);
+TAVIK_APP_EXPORT QString titulo(int movidos);
+TAVIK_APP_EXPORT QString avisoDeshacer(int devueltos, const QString &carpeta);
+// The last path element, and the folder that holds it.
+TAVIK_APP_EXPORT QString nombreDe(const QString &path);
+TAVIK_APP_EXPORT QString padreDe(const QString &path);
+
+// The confirm panel's texts.
+inline const QString kConfirmarTitulo = QStringLiteral("¿Ordeno esta carpeta?");
+inline const QString kConfirmarTexto =
+    QStringLiteral("Reparte los archivos sueltos en montones dentro de la misma carpeta. No entra en las subcarpetas y "
+                   "no borra nada; se puede deshacer.");
+
+}  // namespace tavik::organizar_vista
