@@ -4,6 +4,10 @@
 #include "screens/finance/finanzas_completa.h"
 #include "screens/finance/finanzas_screen.h"
 #include "screens/ideas/ideas_screen.h"
+#include "screens/multimedia/desktop_multimedia_view.h"
+#include "screens/planner/planner_month.h"
+#include "screens/planner/planner_time_line.h"
+#include "screens/planner/planner_view.h"
 #include "screens/shell/shell_placeholder.h"
 
 namespace tavik {
@@ -13,14 +17,16 @@ const QList<ShellSection> &shellSections()
     // One row per section. The label is the key; the view is the section's whole page.
     static const QList<ShellSection> sections{
         {QStringLiteral("Resumen"), QStringLiteral("home"), IconStyle::Rounded, false, {}},
-        {QStringLiteral("Planner"), QStringLiteral("event"), IconStyle::Rounded, false, {}},
+        {QStringLiteral("Planner"), QStringLiteral("event"), IconStyle::Rounded, false,
+         [](AppContext &c, QWidget *p) -> QWidget * { return new PlannerView(c, p); }},
         {QStringLiteral("Correo"), QStringLiteral("mail_outline"), IconStyle::Rounded, false, {}},
         {QStringLiteral("Finanzas"), QStringLiteral("account_balance_wallet"), IconStyle::Outlined, false,
          [](AppContext &c, QWidget *p) -> QWidget * { return crearFinanzasScreen(c, p); }},
         {QStringLiteral("Ideas"), QStringLiteral("lightbulb_outline"), IconStyle::Rounded, false,
          [](AppContext &c, QWidget *p) -> QWidget * { return new IdeasScreen(c, p); }},
         {QStringLiteral("Archivos"), QStringLiteral("folder"), IconStyle::Outlined, true, {}},
-        {QStringLiteral("Multimedia"), QStringLiteral("library_music"), IconStyle::Rounded, false, {}},
+        {QStringLiteral("Multimedia"), QStringLiteral("library_music"), IconStyle::Rounded, false,
+         [](AppContext &c, QWidget *p) -> QWidget * { return new DesktopMultimediaView(c, p); }},
         {QStringLiteral("Tavik Store"), QStringLiteral("storefront"), IconStyle::Rounded, false, {}},
         {QStringLiteral("Ajustes"), QStringLiteral("settings"), IconStyle::Rounded, false, {}},
     };
