@@ -8,6 +8,7 @@
 #include "app_context.h"
 #include "app_export.h"
 
+#include <QAbstractButton>
 #include <QList>
 #include <QTimer>
 #include <QWidget>
