@@ -1,13 +1,16 @@
 #include "screens/shell/shell_sections.h"
 
 #include "screens/shell/desktop_shell.h"
+#include "screens/dashboard/dashboard_view.h"
 #include "screens/finance/finanzas_completa.h"
 #include "screens/finance/finanzas_screen.h"
 #include "screens/ideas/ideas_screen.h"
+#include "screens/mail_alerts/correo_avisos_view.h"
 #include "screens/multimedia/desktop_multimedia_view.h"
 #include "screens/planner/planner_month.h"
 #include "screens/planner/planner_time_line.h"
 #include "screens/planner/planner_view.h"
+#include "screens/settings/settings_view.h"
 #include "screens/shell/shell_placeholder.h"
 
 namespace tavik {
@@ -16,10 +19,12 @@ const QList<ShellSection> &shellSections()
 {
     // One row per section. The label is the key; the view is the section's whole page.
     static const QList<ShellSection> sections{
-        {QStringLiteral("Resumen"), QStringLiteral("home"), IconStyle::Rounded, false, {}},
+        {QStringLiteral("Resumen"), QStringLiteral("home"), IconStyle::Rounded, false,
+         [](AppContext &c, QWidget *p) -> QWidget * { return new DashboardView(c, p); }},
         {QStringLiteral("Planner"), QStringLiteral("event"), IconStyle::Rounded, false,
          [](AppContext &c, QWidget *p) -> QWidget * { return new PlannerView(c, p); }},
-        {QStringLiteral("Correo"), QStringLiteral("mail_outline"), IconStyle::Rounded, false, {}},
+        {QStringLiteral("Correo"), QStringLiteral("mail_outline"), IconStyle::Rounded, false,
+         [](AppContext &c, QWidget *p) -> QWidget * { return new CorreoAvisosView(c, p); }},
         {QStringLiteral("Finanzas"), QStringLiteral("account_balance_wallet"), IconStyle::Outlined, false,
          [](AppContext &c, QWidget *p) -> QWidget * { return crearFinanzasScreen(c, p); }},
         {QStringLiteral("Ideas"), QStringLiteral("lightbulb_outline"), IconStyle::Rounded, false,
@@ -28,7 +33,8 @@ const QList<ShellSection> &shellSections()
         {QStringLiteral("Multimedia"), QStringLiteral("library_music"), IconStyle::Rounded, false,
          [](AppContext &c, QWidget *p) -> QWidget * { return new DesktopMultimediaView(c, p); }},
         {QStringLiteral("Tavik Store"), QStringLiteral("storefront"), IconStyle::Rounded, false, {}},
-        {QStringLiteral("Ajustes"), QStringLiteral("settings"), IconStyle::Rounded, false, {}},
+        {QStringLiteral("Ajustes"), QStringLiteral("settings"), IconStyle::Rounded, false,
+         [](AppContext &c, QWidget *p) -> QWidget * { return new SettingsView(c, p); }},
     };
     return sections;
 }

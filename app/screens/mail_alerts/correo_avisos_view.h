@@ -1,0 +1,103 @@
+#pragma once
+
+// The shell's "Correo" section: the mail alerts the robot is waiting on, the ones that ended
+// this week, and the mails that arrived for them. Everything comes from the controller; the
+// view keeps only its refresh timer. It fetches once its first frame is up and then every
+// minute while it is shown; the two cards stand side by side from a 1100-wide window.
+
+#include "app_context.h"
+#include "app_export.h"
+#include "models/correo.h"
+
+#include <QDate>
+#include <QList>
+#include <QTimer>
+#include <QWidget>
+
+class QBoxLayout;
+class QScrollArea;
+
+namespace tavik {
+
+class CardHeader;
+class GhostButton;
+class PageHeader;
+class Spinner;
+class TavikCard;
+class TextButton;
+
+class TAVIK_APP_EXPORT CorreoAvisosView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CorreoAvisosView(AppContext &context, QWidget *parent = nullptr);
+
+    // The refresh period of new views (60 s; tests shorten it).
+    static int intervaloPorDefectoMs();
+    static void setIntervaloPorDefectoMs(int ms);
+
+    const QTimer &refreshTimer() const { return m_timer; }
+    bool sideBySide() const;
+
+    // What is shown, for tests and the gallery.
+    PageHeader *header() const { return m_header; }
+    GhostButton *refreshButton() const { return m_refresh; }
+    CardHeader *waitingHeader() const { return m_waitingHeader; }
+    CardHeader *arrivalsHeader() const { return m_arrivalsHeader; }
+    TavikCard *waitingCard() const { return m_waitingCard; }
+    TavikCard *arrivalsCard() const { return m_arrivalsCard; }
+    TextButton *markAllButton() const { return m_markAll; }
+    Spinner *spinner() const { return m_spinner; }
+    // The alert rows (waiting, then finished) and the arrival rows, newest first.
+    QList<QWidget *> alertRows() const { return m_alertRows; }
+    QList<QWidget *> arrivalRows() const { return m_arrivalRows; }
+    // The titles of the empty or error messages shown now.
+    QStringList emptyTitles() const;
+
+    // Opens the edit dialog of `aviso` (as its "Editar" button does).
+    void editar(const CorreoAviso &aviso);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void fetch();
+    void onChanged();
+    void rebuild();
+    void applyWidth();
+    void tocarLlegada(const CorreoLlegado &correo);
+    QWidget *avisoRow(const CorreoAviso &aviso, bool activo);
+    QWidget *llegadoRow(const CorreoAviso &aviso, const CorreoLlegado &correo);
+    QWidget *vacio(const QString &icon, const QString &title, const QString &hint);
+
+    AppContext &m_ctx;
+    QTimer m_timer;
+    bool m_firstShown = false;
+    QWidget *m_watchedWindow = nullptr;
+    PageHeader *m_header;
+    GhostButton *m_refresh;
+    QScrollArea *m_scroll;
+    QBoxLayout *m_cards;
+    TavikCard *m_waitingCard;
+    TavikCard *m_arrivalsCard;
+    CardHeader *m_waitingHeader;
+    CardHeader *m_arrivalsHeader;
+    Spinner *m_spinner;
+    TextButton *m_markAll;
+    QWidget *m_waitingBody = nullptr;
+    QWidget *m_arrivalsBody = nullptr;
+    QList<QWidget *> m_alertRows;
+    QList<QWidget *> m_arrivalRows;
+    QStringList m_emptyTitles;
+
+    // What the lists were built from, to rebuild only when it changes.
+    bool m_built = false;
+    QList<CorreoAviso> m_shown;
+    bool m_shownErr = false;
+    QDate m_shownDay;
+};
+
+}  // namespace tavik

@@ -1,0 +1,472 @@
+// The "Correo" view over the fake service in Madrid's time zone (spring clock change on
+// 29 March 2026): what an alert waits for, the short dates counted in calendar days, subtitles
+// and detail lines; then the view: the fetch once shown, a failed first fetch, "Marcar todo
+// leído", the edit dialog, opening only web addresses, the 1099/1100 breakpoint, and the
+// refresh ticks ending with the section. Renders the view's states to PNG for review.
+
+#include "app_context.h"
+#include "screens/mail_alerts/correo_avisos_view.h"
+#include "screens/mail_alerts/correo_textos.h"
+#include "screens/mail_alerts/editar_aviso_dialog.h"
+#include "screens/dashboard/card_header.h"
+#include "screens/shell/desktop_shell.h"
+#include "screens/shell/shell_sections.h"
+#include "services/controller/tavik_controller.h"
+#include "theme/tavik_theme.h"
+#include "utils/clock.h"
+#include "widgets/chip.h"
+#include "widgets/notice.h"
+#include "widgets/styled_label.h"
+#include "widgets/tavik_card.h"
+#include "widgets/tavik_text_field.h"
+#include "widgets/text_button.h"
+#include "tests/support/screen_fixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <ctime>
+
+using namespace Qt::StringLiterals;
+using namespace tavik;
+using tavik::testing::ScreenFixture;
+
+namespace {
+
+const QString kRobot = u"tavik-0a1b2c"_s;
+const QString kAvisosPath = u"/correo/avisos"_s;
+
+QString galleryDir()
+{
+    const QByteArray buildDir = qgetenv("TAVIK_TEST_BUILD_DIR");
+    const QString base = buildDir.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(buildDir);
+    return QDir(base).filePath(u"gallery/mail_alerts"_s);
+}
+
+void save(QWidget &w, const QSize &size, const QString &name)
+{
+    w.resize(size);
+    w.show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(QDir().mkpath(galleryDir()));
+    const QString path = QDir(galleryDir()).filePath(name + u".png"_s);
+    QVERIFY2(w.grab().toImage().save(path, "PNG"), qPrintable(path));
+}
+
+CorreoAviso aviso(const QString &tipo, const QString &valor, bool activo = true)
+{
+    CorreoAviso a;
+    a.tipo = tipo;
+    a.valor = valor;
+    a.activo = activo;
+    return a;
+}
+
+// Two waiting alerts, one finished; five arrivals, two not read, one without a time.
+const Json kAvisos = {
+    {"avisos",
+     Json::array(
+         {{{"id", 1},
+           {"tipo", "remitente"},
+           {"valor", "banco central"},
+           {"activo", true},
+           {"vence", "2026-03-10T18:00:00"},
+           {"llegados",
+            Json::array({{{"id", 11}, {"visto", false}, {"de", "Banco Central"}, {"asunto", "Tu extracto"},
+                          {"url", "https://mail.example.com/m/11"}, {"llego", "2026-03-10T09:15:00"}},
+                         {{"id", 12}, {"visto", true}, {"de", "Banco Central"}, {"asunto", "Aviso"},
+                          {"url", "file:///etc/passwd"}, {"llego", "2026-03-09T20:00:00"}}})}},
+          {{"id", 2}, {"tipo", "asunto"}, {"valor", "factura"}, {"activo", true}, {"modo", "todos"}},
+          {{"id", 3},
+           {"tipo", "cualquiera"},
+           {"activo", false},
+           {"llegados",
+            Json::array({{{"id", 0}, {"visto", false}, {"de", ""}, {"asunto", "Sin id"},
+                          {"llego", "2026-03-08T10:00:00"}},
+                         {{"id", 14}, {"visto", true}, {"de", "Luis"}, {"asunto", "Hola"}},
+                         {{"id", 15}, {"visto", true}, {"de", "Eva"}, {"asunto", "Fotos"},
+                          {"llego", "2026-03-10T07:00:00"}}})}}})}};
+
+struct Rig {
+    ScreenFixture s;
+    bool start(const Json &avisos = kAvisos, int status = 200)
+    {
+        s.f.prefs->setString(u"robotDeviceId"_s, kRobot);
+        s.f.service.setJson("GET", kAvisosPath, avisos, status);
+        s.f.service.setJson("POST", u"/correo/avisos/visto"_s, Json::object());
+        if (!s.start())
+            return false;
+        return QTest::qWaitFor([&] { return s.f.finishedCount(u"/device/config"_s) > 0; });
+    }
+    int fetches() const { return int(s.f.requests("GET", kAvisosPath).size()); }
+};
+
+QStringList titlesOf(const QList<QWidget *> &rows)
+{
+    QStringList out;
+    for (QWidget *r : rows)
+        out << r->accessibleName();
+    return out;
+}
+
+}  // namespace
+
+class TestCorreoAvisosView : public QObject
+{
+    Q_OBJECT
+
+    ManualClock clock{QDateTime(QDate(2026, 3, 10), QTime(12, 0))};
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(applyTavikTheme(*qApp));
+        Clock::setCurrent(&clock);
+        Notice::setDefaultDurationMs(60000);
+    }
+    void cleanupTestCase()
+    {
+        Clock::setCurrent(nullptr);
+        CorreoAvisosView::setIntervaloPorDefectoMs(60000);
+    }
+
+    void avisoQue_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("sender words") << u"remitente"_s << u"banco central"_s << u"De Banco Central"_s;
+        QTest::newRow("extra blanks") << u"remitente"_s << u" banco  cEntral"_s << u"De Banco CEntral"_s;
+        QTest::newRow("an address unchanged") << u"remitente"_s << u"ana maria@x.co"_s << u"De ana maria@x.co"_s;
+        QTest::newRow("subject") << u"asunto"_s << u"factura luz"_s << u"Asunto «factura luz»"_s;
+        QTest::newRow("any") << u"cualquiera"_s << u"x"_s << u"Cualquier correo nuevo"_s;
+        QTest::newRow("unknown") << u""_s << u"x"_s << u"Cualquier correo nuevo"_s;
+    }
+    void avisoQue()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(QString, valor);
+        QFETCH(QString, text);
+        QCOMPARE(CorreoTextos::avisoQue(aviso(tipo, valor)), text);
+    }
+
+    void cuandoCorto_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QDateTime>("when");
+        QTest::addColumn<QString>("text");
+        const QDate d(2026, 3, 10);
+        QTest::newRow("today 00:05") << d << QDateTime(d, QTime(0, 5)) << u"hoy 12:05 a. m."_s;
+        QTest::newRow("tomorrow 13:30") << d << QDateTime(d.addDays(1), QTime(13, 30)) << u"mañana 1:30 p. m."_s;
+        QTest::newRow("yesterday noon") << d << QDateTime(d.addDays(-1), QTime(12, 0)) << u"ayer 12:00 p. m."_s;
+        QTest::newRow("five days ahead") << QDate(2026, 3, 4) << QDateTime(QDate(2026, 3, 9), QTime(9, 0))
+                                         << u"9 mar 9:00 a. m."_s;
+        // The night the clocks go forward lasts 23 hours: tomorrow at 00:30 is still "mañana".
+        QTest::newRow("across the spring change") << QDate(2026, 3, 29)
+                                                  << QDateTime(QDate(2026, 3, 30), QTime(0, 30))
+                                                  << u"mañana 12:30 a. m."_s;
+        QTest::newRow("after the change, yesterday") << QDate(2026, 3, 30)
+                                                     << QDateTime(QDate(2026, 3, 29), QTime(23, 59))
+                                                     << u"ayer 11:59 p. m."_s;
+        QTest::newRow("autumn change") << QDate(2026, 10, 24) << QDateTime(QDate(2026, 10, 26), QTime(0, 0))
+                                       << u"26 oct 12:00 a. m."_s;
+    }
+    void cuandoCorto()
+    {
+        QFETCH(QDate, today);
+        QFETCH(QDateTime, when);
+        QFETCH(QString, text);
+        QCOMPARE(CorreoTextos::cuandoCorto(when, today), text);
+    }
+
+    void subtitles()
+    {
+        QCOMPARE(CorreoTextos::subtituloEsperando(0), u"Ningún aviso puesto"_s);
+        QCOMPARE(CorreoTextos::subtituloEsperando(1), u"1 aviso activo"_s);
+        QCOMPARE(CorreoTextos::subtituloEsperando(3), u"3 avisos activos"_s);
+        QCOMPARE(CorreoTextos::subtituloLlegaron(0, 0), u"Todavía no llega ninguno"_s);
+        QCOMPARE(CorreoTextos::subtituloLlegaron(5, 2), u"2 nuevos de 5"_s);
+        QCOMPARE(CorreoTextos::subtituloLlegaron(5, 1), u"1 nuevo de 5"_s);
+        QCOMPARE(CorreoTextos::subtituloLlegaron(1, 0), u"1 correo, todos leídos"_s);
+        QCOMPARE(CorreoTextos::subtituloLlegaron(3, 0), u"3 correos, todos leídos"_s);
+    }
+
+    void detailLines()
+    {
+        const QDate today(2026, 3, 10);
+        CorreoAviso done = aviso(u"asunto"_s, u"x"_s, false);
+        QCOMPARE(CorreoTextos::detalle(done, today), u"Avisa con el primero · no llegó"_s);
+        done.llegados = {CorreoLlegado{}, CorreoLlegado{}};
+        QCOMPARE(CorreoTextos::detalle(done, today), u"Avisa con el primero · 2 llegaron"_s);
+        CorreoAviso waiting = aviso(u"asunto"_s, u"x"_s);
+        waiting.modo = u"todos"_s;
+        QCOMPARE(CorreoTextos::detalle(waiting, today), u"Avisa con cada uno · sin límite"_s);
+        waiting.vence = QDateTime(today, QTime(0, 5));
+        waiting.llegados = {CorreoLlegado{}};
+        QCOMPARE(CorreoTextos::detalle(waiting, today), u"Avisa con cada uno · hasta hoy 12:05 a. m. · 1 llegó"_s);
+
+        // Arrivals newest first, the one without a time last with only its alert.
+        QList<CorreoAviso> avisos;
+        for (const auto &j : kAvisos["avisos"])
+            avisos << CorreoAviso::fromJson(j);
+        QStringList order;
+        for (const Llegada &l : CorreoTextos::llegadas(avisos))
+            order << QString::number(l.correo.id);
+        QCOMPARE(order, (QStringList{u"11"_s, u"15"_s, u"12"_s, u"0"_s, u"14"_s}));
+        const Llegada last = CorreoTextos::llegadas(avisos).constLast();
+        QCOMPARE(CorreoTextos::lineaLlegada(last, today), u"Aviso: Cualquier correo nuevo"_s);
+        QCOMPARE(CorreoTextos::lineaLlegada(CorreoTextos::llegadas(avisos).constFirst(), today),
+                 u"hoy 9:15 a. m. · Aviso: De Banco Central"_s);
+    }
+
+    void openableAndMarkable_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("visto");
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<bool>("tappable");
+        QTest::addColumn<qint64>("marks");  // -1: nothing
+        QTest::newRow("https unread") << u"https://m.example.com/1"_s << false << qint64(4) << true << true << qint64(4);
+        QTest::newRow("http read") << u"http://m.example.com/1"_s << true << qint64(4) << true << true << qint64(-1);
+        QTest::newRow("file read") << u"file:///etc/passwd"_s << true << qint64(4) << false << false << qint64(-1);
+        QTest::newRow("javascript unread") << u"javascript:alert(1)"_s << false << qint64(4) << false << true << qint64(4);
+        QTest::newRow("mailto read") << u"mailto:a@b.co"_s << true << qint64(4) << false << false << qint64(-1);
+        QTest::newRow("no url unread, id 0") << QString() << false << qint64(0) << false << true << qint64(-1);
+    }
+    void openableAndMarkable()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, visto);
+        QFETCH(qint64, id);
+        QFETCH(bool, opens);
+        QFETCH(bool, tappable);
+        QFETCH(qint64, marks);
+        CorreoLlegado c;
+        c.url = url;
+        c.visto = visto;
+        c.id = id;
+        QCOMPARE(CorreoTextos::urlAbrible(c).has_value(), opens);
+        QCOMPARE(CorreoTextos::tocable(c), tappable);
+        QCOMPARE(CorreoTextos::idAMarcar(c).value_or(-1), marks);
+    }
+
+    void fetchShowsLists()
+    {
+        Rig r;
+        QVERIFY(r.start());
+        CorreoAvisosView view(r.s.ctx);
+        QCOMPARE(r.fetches(), 0);
+        view.resize(1280, 900);
+        view.show();
+        QTRY_COMPARE(r.fetches(), 1);
+        QCOMPARE(r.s.f.requests("GET", kAvisosPath).first().queryValue(u"device"_s), kRobot);
+        QTRY_COMPARE(view.alertRows().size(), 3);
+        QCOMPARE(titlesOf(view.alertRows()),
+                 (QStringList{u"De Banco Central"_s, u"Asunto «factura»"_s, u"Cualquier correo nuevo"_s}));
+        QCOMPARE(view.waitingHeader()->subtitleLabel()->text(), u"2 avisos activos"_s);
+        QCOMPARE(view.arrivalsHeader()->subtitleLabel()->text(), u"2 nuevos de 5"_s);
+        QCOMPARE(titlesOf(view.arrivalRows()),
+                 (QStringList{u"Banco Central"_s, u"Eva"_s, u"Banco Central"_s, u"(sin remitente)"_s, u"Luis"_s}));
+        QVERIFY(view.markAllButton()->isVisible());
+
+        // Opening: https goes to the launcher; a read mail whose address is a file does nothing.
+        auto *first = static_cast<QAbstractButton *>(view.arrivalRows().at(0));
+        first->click();
+        QCOMPARE(r.s.urls.opened.size(), 1);
+        QCOMPARE(r.s.urls.opened.first(), QUrl(u"https://mail.example.com/m/11"_s));
+        QTRY_COMPARE(r.s.f.requests("POST", u"/correo/avisos/visto"_s).size(), 1);
+        QCOMPARE(r.s.f.requests("POST", u"/correo/avisos/visto"_s).first().queryValue(u"id"_s), u"11"_s);
+        QTRY_COMPARE(view.arrivalRows().size(), 5);
+        auto *fileRow = static_cast<QAbstractButton *>(view.arrivalRows().at(2));
+        QCOMPARE(fileRow->focusPolicy(), Qt::NoFocus);
+        QTest::mouseClick(fileRow, Qt::LeftButton);
+        QCOMPARE(r.s.urls.opened.size(), 1);
+        // An unread mail with id 0 marks nothing (0 would mean all).
+        static_cast<QAbstractButton *>(view.arrivalRows().at(3))->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(view.arrivalsHeader()->subtitleLabel()->text(), u"1 nuevo de 5"_s);
+        QCOMPARE(r.s.f.requests("POST", u"/correo/avisos/visto"_s).size(), 1);
+    }
+
+    void markAllAtOnce()
+    {
+        Rig r;
+        QVERIFY(r.start());
+        CorreoAvisosView view(r.s.ctx);
+        view.show();
+        QTRY_COMPARE(view.arrivalRows().size(), 5);
+        view.markAllButton()->click();
+        // At once, before the service hears of it.
+        QCOMPARE(view.arrivalsHeader()->subtitleLabel()->text(), u"5 correos, todos leídos"_s);
+        QVERIFY(!view.markAllButton()->isVisible());
+        QTRY_COMPARE(r.s.f.requests("POST", u"/correo/avisos/visto"_s).size(), 1);
+        const auto req = r.s.f.requests("POST", u"/correo/avisos/visto"_s).first();
+        QCOMPARE(req.queryValue(u"todos"_s), u"1"_s);
+        QCOMPARE(req.queryValue(u"device"_s), kRobot);
+        QVERIFY(req.body.isEmpty());
+    }
+
+    void failedFirstFetch()
+    {
+        Rig r;
+        QVERIFY(r.start(Json{{"error", "x"}}, 500));
+        CorreoAvisosView view(r.s.ctx);
+        view.show();
+        QTRY_COMPARE(r.s.f.finishedCount(kAvisosPath), 1);
+        QTRY_COMPARE(view.emptyTitles(),
+                     (QStringList{u"No se pudieron leer los avisos."_s, u"Aquí aparece lo que llegue."_s}));
+        QCOMPARE(view.waitingHeader()->subtitleLabel()->text(), u"Ningún aviso puesto"_s);
+    }
+
+    void editDialog()
+    {
+        Rig r;
+        QVERIFY(r.start());
+        r.s.f.service.setJson("POST", u"/correo/avisos/editar"_s, Json::object(), 500);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *view = new CorreoAvisosView(r.s.ctx);
+        layout->addWidget(view);
+        window.resize(1200, 800);
+        window.show();
+        QTRY_COMPARE(view->alertRows().size(), 3);
+        CorreoAviso first = r.s.ctx.controller->correoAvisos().first();
+
+        // Asunto with an empty field: nothing is sent, nothing is shown.
+        view->editar(first);
+        auto *dialog = window.findChild<EditarAvisoDialog *>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->tipo(), u"remitente"_s);
+        QCOMPARE(dialog->texto(), u"banco central"_s);
+        QCOMPARE(dialog->field()->hint(), u"Nombre o correo (ana@ejemplo.com)"_s);
+        QVERIFY(dialog->note()->isVisible());
+        dialog->chips().at(1)->click();
+        QCOMPARE(dialog->tipo(), u"asunto"_s);
+        QCOMPARE(dialog->field()->hint(), u"Palabras del asunto"_s);
+        QVERIFY(!dialog->note()->isVisible());
+        dialog->field()->setText(u"   "_s);
+        dialog->saveButton()->click();
+        QTRY_VERIFY(!window.findChild<EditarAvisoDialog *>());
+        QCoreApplication::processEvents();
+        QCOMPARE(r.s.f.requests("POST", u"/correo/avisos/editar"_s).size(), 0);
+        QVERIFY(!Notice::current(view));
+
+        // Any mail: the hidden field's text is sent all the same; the refused save says so.
+        view->editar(first);
+        dialog = window.findChild<EditarAvisoDialog *>();
+        dialog->chips().at(2)->click();
+        QVERIFY(!dialog->field()->isVisible());
+        save(window, QSize(1200, 800), u"edit_dialog_any_mail"_s);
+        dialog->saveButton()->click();
+        QTRY_COMPARE(r.s.f.requests("POST", u"/correo/avisos/editar"_s).size(), 1);
+        const auto req = r.s.f.requests("POST", u"/correo/avisos/editar"_s).first();
+        QCOMPARE(req.queryValue(u"id"_s), u"1"_s);
+        QVERIFY(testing::ControllerFixture::bodyOf(req) == (Json{{"tipo", "cualquiera"}, {"valor", "banco central"}}));
+        QTRY_VERIFY(Notice::current(view));
+        QCOMPARE(Notice::current(view)->text(), u"No se pudo guardar."_s);
+
+        // Cancel sends nothing.
+        view->editar(first);
+        dialog = window.findChild<EditarAvisoDialog *>();
+        save(window, QSize(1200, 800), u"edit_dialog_sender"_s);
+        dialog->cancelButton()->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(r.s.f.requests("POST", u"/correo/avisos/editar"_s).size(), 1);
+    }
+
+    void windowBreakpoint_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("sideBySide");
+        QTest::newRow("1099") << 1099 << false;
+        QTest::newRow("1100") << 1100 << true;
+    }
+    void windowBreakpoint()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, sideBySide);
+        Rig r;
+        QVERIFY(r.start());
+        CorreoAvisosView view(r.s.ctx);
+        view.resize(width, 800);
+        view.show();
+        QTRY_COMPARE(view.alertRows().size(), 3);
+        QCOMPARE(view.sideBySide(), sideBySide);
+        QCOMPARE(view.waitingCard()->y() == view.arrivalsCard()->y(), sideBySide);
+        if (sideBySide)
+            QVERIFY(qAbs(view.waitingCard()->width() - view.arrivalsCard()->width()) <= 1);
+        view.resize(width == 1100 ? 1099 : 1100, 800);
+        QCOMPARE(view.sideBySide(), !sideBySide);
+    }
+
+    // Ticks while shown; selecting another section stops the timer and removes the view.
+    void ticksEndWithTheSection()
+    {
+        CorreoAvisosView::setIntervaloPorDefectoMs(30);
+        Rig r;
+        QVERIFY(r.start());
+        DesktopShell shell(r.s.ctx);
+        shell.resize(1280, 800);
+        shell.show();
+        shell.select(shellSectionIndex(u"Correo"_s));
+        QPointer<CorreoAvisosView> view = qobject_cast<CorreoAvisosView *>(shell.sectionView());
+        QVERIFY(view);
+        QCOMPARE(view->refreshTimer().interval(), 30);
+        QTRY_VERIFY(r.fetches() >= 3);
+        shell.select(shellSectionIndex(u"Ideas"_s));
+        QVERIFY(view.isNull() || !view->refreshTimer().isActive());
+        QTRY_VERIFY(view.isNull());
+        const int after = r.fetches();
+        // Back to "Correo": a new view, which fetches at once.
+        CorreoAvisosView::setIntervaloPorDefectoMs(60000);
+        shell.select(shellSectionIndex(u"Correo"_s));
+        QTRY_COMPARE(r.fetches(), after + 1);
+    }
+
+    void gallery()
+    {
+        {
+            Rig r;
+            QVERIFY(r.start());
+            CorreoAvisosView view(r.s.ctx);
+            save(view, QSize(1280, 860), u"wide_with_data"_s);
+            QTRY_COMPARE(view.alertRows().size(), 3);
+            save(view, QSize(1280, 860), u"wide_with_data"_s);
+            save(view, QSize(900, 1300), u"narrow_with_data"_s);
+        }
+        {
+            Rig r;
+            QVERIFY(r.start(Json{{"avisos", Json::array()}}));
+            CorreoAvisosView view(r.s.ctx);
+            save(view, QSize(1280, 700), u"wide_empty"_s);
+            QTRY_COMPARE(r.s.f.finishedCount(kAvisosPath), 1);
+            save(view, QSize(1280, 700), u"wide_empty"_s);
+        }
+        {
+            Rig r;
+            QVERIFY(r.start(Json::object(), 500));
+            CorreoAvisosView view(r.s.ctx);
+            view.resize(900, 900);
+            view.show();
+            QTRY_COMPARE(r.s.f.finishedCount(kAvisosPath), 1);
+            save(view, QSize(900, 900), u"narrow_error"_s);
+        }
+    }
+};
+
+int main(int argc, char **argv)
+{
+    qputenv("TZ", "Europe/Madrid");
+    tzset();
+    QApplication app(argc, argv);
+    TestCorreoAvisosView test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_correo_avisos_view.moc"
