@@ -1,0 +1,143 @@
+#include "screens/files/files_format.h"
+
+#include "utils/clock.h"
+#include "utils/hora_corta.h"
+
+#include <QStringList>
+
+namespace tavik {
+
+namespace {
+
+// `bytes / unidad` with one decimal, halves up, worked out in integers so that no binary
+// fraction or printf rounding mode can change a tie.
+QString unDecimal(qint64 bytes, qint64 unidad)
+{
+    const qint64 decimas = (bytes * 10 * 2 + unidad) / (2 * unidad);  // round(bytes*10/unidad)
+    return QString::number(decimas / 10) + QLatin1Char('.') + QString::number(decimas % 10);
+}
+
+}  // namespace
+
+QString tamanoLegible(qint64 bytes)
+{
+    constexpr qint64 kKiB = 1024;
+    constexpr qint64 kMiB = 1024 * kKiB;
+    constexpr qint64 kGiB = 1024 * kMiB;
+    if (bytes < 1)
+        return QStringLiteral("—");
+    if (bytes < kKiB)
+        return QString::number(bytes) + QStringLiteral(" B");
+    if (bytes < kMiB)
+        return QString::number((bytes * 2 + kKiB) / (2 * kKiB)) + QStringLiteral(" KB");
+    if (bytes >= kGiB) {
+        // Tenths of a GiB without overflowing: split into whole GiB and the rest.
+        const qint64 enteros = bytes / kGiB;
+        const qint64 resto = bytes % kGiB;
+        qint64 decimas = enteros * 10 + (resto * 20 + kGiB) / (2 * kGiB);
+        return QString::number(decimas / 10) + QLatin1Char('.') + QString::number(decimas % 10)
+            + QStringLiteral(" GB");
+    }
+    return unDecimal(bytes, kMiB) + QStringLiteral(" MB");
+}
+
+QString cuandoLegible(const QDateTime &t, const QDate &hoy)
+{
+    static const char *const kMeses[] = {"ene", "feb", "mar", "abr", "may", "jun",
+                                         "jul", "ago", "sep", "oct", "nov", "dic"};
+    const QDateTime local = t.toLocalTime();
+    const QDate dia = local.date();
+    const qint64 n = dia.daysTo(hoy);
+    if (n == 0)
+        return QStringLiteral("Hoy, ") + horaCorta(local.time());
+    if (n == 1)
+        return QStringLiteral("Ayer, ") + horaCorta(local.time());
+    if (n >= 2 && n <= 6)
+        return QStringLiteral("Hace %1 días").arg(n);
+    QString texto = QString::number(dia.day()) + QLatin1Char(' ') + QLatin1String(kMeses[dia.month() - 1]);
+    if (dia.year() != hoy.year())
+        texto += QLatin1Char(' ') + QString::number(dia.year()).rightJustified(4, QLatin1Char('0'));
+    return texto;
+}
+
+QString cuandoLegible(const QDateTime &t)
+{
+    return cuandoLegible(t, Clock::current().now().toLocalTime().date());
+}
+
+QString tipoDe(const WsFile &f)
+{
+    switch (f.kind()) {
+    case WsKind::carpeta: return QStringLiteral("Carpeta");
+    case WsKind::documento: return QStringLiteral("Documento");
+    case WsKind::hoja: return QStringLiteral("Hoja de cálculo");
+    case WsKind::presentacion: return QStringLiteral("Presentación");
+    case WsKind::pdf: return QStringLiteral("PDF");
+    case WsKind::imagen: return QStringLiteral("Imagen");
+    case WsKind::audio: return QStringLiteral("Audio");
+    case WsKind::video: return QStringLiteral("Video");
+    case WsKind::nota: return QStringLiteral("Nota");
+    case WsKind::codigo: return QStringLiteral("Código");
+    case WsKind::otro: break;
+    }
+    const QString ext = f.ext();
+    return ext.isEmpty() ? QStringLiteral("Archivo") : ext.toUpper();
+}
+
+QString iconoDe(const WsFile &f)
+{
+    switch (f.kind()) {
+    case WsKind::carpeta: return QStringLiteral("folder");
+    case WsKind::documento: return QStringLiteral("description");
+    case WsKind::hoja: return QStringLiteral("table_chart");
+    case WsKind::presentacion: return QStringLiteral("slideshow");
+    case WsKind::pdf: return QStringLiteral("picture_as_pdf");
+    case WsKind::imagen: return QStringLiteral("image");
+    case WsKind::audio: return QStringLiteral("mic");
+    case WsKind::video: return QStringLiteral("movie");
+    case WsKind::nota: return QStringLiteral("sticky_note_2");
+    case WsKind::codigo: return QStringLiteral("code");
+    case WsKind::otro: break;
+    }
+    return QStringLiteral("insert_drive_file");
+}
+
+ColorRole rolColorDe(WsKind kind)
+{
+    switch (kind) {
+    case WsKind::carpeta: return ColorRole::Gold;
+    case WsKind::documento: return ColorRole::Sky;
+    case WsKind::hoja: return ColorRole::Success;
+    case WsKind::presentacion: return ColorRole::Warning;
+    case WsKind::pdf: return ColorRole::Error;
+    case WsKind::imagen: return ColorRole::Lavender;
+    case WsKind::audio: return ColorRole::Lavender;
+    case WsKind::video: return ColorRole::Sky;
+    case WsKind::nota: return ColorRole::Warning;
+    case WsKind::codigo: return ColorRole::TextMuted;
+    case WsKind::otro: break;
+    }
+    return ColorRole::TextMuted;
+}
+
+QColor colorDe(const WsFile &f)
+{
+    return color(rolColorDe(f.kind()));
+}
+
+QString _carpetaCorta(const QString &path)
+{
+    const int corte = path.lastIndexOf(QLatin1Char('/'));
+    QString carpeta = corte < 0 ? QString() : path.left(corte);
+    if (corte == 0)
+        carpeta = QStringLiteral("/");
+    // Segments of the folder, the root "/" counting as the first.
+    QStringList segmentos = carpeta.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const bool absoluta = carpeta.startsWith(QLatin1Char('/'));
+    const qsizetype cuenta = segmentos.size() + (absoluta ? 1 : 0);
+    if (cuenta > 3)
+        return QStringLiteral("…/") + segmentos.mid(segmentos.size() - 2).join(QLatin1Char('/'));
+    return carpeta;
+}
+
+}  // namespace tavik
