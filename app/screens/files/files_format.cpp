@@ -140,4 +140,104 @@ QString _carpetaCorta(const QString &path)
     return carpeta;
 }
 
+QString _limpiar(const QString &typed)
+{
+    QString out = typed.trimmed();
+    out.replace(QLatin1Char('/'), QLatin1Char('-'));
+    out.replace(QLatin1Char(':'), QLatin1Char('-'));
+    return out;
+}
+
+QString resumenBusqueda(qsizetype count, const QString &typed, WsScope scope)
+{
+    if (count == 0)
+        return QStringLiteral("Sin resultados para \"") + typed + QLatin1Char('"');
+    return QString::number(count) + QStringLiteral(" resultado") + (count == 1 ? QString() : QStringLiteral("s"))
+        + (scope == WsScope::maquina ? QStringLiteral(" en tus carpetas") : QStringLiteral(" en el workspace"));
+}
+
+QString textoTraidos(qsizetype count)
+{
+    if (count == 0)
+        return QStringLiteral("No trajiste nada.");
+    return QString::number(count) + QStringLiteral(" archivo") + (count == 1 ? QString() : QStringLiteral("s"))
+        + QStringLiteral(" en Recibidos.");
+}
+
+QStringList destinatarios(const QString &para)
+{
+    QStringList out;
+    QString p = para;
+    p.replace(QLatin1Char(';'), QLatin1Char(','));
+    for (const QString &piece : p.split(QLatin1Char(','))) {
+        const QString t = piece.trimmed();
+        if (!t.isEmpty())
+            out.append(t);
+    }
+    return out;
+}
+
+QList<ItemMenuArchivo> menuDe(const WsFile &f, bool dentro)
+{
+    QList<ItemMenuArchivo> items;
+    items.append({AccionArchivo::abrir, QStringLiteral("open_in_new"),
+                  f.isDir ? QStringLiteral("Abrir en Finder") : QStringLiteral("Abrir"), false, false});
+    items.append({AccionArchivo::revelar, QStringLiteral("folder_open"), QStringLiteral("Mostrar en Finder"), false, false});
+    items.append({AccionArchivo::copiarRuta, QStringLiteral("link"), QStringLiteral("Copiar ruta"), false, false});
+    if (!f.isDir)
+        items.append({AccionArchivo::correo, QStringLiteral("mail"), QStringLiteral("Enviar por correo"), false, false});
+    if (dentro) {
+        items.append({AccionArchivo::renombrar, QStringLiteral("drive_file_rename_outline"), QStringLiteral("Renombrar"),
+                      false, true});
+        items.append({AccionArchivo::borrar, QStringLiteral("delete"), QStringLiteral("Mandar a la Papelera"), true, false});
+    }
+    return items;
+}
+
+namespace {
+QStringList segmentosBajo(const QString &root, const QString &carpeta)
+{
+    if (carpeta.isEmpty())
+        return {};
+    QString rel = carpeta;
+    if (carpeta.startsWith(root + QLatin1Char('/')))
+        rel = carpeta.mid(root.size() + 1);
+    return rel.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+}  // namespace
+
+QList<Miga> migasDe(const QString &root, const QString &carpeta)
+{
+    const QStringList segs = segmentosBajo(root, carpeta);
+    QList<Miga> out;
+    out.append({QStringLiteral("Tavik"), QString(), segs.isEmpty()});
+    QString ruta = root;
+    for (int i = 0; i < segs.size(); ++i) {
+        ruta += QLatin1Char('/') + segs[i];
+        out.append({segs[i], ruta, i == segs.size() - 1});
+    }
+    return out;
+}
+
+QString tituloDe(const QString &carpeta)
+{
+    if (carpeta.isEmpty())
+        return QStringLiteral("Archivos");
+    return carpeta.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+}
+
+QString carpetaPadre(const QString &root, const QString &carpeta)
+{
+    const QStringList segs = segmentosBajo(root, carpeta);
+    if (segs.size() <= 1)
+        return QString();
+    return root + QLatin1Char('/') + segs.mid(0, segs.size() - 1).join(QLatin1Char('/'));
+}
+
+QString nombrePadre(const QString &root, const QString &carpeta)
+{
+    const QString padre = carpetaPadre(root, carpeta);
+    return padre.isEmpty() ? QStringLiteral("Tavik") : tituloDe(padre);
+}
+
 }  // namespace tavik

@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace tavik {
 
@@ -38,5 +39,49 @@ TAVIK_APP_EXPORT QColor colorDe(const WsFile &f);
 // The folder of `path` for a second line: "…/Documents/Proyectos" when it has more than three
 // segments (the root "/" counting as the first), else the folder itself ("/Users/usuario").
 TAVIK_APP_EXPORT QString _carpetaCorta(const QString &path);
+
+// A typed name made into a file name: trimmed, every "/" and ":" replaced by "-".
+TAVIK_APP_EXPORT QString _limpiar(const QString &typed);
+
+// The summary line of a search: "Sin resultados para \"<typed as typed>\"", or "1 resultado en el
+// workspace", "12 resultados en tus carpetas".
+TAVIK_APP_EXPORT QString resumenBusqueda(qsizetype count, const QString &typed, WsScope scope);
+// "No trajiste nada.", "1 archivo en Recibidos.", "3 archivos en Recibidos.".
+TAVIK_APP_EXPORT QString textoTraidos(qsizetype count);
+// The recipients of the mail dialog: split at "," and ";", trimmed, blank pieces dropped.
+TAVIK_APP_EXPORT QStringList destinatarios(const QString &para);
+
+// The row actions, in their declared order.
+enum class AccionArchivo { abrir, revelar, correo, renombrar, borrar, copiarRuta };
+
+struct TAVIK_APP_EXPORT ItemMenuArchivo {
+    AccionArchivo accion = AccionArchivo::abrir;
+    QString icono;
+    QString etiqueta;
+    bool peligro = false;         // drawn in red
+    bool separadorAntes = false;  // a line above it
+    bool operator==(const ItemMenuArchivo &) const = default;
+};
+
+// The row menu of an entry; `dentro`: the entry lies inside the workspace.
+TAVIK_APP_EXPORT QList<ItemMenuArchivo> menuDe(const WsFile &f, bool dentro);
+
+// One crumb of the trail: its label, the folder it opens ("" = the root), and whether it is the
+// current (last, not tappable) one.
+struct TAVIK_APP_EXPORT Miga {
+    QString etiqueta;
+    QString destino;
+    bool actual = false;
+    bool operator==(const Miga &) const = default;
+};
+
+// The trail for `carpeta` ("" = the root) under `root`: "Tavik", then one crumb per segment.
+TAVIK_APP_EXPORT QList<Miga> migasDe(const QString &root, const QString &carpeta);
+// "Archivos" at the root, else the folder's last segment.
+TAVIK_APP_EXPORT QString tituloDe(const QString &carpeta);
+// The folder one level up ("" when that is the root).
+TAVIK_APP_EXPORT QString carpetaPadre(const QString &root, const QString &carpeta);
+// The name the "Volver a" row shows: "Tavik" at the first level, else the parent's name.
+TAVIK_APP_EXPORT QString nombrePadre(const QString &root, const QString &carpeta);
 
 }  // namespace tavik
