@@ -20,6 +20,7 @@
 #include "theme/tavik_theme.h"
 #include "widgets/gold_button.h"
 #include "widgets/notice.h"
+#include "widgets/styled_label.h"
 #include "widgets/text_button.h"
 
 #include <QAbstractButton>
@@ -31,6 +32,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QTest>
 
 #include <ctime>
@@ -150,7 +152,7 @@ struct Rig {
         return n ? n->text() : QString();
     }
 
-    TestEnv env;
+    testing::TestEnv env;
     FakeHostPlatform platform;
     engine::ChannelRegistry registry;
     WorkspaceChannel channel{platform};
@@ -332,15 +334,15 @@ void TestArchivosView::menusPorTipo_data()
     QTest::addColumn<bool>("inside");
     QTest::addColumn<QStringList>("labels");
     QTest::newRow("carpeta dentro") << QStringLiteral("Notas") << true << true
-                                    << QStringList{"Abrir en Finder", "Mostrar en Finder", "Copiar ruta", "Renombrar",
-                                                   "Mandar a la Papelera"};
+                                    << QStringList{QStringLiteral("Abrir en Finder"), QStringLiteral("Mostrar en Finder"), QStringLiteral("Copiar ruta"), QStringLiteral("Renombrar"),
+                                                   QStringLiteral("Mandar a la Papelera")};
     QTest::newRow("archivo dentro") << QStringLiteral("Léeme.md") << false << true
-                                    << QStringList{"Abrir", "Mostrar en Finder", "Copiar ruta", "Enviar por correo",
-                                                   "Renombrar", "Mandar a la Papelera"};
+                                    << QStringList{QStringLiteral("Abrir"), QStringLiteral("Mostrar en Finder"), QStringLiteral("Copiar ruta"), QStringLiteral("Enviar por correo"),
+                                                   QStringLiteral("Renombrar"), QStringLiteral("Mandar a la Papelera")};
     QTest::newRow("archivo fuera") << QStringLiteral("../fuera.md") << false << false
-                                   << QStringList{"Abrir", "Mostrar en Finder", "Copiar ruta", "Enviar por correo"};
+                                   << QStringList{QStringLiteral("Abrir"), QStringLiteral("Mostrar en Finder"), QStringLiteral("Copiar ruta"), QStringLiteral("Enviar por correo")};
     QTest::newRow("marcado dentro pero fuera del root") << QStringLiteral("../otro.md") << false << true
-                                   << QStringList{"Abrir", "Mostrar en Finder", "Copiar ruta", "Enviar por correo"};
+                                   << QStringList{QStringLiteral("Abrir"), QStringLiteral("Mostrar en Finder"), QStringLiteral("Copiar ruta"), QStringLiteral("Enviar por correo")};
 }
 
 void TestArchivosView::menusPorTipo()
@@ -365,11 +367,11 @@ void TestArchivosView::renombrar_data()
     QTest::addColumn<QStringList>("names");   // the folder afterwards
     QTest::addColumn<bool>("error");
     QTest::newRow("barra y dos puntos") << QStringLiteral(" Acta 3/4: fin.txt ")
-                                        << QStringList{"Acta 3-4- fin.txt", "b.txt"} << false;
-    QTest::newRow("en blanco") << QStringLiteral("   ") << QStringList{"a.txt", "b.txt"} << false;
-    QTest::newRow("sobre otro") << QStringLiteral("b.txt") << QStringList{"a.txt", "b.txt"} << true;
-    QTest::newRow("el mismo") << QStringLiteral("a.txt") << QStringList{"a.txt", "b.txt"} << false;
-    QTest::newRow("sin extensión") << QStringLiteral("a") << QStringList{"a", "b.txt"} << false;
+                                        << QStringList{QStringLiteral("Acta 3-4- fin.txt"), QStringLiteral("b.txt")} << false;
+    QTest::newRow("en blanco") << QStringLiteral("   ") << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")} << false;
+    QTest::newRow("sobre otro") << QStringLiteral("b.txt") << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")} << true;
+    QTest::newRow("el mismo") << QStringLiteral("a.txt") << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")} << false;
+    QTest::newRow("sin extensión") << QStringLiteral("a") << QStringList{QStringLiteral("a"), QStringLiteral("b.txt")} << false;
 }
 
 void TestArchivosView::renombrar()
@@ -674,7 +676,7 @@ void TestArchivosView::traer()
     r.view->traer();
     QTRY_COMPARE(r.aviso(), QStringLiteral("2 archivos en Recibidos."));
     const QString dir = r.root() + QStringLiteral("/Recibidos");
-    QCOMPARE(QDir(dir).entryList(QDir::Files, QDir::Name), (QStringList{"foto 2.jpg", "foto.jpg"}));
+    QCOMPARE(QDir(dir).entryList(QDir::Files, QDir::Name), (QStringList{QStringLiteral("foto 2.jpg"), QStringLiteral("foto.jpg")}));
     QCOMPARE(leer(dir + QStringLiteral("/foto.jpg")), QByteArray("A"));
     QCOMPARE(leer(dir + QStringLiteral("/foto 2.jpg")), QByteArray("B"));
 }

@@ -44,12 +44,14 @@ void TestFilesFormat::tamano_data()
     QTest::newRow("justo bajo 1 MiB") << qint64(1048575) << u"1024 KB"_qs;
     QTest::newRow("1 MiB") << qint64(1048576) << u"1.0 MB"_qs;
     QTest::newRow("1.25 MiB empate sube") << qint64(1310720) << u"1.3 MB"_qs;
-    QTest::newRow("1.35 MiB sin bits") << qint64(1415577) << u"1.4 MB"_qs;
+    QTest::newRow("justo sobre 1.35 MiB") << qint64(1415578) << u"1.4 MB"_qs;
+    QTest::newRow("justo bajo 1.35 MiB") << qint64(1415577) << u"1.3 MB"_qs;
     QTest::newRow("1.5 MiB") << qint64(1572864) << u"1.5 MB"_qs;
     QTest::newRow("bajo empate") << qint64(1310719) << u"1.2 MB"_qs;
     QTest::newRow("casi 1 GiB redondea a 1024.0") << qint64(1073741823) << u"1024.0 MB"_qs;
     QTest::newRow("1 GiB") << qint64(1073741824) << u"1.0 GB"_qs;
-    QTest::newRow("1.05 GiB empate sube") << qint64(1127428915) << u"1.1 GB"_qs;
+    QTest::newRow("1.25 GiB empate sube") << qint64(1342177280) << u"1.3 GB"_qs;
+    QTest::newRow("bajo 1.05 GiB") << qint64(1127428915) << u"1.0 GB"_qs;
     QTest::newRow("5 GiB") << qint64(5368709120) << u"5.0 GB"_qs;
     QTest::newRow("2.5 GiB") << qint64(2684354560) << u"2.5 GB"_qs;
     QTest::newRow("sin separador de miles") << qint64(1024) * 1024 * 1024 * 1500 << u"1500.0 GB"_qs;
