@@ -189,7 +189,7 @@ PedirTextoDialog::PedirTextoDialog(QWidget *window, const QString &label, const 
     row->addWidget(m_accept);
     col->addLayout(row);
     connect(m_cancel, &QAbstractButton::clicked, this, [this] { dismiss(); });
-    connect(m_accept, &QAbstractButton::clicked, this, [this] { finish(text()); });
+    m_accept->setOnTap([this] { finish(text()); });
     if (m_line)
         m_line->selectAll();
     start(f);
@@ -288,7 +288,7 @@ EditorDialog::EditorDialog(QWidget *window, const QString &fileName, const QStri
     row->addWidget(m_save);
     col->addLayout(row);
     connect(m_close, &QAbstractButton::clicked, this, [this] { dismiss(); });
-    connect(m_save, &QAbstractButton::clicked, this, [this] { finish(m_editor->toPlainText()); });
+    m_save->setOnTap([this] { finish(m_editor->toPlainText()); });
     start(m_editor);
 }
 
@@ -378,7 +378,7 @@ CorreoDialog::CorreoDialog(QWidget *window, MailService *mail, const WsFile &fil
 
     connect(m_cancel, &QAbstractButton::clicked, this, [this] { dismiss(); });
     connect(m_draft, &QAbstractButton::clicked, this, [this] { mandar(false); });
-    connect(m_send, &QAbstractButton::clicked, this, [this] { mandar(true); });
+    m_send->setOnTap([this] { mandar(true); });
     connect(m_cuentasBox, &QComboBox::activated, this, [this](int i) {
         if (m_cuentas && i >= 0 && i < m_cuentas->size())
             m_elegida = m_cuentas->at(i);

@@ -143,7 +143,7 @@ public:
         setAccessibleName(m_label);
         setAccessibleDescription(m_sub);
         setAttribute(Qt::WA_Hover);
-        setMinimumWidth(m_sub.isEmpty() ? 200 : 280);
+        setMinimumWidth(m_sub.isEmpty() ? 200 : 330);
     }
     QSize sizeHint() const override
     {
