@@ -900,8 +900,10 @@ void ArchivosView::_rebuildHeader()
     _migas = migasDe(root, _carpeta);
     auto *layout = static_cast<QHBoxLayout *>(_trail->layout());
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
+        if (QWidget *w = item->widget()) {
+            w->hide();  // gone at once, deleted on the next turn (it may be the crumb just tapped)
+            w->deleteLater();
+        }
         delete item;
     }
     for (int i = 0; i < _migas.size(); ++i) {
