@@ -178,9 +178,14 @@ void Notice::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
+    // The dark fill sits on a dark page: a thin card border keeps its edge visible.
+    if (m_kind == NoticeKind::Dark)
+        p.setPen(QPen(tavik::color(ColorRole::CardBorder), 1));
+    else
+        p.setPen(Qt::NoPen);
     p.setBrush(fillColor());
-    p.drawRoundedRect(QRectF(rect()), ThemeMetrics::noticeRadius, ThemeMetrics::noticeRadius);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), ThemeMetrics::noticeRadius,
+                      ThemeMetrics::noticeRadius);
 }
 
 }  // namespace tavik
