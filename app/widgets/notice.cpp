@@ -184,8 +184,8 @@ void Notice::paintEvent(QPaintEvent *)
     else
         p.setPen(Qt::NoPen);
     p.setBrush(fillColor());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), ThemeMetrics::noticeRadius,
-                      ThemeMetrics::noticeRadius);
+    const QRectF box = m_kind == NoticeKind::Dark ? QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5) : QRectF(rect());
+    p.drawRoundedRect(box, ThemeMetrics::noticeRadius, ThemeMetrics::noticeRadius);
 }
 
 }  // namespace tavik
