@@ -3,7 +3,6 @@
 // alive, a pushed status updating the sidebar without touching the section view, the figure's
 // size by the window's height, and the footer's pages through the URL launcher.
 
-#include "screens/files/archivos_view.h"
 #include "screens/shell/desktop_shell.h"
 #include "screens/shell/shell_nav_item.h"
 #include "screens/shell/shell_placeholder.h"
@@ -48,7 +47,7 @@ struct ClockGuard {
 int liveSectionViews(const DesktopShell &shell)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return shell.findChildren<ShellPlaceholder *>().size() + shell.findChildren<tavik::ArchivosView *>().size();
+    return shell.findChildren<ShellPlaceholder *>().size();
 }
 
 }  // namespace
@@ -377,9 +376,7 @@ void TestDesktopShell::selectingThroughDesktopNav()
     shell.show();
     DesktopNav::instancia().abrir(destino, Json{{"fecha", "2026-03-20"}, {"vista", "semana"}});
     QCOMPARE(shell.selectedLabel(), label);
-    // Sections still waiting for their screen show the placeholder with their label.
-    if (auto *placeholder = qobject_cast<ShellPlaceholder *>(shell.sectionView()))
-        QCOMPARE(placeholder->label(), label);
+    QCOMPARE(qobject_cast<ShellPlaceholder *>(shell.sectionView())->label(), label);
     QCOMPARE(liveSectionViews(shell), 1);
     // The date and view are left for the planner.
     QVERIFY(DesktopNav::instancia().fecha().has_value());

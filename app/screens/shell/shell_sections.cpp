@@ -1,7 +1,6 @@
 #include "screens/shell/shell_sections.h"
 
 #include "screens/shell/desktop_shell.h"
-#include "screens/files/archivos_view.h"
 #include "screens/ideas/ideas_screen.h"
 #include "screens/shell/shell_placeholder.h"
 
@@ -17,8 +16,7 @@ const QList<ShellSection> &shellSections()
         {QStringLiteral("Finanzas"), QStringLiteral("account_balance_wallet"), IconStyle::Outlined, false, {}},
         {QStringLiteral("Ideas"), QStringLiteral("lightbulb_outline"), IconStyle::Rounded, false,
          [](AppContext &c, QWidget *p) -> QWidget * { return new IdeasScreen(c, p); }},
-        {QStringLiteral("Archivos"), QStringLiteral("folder"), IconStyle::Outlined, true,
-         [](AppContext &c, QWidget *p) -> QWidget * { return new ArchivosView(c, p); }},
+        {QStringLiteral("Archivos"), QStringLiteral("folder"), IconStyle::Outlined, true, {}},
         {QStringLiteral("Multimedia"), QStringLiteral("library_music"), IconStyle::Rounded, false, {}},
         {QStringLiteral("Tavik Store"), QStringLiteral("storefront"), IconStyle::Rounded, false, {}},
         {QStringLiteral("Ajustes"), QStringLiteral("settings"), IconStyle::Rounded, false, {}},
