@@ -37,7 +37,17 @@ Notice *Notice::post(QWidget *anchor, const QString &text, NoticeKind kind, int 
     QWidget *window = anchor->window();
     if (Notice *old = current(window))
         old->dismiss();
-    return new Notice(window, text, kind, durationMs < 0 ? g_defaultDurationMs : durationMs);
+    return new Notice(window, text, kind, durationMs < 0 ? g_defaultDurationMs : durationMs, 0);
+}
+
+Notice *Notice::postWidth(QWidget *anchor, const QString &text, NoticeKind kind, int width, int durationMs)
+{
+    if (!anchor)
+        return nullptr;
+    QWidget *window = anchor->window();
+    if (Notice *old = current(window))
+        old->dismiss();
+    return new Notice(window, text, kind, durationMs < 0 ? g_defaultDurationMs : durationMs, std::max(0, width));
 }
 
 Notice *Notice::current(QWidget *widget)
@@ -52,8 +62,8 @@ Notice *Notice::current(QWidget *widget)
     return nullptr;
 }
 
-Notice::Notice(QWidget *window, const QString &text, NoticeKind kind, int durationMs)
-    : QWidget(window), m_kind(kind), m_duration(durationMs),
+Notice::Notice(QWidget *window, const QString &text, NoticeKind kind, int durationMs, int width)
+    : QWidget(window), m_kind(kind), m_duration(durationMs), m_width(width),
       m_label(new StyledLabel(text, textStyle(TextRole::NoticeLabel).withColor(textColor()), this)),
       m_action(new TextButton(QString(), this))
 {
@@ -89,6 +99,8 @@ QColor Notice::fillColor() const
         return tavik::color(ColorRole::Error);
     case NoticeKind::Success:
         return tavik::color(ColorRole::Success);
+    case NoticeKind::Dark:
+        return tavik::color(ColorRole::FieldFill);
     case NoticeKind::Info:
         break;
     }
@@ -102,6 +114,8 @@ QColor Notice::textColor() const
         return tavik::color(ColorRole::OnError);
     case NoticeKind::Success:
         return tavik::color(ColorRole::OnSuccess);
+    case NoticeKind::Dark:
+        return tavik::color(ColorRole::TextPrimary);
     case NoticeKind::Info:
         break;
     }
@@ -139,7 +153,8 @@ void Notice::relayout()
     QWidget *window = parentWidget();
     if (!window)
         return;
-    const int w = std::max(0, std::min(kMaxWidth, window->width() - 2 * kMargin));
+    const int wanted = m_width > 0 ? m_width : kMaxWidth;
+    const int w = std::max(0, std::min(wanted, window->width() - 2 * kMargin));
     const int actionW = m_action->isHidden() ? 0 : m_action->sizeHint().width() + 8;
     const int textW = std::max(1, w - 2 * kPadX - actionW);
     const int textH = m_label->heightForWidth(textW);
@@ -163,9 +178,14 @@ void Notice::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
+    // The dark fill sits on a dark page: a thin card border keeps its edge visible.
+    if (m_kind == NoticeKind::Dark)
+        p.setPen(QPen(tavik::color(ColorRole::CardBorder), 1));
+    else
+        p.setPen(Qt::NoPen);
     p.setBrush(fillColor());
-    p.drawRoundedRect(QRectF(rect()), ThemeMetrics::noticeRadius, ThemeMetrics::noticeRadius);
+    const QRectF box = m_kind == NoticeKind::Dark ? QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5) : QRectF(rect());
+    p.drawRoundedRect(box, ThemeMetrics::noticeRadius, ThemeMetrics::noticeRadius);
 }
 
 }  // namespace tavik

@@ -17,7 +17,9 @@ namespace tavik {
 class StyledLabel;
 class TextButton;
 
-enum class NoticeKind { Info, Error, Success };
+// Info: light fill, dark text. Dark: the dark field fill with white text (the Files screen's
+// notices). Error: red. Success: green.
+enum class NoticeKind { Info, Error, Success, Dark };
 
 class TAVIK_APP_EXPORT Notice : public QWidget
 {
@@ -28,6 +30,13 @@ public:
     // default duration. Answers nullptr when `anchor` is null.
     static Notice *post(QWidget *anchor, const QString &text, NoticeKind kind = NoticeKind::Info,
                         int durationMs = -1);
+    // The same at a fixed width (narrowed to fit the window): the Files screen's notices use
+    // kWidthAviso, kWidthAnclar and kWidthCorreo.
+    static Notice *postWidth(QWidget *anchor, const QString &text, NoticeKind kind, int width, int durationMs = -1);
+    static constexpr int kWidthAviso = 520;
+    static constexpr int kWidthAnclar = 560;
+    static constexpr int kWidthCorreo = 460;
+
     // The notice showing in the window that holds `widget`, or nullptr.
     static Notice *current(QWidget *widget);
 
@@ -36,6 +45,8 @@ public:
     static void setDefaultDurationMs(int ms);
 
     QString text() const;
+    // The width asked for; 0 means as wide as the window allows, up to 560.
+    int requestedWidth() const { return m_width; }
     NoticeKind kind() const { return m_kind; }
     int durationMs() const { return m_duration; }
     bool isShowing() const { return m_showing; }
@@ -55,11 +66,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    Notice(QWidget *window, const QString &text, NoticeKind kind, int durationMs);
+    Notice(QWidget *window, const QString &text, NoticeKind kind, int durationMs, int width);
     void relayout();
 
     NoticeKind m_kind;
     int m_duration;
+    int m_width = 0;
     bool m_showing = true;
     StyledLabel *m_label;
     TextButton *m_action;

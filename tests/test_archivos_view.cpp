@@ -1,0 +1,768 @@
+// The Files screen offscreen over a real workspace in a private home, the host's side of the
+// workspace channel on a fake platform, a fake Mail and the image service against the fake web
+// service: listing and trail, the search's wait and stale answers, row menus, renames, the
+// editor's refusal of non-UTF-8 text, the mail dialog, new documents, images and import.
+
+#include "app_context.h"
+#include "data/doc_templates.h"
+#include "engine/host_context.h"
+#include "engine/method_channel.h"
+#include "host/workspace_channel.h"
+#include "screens/files/archivos_dialogos.h"
+#include "screens/files/archivos_view.h"
+#include "services/http/tavik_http.h"
+#include "services/mail/mail_service.h"
+#include "services/workspace/imagen_service.h"
+#include "services/workspace/workspace_service.h"
+#include "tests/support/fake_host_platform.h"
+#include "tests/support/fake_service.h"
+#include "tests/support/test_env.h"
+#include "theme/tavik_theme.h"
+#include "widgets/gold_button.h"
+#include "widgets/notice.h"
+#include "widgets/styled_label.h"
+#include "widgets/text_button.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTest>
+
+#include <ctime>
+#include <memory>
+
+using namespace tavik;
+using tavik::testing::FakeHostPlatform;
+
+namespace {
+
+QByteArray leer(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void escribir(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray png()
+{
+    QImage image(24, 16, QImage::Format_ARGB32);
+    image.fill(QColor(200, 120, 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class FakeMail : public MailService {
+public:
+    using MailService::MailService;
+    std::optional<MailRespuesta<QList<CuentaCorreo>>> cuentasAnswer = MailRespuesta<QList<CuentaCorreo>>::exito({});
+    MailRespuesta<Nada> redactarAnswer = MailRespuesta<Nada>::exito(Nada{});
+    struct Llamada {
+        QStringList para;
+        QString asunto, cuerpo, remitente;
+        bool enviar;
+        QStringList adjuntos;
+    };
+    QList<Llamada> llamadas;
+
+    void cuentas(QObject *context, Fin<QList<CuentaCorreo>> done) override
+    {
+        if (!cuentasAnswer)
+            return;
+        const auto a = *cuentasAnswer;
+        QTimer::singleShot(0, context ? context : this, [a, done] { done(a); });
+    }
+    void redactar(const QStringList &para, const QString &asunto, const QString &cuerpo, const QString &remitente,
+                  bool enviar, const QStringList &adjuntos, QObject *context, Fin<Nada> done) override
+    {
+        llamadas.append({para, asunto, cuerpo, remitente, enviar, adjuntos});
+        const auto a = redactarAnswer;
+        QTimer::singleShot(0, context ? context : this, [a, done] { done(a); });
+    }
+    void buscarContacto(const QString &, QObject *, Fin<QString>) override {}
+    void buscarTelefono(const QString &, QObject *, Fin<TelefonoContacto>) override {}
+    void abrirAjustesDeAutomatizacion(QObject *, std::function<void()>) override {}
+};
+
+struct Rig {
+    Rig()
+    {
+        channel.registerOn(&registry);
+        WorkspaceService::Settings s;
+        s.demoraMs = 20;
+        ws = std::make_unique<WorkspaceService>(nullptr, CanalWorkspace(&registry), nullptr, s);
+        bool done = false;
+        ws->init([&] { done = true; });
+        QTest::qWaitFor([&] { return done; }, 5000);
+        ctx.workspace = ws.get();
+        ctx.mail = &mail;
+        view = std::make_unique<ArchivosView>(ctx);
+        view->setEsperaMs(30);
+        view->resize(1100, 720);
+        view->show();
+    }
+    QString root() const { return ws->root(); }
+    bool refrescar()
+    {
+        bool done = false;
+        ws->refrescar([&] { done = true; });
+        return QTest::qWaitFor([&] { return done; }, 5000);
+    }
+    WsFile fila(const QString &name) const
+    {
+        for (const WsFile &f : view->filas())
+            if (f.name() == name)
+                return f;
+        return {};
+    }
+    QStringList nombres() const
+    {
+        QStringList out;
+        for (const WsFile &f : view->filas())
+            out.append(f.name());
+        return out;
+    }
+    template<typename T>
+    T *dialogo() const
+    {
+        for (T *d : view->window()->findChildren<T *>())
+            if (d->isOpen())
+                return d;
+        return nullptr;
+    }
+    QString aviso() const
+    {
+        Notice *n = Notice::current(view.get());
+        return n ? n->text() : QString();
+    }
+
+    testing::TestEnv env;
+    FakeHostPlatform platform;
+    engine::ChannelRegistry registry;
+    WorkspaceChannel channel{platform};
+    std::unique_ptr<WorkspaceService> ws;
+    FakeMail mail;
+    AppContext ctx;
+    std::unique_ptr<ArchivosView> view;
+};
+
+QStringList etiquetasMenu(QWidget *menu)
+{
+    QStringList out;
+    for (QAbstractButton *b : menu->findChildren<QAbstractButton *>())
+        out.append(b->accessibleName());
+    return out;
+}
+
+QString galleryDir()
+{
+    const QByteArray buildDir = qgetenv("TAVIK_TEST_BUILD_DIR");
+    const QString base = buildDir.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(buildDir);
+    const QString dir = QDir(base).filePath(QStringLiteral("gallery/files"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void save(QWidget *w, const QString &name)
+{
+    QApplication::processEvents();
+    w->grab().save(galleryDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+}  // namespace
+
+class TestArchivosView : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Notice::setDefaultDurationMs(60000); }
+    void listadoYMigas();
+    void busquedaEsperaYRespuestaVieja();
+    void alcance();
+    void menusPorTipo_data();
+    void menusPorTipo();
+    void renombrar_data();
+    void renombrar();
+    void noUtf8NoSeAbre();
+    void editorGuarda();
+    void correo_data();
+    void correo();
+    void correoEnvioYBorrador();
+    void correoFalloGuardaLoEscrito();
+    void plantillas_data();
+    void plantillas();
+    void dosCreacionesALaVez();
+    void imagen();
+    void traer();
+    void gallery();
+};
+
+void TestArchivosView::listadoYMigas()
+{
+    Rig r;
+    escribir(r.root() + QStringLiteral("/Notas/Sub/hondo.md"), "x");
+    escribir(r.root() + QStringLiteral("/Notas/acta.md"), "hola");
+    QVERIFY(r.refrescar());
+    QVERIFY(r.nombres().contains(QStringLiteral("Notas")));
+    QVERIFY(r.nombres().contains(QStringLiteral("Léeme.md")));
+    QCOMPARE(r.view->titulo(), QStringLiteral("Archivos"));
+    QCOMPARE(r.view->textoVolver(), QString());
+    QCOMPARE(r.view->resumen(), QString());
+
+    r.view->abrirFila(r.fila(QStringLiteral("Notas")));
+    QCOMPARE(r.view->titulo(), QStringLiteral("Notas"));
+    QCOMPARE(r.view->migas(), (QList<Miga>{{QStringLiteral("Tavik"), QString(), false},
+                                          {QStringLiteral("Notas"), r.root() + QStringLiteral("/Notas"), true}}));
+    QCOMPARE(r.view->textoVolver(), QStringLiteral("Volver a Tavik"));
+    QVERIFY(r.nombres().contains(QStringLiteral("acta.md")));
+
+    r.view->abrirFila(r.fila(QStringLiteral("Sub")));
+    QCOMPARE(r.view->textoVolver(), QStringLiteral("Volver a Notas"));
+    QCOMPARE(r.view->migas().size(), 3);
+    QCOMPARE(r.nombres(), QStringList{QStringLiteral("hondo.md")});
+    r.view->subir();
+    QCOMPARE(r.view->titulo(), QStringLiteral("Notas"));
+    r.view->subir();
+    QCOMPARE(r.view->titulo(), QStringLiteral("Archivos"));
+
+    r.view->abrirFila(r.fila(QStringLiteral("Ideas")));
+    QVERIFY(r.view->vacioVisible());
+    QCOMPARE(r.view->textosVacio(),
+             (QStringList{QStringLiteral("Todavía no hay nada acá"),
+                          QStringLiteral("Crea algo con \"Nuevo\" o traé archivos de otras carpetas.\n") + r.root()}));
+}
+
+void TestArchivosView::busquedaEsperaYRespuestaVieja()
+{
+    Rig r;
+    struct Pedido {
+        QString texto;
+        WsScope scope;
+        std::function<void(const QList<WsFile> &)> done;
+    };
+    QList<Pedido> pedidos;
+    r.view->setBuscador([&](const QString &t, WsScope s, QObject *, std::function<void(const QList<WsFile> &)> d) {
+        pedidos.append({t, s, std::move(d)});
+    });
+    QLineEdit *campo = r.view->campoBusqueda();
+    // Typed and erased within the wait: no search at all.
+    QTest::keyClicks(campo, QStringLiteral("ab"));
+    QVERIFY(r.view->buscando());
+    QTest::keyClick(campo, Qt::Key_Backspace);
+    QTest::keyClick(campo, Qt::Key_Backspace);
+    QVERIFY(!r.view->buscando());
+    QTest::qWait(120);
+    QCOMPARE(pedidos.size(), 0);
+    QVERIFY(!r.view->resultados());
+
+    // Two searches; the first answer arrives last and is dropped.
+    QTest::keyClicks(campo, QStringLiteral("le"));
+    QTRY_COMPARE(pedidos.size(), 1);
+    QCOMPARE(pedidos[0].texto, QStringLiteral("le"));
+    QTest::keyClicks(campo, QStringLiteral("e"));
+    QTRY_COMPARE(pedidos.size(), 2);
+    WsFile hit;
+    hit.path = r.root() + QStringLiteral("/Léeme.md");
+    hit.insideWorkspace = true;
+    pedidos[1].done({hit});
+    QCOMPARE(r.view->filas(), QList<WsFile>{hit});
+    QCOMPARE(r.view->resumen(), QStringLiteral("1 resultado en el workspace"));
+    pedidos[0].done({});
+    QCOMPARE(r.view->filas(), QList<WsFile>{hit});
+    QVERIFY(!r.view->buscando());
+
+    // Erasing while an answer is on its way: back to the folder, the answer is dropped.
+    QTest::keyClicks(campo, QStringLiteral("x"));
+    QTRY_COMPARE(pedidos.size(), 3);
+    campo->selectAll();
+    QTest::keyClick(campo, Qt::Key_Delete);
+    pedidos[2].done({});
+    QVERIFY(!r.view->resultados());
+
+    // No hits, typed with leading spaces: the spaces stay inside the quotes.
+    QTest::keyClicks(campo, QStringLiteral("  zz"));
+    QTRY_COMPARE(pedidos.size(), 4);
+    pedidos[3].done({});
+    QCOMPARE(r.view->resumen(), QStringLiteral("Sin resultados para \"  zz\""));
+    QVERIFY(r.view->vacioVisible());
+    QCOMPARE(r.view->textosVacio().first(), QStringLiteral("Nada con ese nombre"));
+}
+
+void TestArchivosView::alcance()
+{
+    Rig r;
+    int llamadas = 0;
+    WsScope ultima = WsScope::workspace;
+    r.view->setBuscador([&](const QString &, WsScope s, QObject *, std::function<void(const QList<WsFile> &)> d) {
+        ++llamadas;
+        ultima = s;
+        d({});
+    });
+    r.view->setAlcance(WsScope::maquina);
+    QCOMPARE(llamadas, 0);
+    QCOMPARE(r.view->campoBusqueda()->placeholderText(), QStringLiteral("Buscar en mis carpetas"));
+    QCOMPARE(r.view->tooltipAlcance(),
+             QStringLiteral("Buscando en tus carpetas. Lo que esté fuera del workspace, Tavik lo abre pero no lo toca."));
+    QTest::keyClicks(r.view->campoBusqueda(), QStringLiteral("plan"));
+    QTRY_COMPARE(llamadas, 1);
+    r.view->setAlcance(WsScope::workspace);
+    QCOMPARE(llamadas, 2);  // at once, no wait
+    QCOMPARE(ultima, WsScope::workspace);
+    QCOMPARE(r.view->tooltipAlcance(), QStringLiteral("Buscando solo en ~/Tavik"));
+    QCOMPARE(r.view->resumen(), QStringLiteral("Sin resultados para \"plan\""));
+}
+
+void TestArchivosView::menusPorTipo_data()
+{
+    QTest::addColumn<QString>("rel");
+    QTest::addColumn<bool>("isDir");
+    QTest::addColumn<bool>("inside");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("carpeta dentro") << QStringLiteral("Notas") << true << true
+                                    << QStringList{QStringLiteral("Abrir en Finder"), QStringLiteral("Mostrar en Finder"), QStringLiteral("Copiar ruta"), QStringLiteral("Renombrar"),
+                                                   QStringLiteral("Mandar a la Papelera")};
+    QTest::newRow("archivo dentro") << QStringLiteral("Léeme.md") << false << true
+                                    << QStringList{QStringLiteral("Abrir"), QStringLiteral("Mostrar en Finder"), QStringLiteral("Copiar ruta"), QStringLiteral("Enviar por correo"),
+                                                   QStringLiteral("Renombrar"), QStringLiteral("Mandar a la Papelera")};
+    QTest::newRow("archivo fuera") << QStringLiteral("../fuera.md") << false << false
+                                   << QStringList{QStringLiteral("Abrir"), QStringLiteral("Mostrar en Finder"), QStringLiteral("Copiar ruta"), QStringLiteral("Enviar por correo")};
+    QTest::newRow("marcado dentro pero fuera del root") << QStringLiteral("../otro.md") << false << true
+                                   << QStringList{QStringLiteral("Abrir"), QStringLiteral("Mostrar en Finder"), QStringLiteral("Copiar ruta"), QStringLiteral("Enviar por correo")};
+}
+
+void TestArchivosView::menusPorTipo()
+{
+    QFETCH(QString, rel);
+    QFETCH(bool, isDir);
+    QFETCH(bool, inside);
+    QFETCH(QStringList, labels);
+    Rig r;
+    WsFile f;
+    f.path = QDir::cleanPath(r.root() + QLatin1Char('/') + rel);
+    f.isDir = isDir;
+    f.insideWorkspace = inside;
+    QWidget *menu = r.view->abrirMenu(f, QPoint(10, 10));
+    QCOMPARE(etiquetasMenu(menu), labels);
+    menu->close();
+}
+
+void TestArchivosView::renombrar_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("names");   // the folder afterwards
+    QTest::addColumn<bool>("error");
+    QTest::newRow("barra y dos puntos") << QStringLiteral(" Acta 3/4: fin.txt ")
+                                        << QStringList{QStringLiteral("Acta 3-4- fin.txt"), QStringLiteral("b.txt")} << false;
+    QTest::newRow("en blanco") << QStringLiteral("   ") << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")} << false;
+    QTest::newRow("sobre otro") << QStringLiteral("b.txt") << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")} << true;
+    QTest::newRow("el mismo") << QStringLiteral("a.txt") << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")} << false;
+    QTest::newRow("sin extensión") << QStringLiteral("a") << QStringList{QStringLiteral("a"), QStringLiteral("b.txt")} << false;
+}
+
+void TestArchivosView::renombrar()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, names);
+    QFETCH(bool, error);
+    Rig r;
+    const QString dir = r.root() + QStringLiteral("/Notas");
+    escribir(dir + QStringLiteral("/a.txt"), "AAA");
+    escribir(dir + QStringLiteral("/b.txt"), "BBB");
+    QVERIFY(r.refrescar());
+    r.view->abrirCarpeta(dir);
+    r.view->accion(AccionArchivo::renombrar, r.fila(QStringLiteral("a.txt")));
+    auto *d = r.dialogo<PedirTextoDialog>();
+    QVERIFY(d);
+    QCOMPARE(d->text(), QStringLiteral("a.txt"));
+    d->setText(typed);
+    d->acceptButton()->click();
+    if (error)
+        QTRY_VERIFY(!r.aviso().isEmpty());
+    QTRY_COMPARE(QDir(dir).entryList(QDir::Files, QDir::Name), names);
+    QTest::qWait(50);
+    QCOMPARE(QDir(dir).entryList(QDir::Files, QDir::Name), names);
+    if (error) {
+        QCOMPARE(Notice::current(r.view.get())->kind(), NoticeKind::Error);
+        QCOMPARE(leer(dir + QStringLiteral("/a.txt")), QByteArray("AAA"));
+        QCOMPARE(leer(dir + QStringLiteral("/b.txt")), QByteArray("BBB"));
+    } else {
+        QCOMPARE(r.aviso(), QString());
+    }
+}
+
+void TestArchivosView::noUtf8NoSeAbre()
+{
+    Rig r;
+    const QString path = r.root() + QStringLiteral("/Notas/latin.txt");
+    const QByteArray latin1("caf\xe9 ma\xf1" "ana\n");
+    escribir(path, latin1);
+    QVERIFY(r.refrescar());
+    r.view->abrirCarpeta(r.root() + QStringLiteral("/Notas"));
+    r.view->abrirFila(r.fila(QStringLiteral("latin.txt")));
+    QTRY_VERIFY(r.aviso().startsWith(QStringLiteral("No se pudo leer: ")));
+    QCOMPARE(Notice::current(r.view.get())->kind(), NoticeKind::Error);
+    QVERIFY(!r.dialogo<EditorDialog>());
+    QCOMPARE(leer(path), latin1);
+}
+
+void TestArchivosView::editorGuarda()
+{
+    Rig r;
+    const QString path = r.root() + QStringLiteral("/Notas/n.md");
+    escribir(path, "uno ñ\n");
+    QVERIFY(r.refrescar());
+    r.view->editar(path);
+    QTRY_VERIFY(r.dialogo<EditorDialog>());
+    auto *e = r.dialogo<EditorDialog>();
+    QCOMPARE(e->editor()->toPlainText(), QStringLiteral("uno ñ\n"));
+    QCOMPARE(e->editor()->font().family(), textStyle(TextRole::Mono).font().family());
+    e->closeButton()->click();
+    QTest::qWait(30);
+    QCOMPARE(r.aviso(), QString());
+    r.view->editar(path);
+    QTRY_VERIFY(r.dialogo<EditorDialog>());
+    e = r.dialogo<EditorDialog>();
+    e->editor()->setPlainText(QStringLiteral("dos ñ\n"));
+    e->saveButton()->click();
+    QTRY_COMPARE(r.aviso(), QStringLiteral("Guardado."));
+    QCOMPARE(leer(path), QByteArray("dos \xc3\xb1\n"));
+}
+
+void TestArchivosView::correo_data()
+{
+    QTest::addColumn<int>("cuentas");
+    QTest::addColumn<bool>("noDisponible");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("ninguna") << 0 << false << QStringLiteral("Mail no tiene cuentas configuradas.");
+    QTest::newRow("una") << 1 << false << QString();
+    QTest::newRow("dos") << 2 << false << QString();
+    QTest::newRow("no disponible") << 0 << true << QStringLiteral("Solo disponible en macOS.");
+}
+
+void TestArchivosView::correo()
+{
+    QFETCH(int, cuentas);
+    QFETCH(bool, noDisponible);
+    QFETCH(QString, error);
+    Rig r;
+    QList<CuentaCorreo> lista;
+    for (int i = 0; i < cuentas; ++i)
+        lista.append({QStringLiteral("Cuenta %1").arg(i), QStringLiteral("c%1@x.com").arg(i)});
+    r.mail.cuentasAnswer = noDisponible ? MailRespuesta<QList<CuentaCorreo>>::noDisp(MailNoDisponible(MailService::kSoloMacOS))
+                                        : MailRespuesta<QList<CuentaCorreo>>::exito(lista);
+    WsFile f = r.fila(QStringLiteral("Léeme.md"));
+    r.view->accion(AccionArchivo::correo, f);
+    auto *d = r.dialogo<CorreoDialog>();
+    QVERIFY(d);
+    QVERIFY(d->loadingBar()->isVisible());
+    QVERIFY(!d->sendButton()->isEnabled());
+    QTRY_VERIFY(d->cuentas().has_value());
+    QVERIFY(!d->loadingBar()->isVisible());
+    QCOMPARE(d->asunto()->text(), QStringLiteral("Léeme.md"));
+    QCOMPARE(d->cuerpo()->toPlainText(), QStringLiteral("Te comparto Léeme.md.\n"));
+    QCOMPARE(d->errorLabel()->isVisible(), !error.isEmpty());
+    QCOMPARE(d->errorLabel()->text(), error);
+    QCOMPARE(d->sendButton()->isEnabled(), cuentas > 0);
+    QCOMPARE(d->draftButton()->isEnabled(), cuentas > 0);
+    QCOMPARE(d->desde()->isVisible(), cuentas == 1);
+    if (cuentas == 1)
+        QCOMPARE(d->desde()->text(), QStringLiteral("Desde c0@x.com"));
+    QCOMPARE(d->cuentasBox()->isVisible(), cuentas == 2);
+    if (cuentas == 2) {
+        QCOMPARE(d->cuentasBox()->currentText(), QStringLiteral("Cuenta 0 · c0@x.com"));
+        QCOMPARE(d->elegida()->direccion, QStringLiteral("c0@x.com"));
+    }
+    d->cancelButton()->click();
+    QVERIFY(!d->isOpen());
+    QCOMPARE(r.mail.llamadas.size(), 0);
+}
+
+void TestArchivosView::correoEnvioYBorrador()
+{
+    for (const bool enviar : {true, false}) {
+        Rig r;
+        r.mail.cuentasAnswer = MailRespuesta<QList<CuentaCorreo>>::exito(
+            {{QStringLiteral("Casa"), QStringLiteral("yo@casa.com")}, {QStringLiteral("Obra"), QStringLiteral("yo@obra.com")}});
+        WsFile f = r.fila(QStringLiteral("Léeme.md"));
+        r.view->accion(AccionArchivo::correo, f);
+        auto *d = r.dialogo<CorreoDialog>();
+        QTRY_VERIFY(d->cuentas().has_value());
+        d->cuentasBox()->setCurrentIndex(1);
+        emit d->cuentasBox()->activated(1);
+        d->para()->setText(QStringLiteral(" a@x.com ; ,b@y.com,"));
+        (enviar ? static_cast<QAbstractButton *>(d->sendButton()) : d->draftButton())->click();
+        QTRY_COMPARE(r.mail.llamadas.size(), 1);
+        const auto &l = r.mail.llamadas.first();
+        QCOMPARE(l.para, (QStringList{QStringLiteral("a@x.com"), QStringLiteral("b@y.com")}));
+        QCOMPARE(l.remitente, QStringLiteral("yo@obra.com"));
+        QCOMPARE(l.enviar, enviar);
+        QCOMPARE(l.adjuntos, QStringList{f.path});
+        QCOMPARE(l.asunto, QStringLiteral("Léeme.md"));
+        QTRY_VERIFY(!r.dialogo<CorreoDialog>());
+        QCOMPARE(r.aviso(), enviar ? QStringLiteral("Enviado desde yo@obra.com.") : QStringLiteral("Borrador abierto en Mail."));
+        QCOMPARE(Notice::current(r.view.get())->requestedWidth(), 460);
+    }
+}
+
+void TestArchivosView::correoFalloGuardaLoEscrito()
+{
+    Rig r;
+    r.mail.cuentasAnswer = MailRespuesta<QList<CuentaCorreo>>::exito({{QStringLiteral("Casa"), QStringLiteral("yo@casa.com")}});
+    r.mail.redactarAnswer = MailRespuesta<Nada>::noDisp(MailNoDisponible(QStringLiteral("Mail no está abierto.")));
+    r.view->accion(AccionArchivo::correo, r.fila(QStringLiteral("Léeme.md")));
+    auto *d = r.dialogo<CorreoDialog>();
+    QTRY_VERIFY(d->sendButton()->isEnabled());
+    d->para()->setText(QStringLiteral("a@x.com"));
+    d->asunto()->setText(QStringLiteral("Asunto mío"));
+    d->cuerpo()->setPlainText(QStringLiteral("Cuerpo mío"));
+    d->sendButton()->click();
+    QVERIFY(!d->cancelButton()->isEnabled());
+    QTRY_COMPARE(d->errorLabel()->text(), QStringLiteral("Mail no está abierto."));
+    QVERIFY(d->isOpen());
+    QVERIFY(d->sendButton()->isEnabled());
+    QVERIFY(d->cancelButton()->isEnabled());
+    QCOMPARE(d->para()->text(), QStringLiteral("a@x.com"));
+    QCOMPARE(d->asunto()->text(), QStringLiteral("Asunto mío"));
+    QCOMPARE(d->cuerpo()->toPlainText(), QStringLiteral("Cuerpo mío"));
+    QCOMPARE(r.aviso(), QString());
+}
+
+void TestArchivosView::plantillas_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("sub");
+    for (const PlantillaDoc &p : kPlantillas()) {
+        if (p.requiereModeloImagen)
+            continue;
+        QTest::newRow(qPrintable(p.id + QStringLiteral(" raíz"))) << p.id << false;
+        QTest::newRow(qPrintable(p.id + QStringLiteral(" subcarpeta"))) << p.id << true;
+    }
+}
+
+void TestArchivosView::plantillas()
+{
+    QFETCH(QString, id);
+    QFETCH(bool, sub);
+    Rig r;
+    const PlantillaDoc *p = plantillaPorId(id);
+    QVERIFY(p);
+    const QString subDir = r.root() + QStringLiteral("/Recibidos/Proyecto");
+    if (sub) {
+        QVERIFY(QDir().mkpath(subDir));
+        QVERIFY(r.refrescar());
+        r.view->abrirCarpeta(subDir);
+    }
+    r.view->crear(*p);
+    auto *d = r.dialogo<PedirTextoDialog>();
+    QVERIFY(d);
+    QCOMPARE(d->text(), p->titulo);
+    d->setText(QStringLiteral("Acta 3/4: borrador"));
+    d->acceptButton()->click();
+    const QString folder = sub ? subDir : r.root() + QLatin1Char('/') + p->carpeta;
+    const QString path = folder + QStringLiteral("/Acta 3-4- borrador.") + p->extension;
+    QTRY_VERIFY(QFile::exists(path));
+    QVERIFY(!leer(path).isEmpty() || p->extension == QLatin1String("txt"));
+    if (p->edicion == EdicionDoc::enLaApp) {
+        QTRY_VERIFY(r.dialogo<EditorDialog>());
+        r.dialogo<EditorDialog>()->closeButton()->click();
+    } else {
+        QTRY_COMPARE(r.aviso(), QStringLiteral("Creado: Acta 3-4- borrador.") + p->extension);
+        QVERIFY(r.platform.callNames().contains(QStringLiteral("openPath")));
+    }
+    if (!sub)
+        QCOMPARE(r.view->carpeta(), QString());
+}
+
+void TestArchivosView::dosCreacionesALaVez()
+{
+    Rig r;
+    const PlantillaDoc *p = plantillaPorId(QStringLiteral("docx"));
+    r.view->crear(*p);
+    auto *d1 = r.dialogo<PedirTextoDialog>();
+    r.view->crear(*p);
+    PedirTextoDialog *d2 = nullptr;
+    for (auto *d : r.view->window()->findChildren<PedirTextoDialog *>())
+        if (d != d1 && d->isOpen())
+            d2 = d;
+    QVERIFY(d1 && d2);
+    d1->acceptButton()->click();
+    d2->acceptButton()->click();
+    const QString dir = r.root() + QLatin1Char('/') + p->carpeta;
+    QTRY_COMPARE(QDir(dir).entryList(QDir::Files).size(), 2);
+    QCOMPARE(QDir(dir).entryList(QDir::Files, QDir::Name),
+             (QStringList{p->titulo + QStringLiteral(" 2.docx"), p->titulo + QStringLiteral(".docx")}));
+}
+
+void TestArchivosView::imagen()
+{
+    testing::FakeService service;
+    QVERIFY(service.start());
+    TavikHttp http(ServiceConfig{service.baseUrl(), QString()});
+    const PlantillaDoc *p = nullptr;
+    for (const PlantillaDoc &pl : kPlantillas())
+        if (pl.requiereModeloImagen)
+            p = &pl;
+    QVERIFY(p);
+    {
+        Rig r;
+        testing::CannedAnswer no;
+        no.status = 503;
+        no.contentType = "application/json";
+        no.body = "{}";
+        service.setAnswer("GET", QStringLiteral("/ai/image/health"), no);
+        ImageGenService imagen(http);
+        r.ctx.imagen = &imagen;
+        r.view->crear(*p);
+        QTRY_COMPARE(r.aviso(), ImageGenService::mensajeSinModelo());
+        QVERIFY(!r.dialogo<PedirTextoDialog>());
+    }
+    {
+        Rig r;
+        service.clearAnswers();
+        testing::CannedAnswer ok;
+        ok.status = 200;
+        ok.contentType = "application/json";
+        ok.body = "{\"ok\":true}";
+        service.setAnswer("GET", QStringLiteral("/ai/image/health"), ok);
+        testing::CannedAnswer img;
+        img.status = 200;
+        img.contentType = "image/png";
+        img.body = png();
+        service.setAnswer("POST", QStringLiteral("/ai/image"), img);
+        ImageGenService imagen(http);
+        r.ctx.imagen = &imagen;
+        r.view->crear(*p);
+        QTRY_VERIFY(r.dialogo<PedirTextoDialog>());
+        auto *d = r.dialogo<PedirTextoDialog>();
+        QCOMPARE(d->text(), QString());
+        d->setText(QStringLiteral("un gato"));
+        d->acceptButton()->click();
+        QTRY_VERIFY(r.dialogo<PedirTextoDialog>());
+        d = r.dialogo<PedirTextoDialog>();
+        QCOMPARE(d->text(), QStringLiteral("Imagen"));
+        d->acceptButton()->click();
+        const QString path = r.root() + QStringLiteral("/Imágenes/Imagen.png");
+        QTRY_COMPARE(r.aviso(), QStringLiteral("Creado: Imagen.png"));
+        QCOMPARE(leer(path), png());
+    }
+}
+
+void TestArchivosView::traer()
+{
+    Rig r;
+    r.platform.pickAnswer = QStringList();
+    r.view->traer();
+    QTRY_COMPARE(r.aviso(), QStringLiteral("No trajiste nada."));
+    const QString a = r.env.root() + QStringLiteral("/uno/foto.jpg");
+    const QString b = r.env.root() + QStringLiteral("/dos/foto.jpg");
+    escribir(a, "A");
+    escribir(b, "B");
+    r.platform.pickAnswer = QStringList{a, b};
+    r.view->traer();
+    QTRY_COMPARE(r.aviso(), QStringLiteral("2 archivos en Recibidos."));
+    const QString dir = r.root() + QStringLiteral("/Recibidos");
+    QCOMPARE(QDir(dir).entryList(QDir::Files, QDir::Name), (QStringList{QStringLiteral("foto 2.jpg"), QStringLiteral("foto.jpg")}));
+    QCOMPARE(leer(dir + QStringLiteral("/foto.jpg")), QByteArray("A"));
+    QCOMPARE(leer(dir + QStringLiteral("/foto 2.jpg")), QByteArray("B"));
+}
+
+void TestArchivosView::gallery()
+{
+    Rig r;
+    escribir(r.root() + QStringLiteral("/Documentos/Informe trimestral de ventas del equipo.docx"), QByteArray(1310720, 'x'));
+    escribir(r.root() + QStringLiteral("/Documentos/Presupuesto.xlsx"), QByteArray(2048, 'x'));
+    escribir(r.root() + QStringLiteral("/Notas/acta.md"), "hola");
+    escribir(r.root() + QStringLiteral("/Imágenes/foto.png"), png());
+    QVERIFY(r.refrescar());
+    save(r.view.get(), QStringLiteral("root_wide"));
+    r.view->resize(640, 720);
+    save(r.view.get(), QStringLiteral("root_narrow"));
+    r.view->resize(1100, 720);
+    r.view->abrirCarpeta(r.root() + QStringLiteral("/Documentos"));
+    save(r.view.get(), QStringLiteral("subfolder"));
+    r.view->abrirCarpeta(r.root() + QStringLiteral("/Ideas"));
+    save(r.view.get(), QStringLiteral("empty_folder"));
+    r.view->abrirCarpeta(QString());
+    QList<WsFile> fuera;
+    WsFile f1;
+    f1.path = QStringLiteral("/Users/usuario/Documents/Proyectos/informe.pdf");
+    f1.size = 52000;
+    f1.modified = QDateTime::currentDateTime().addDays(-3);
+    fuera.append(f1);
+    fuera.append(r.fila(QStringLiteral("Léeme.md")));
+    r.view->setBuscador([&](const QString &, WsScope, QObject *, std::function<void(const QList<WsFile> &)> d) { d(fuera); });
+    r.view->setAlcance(WsScope::maquina);
+    QTest::keyClicks(r.view->campoBusqueda(), QStringLiteral("inf"));
+    save(r.view.get(), QStringLiteral("searching"));
+    QTRY_VERIFY(r.view->resultados().has_value());
+    save(r.view.get(), QStringLiteral("search_results"));
+    fuera.clear();
+    QTest::keyClicks(r.view->campoBusqueda(), QStringLiteral("zz"));
+    QTRY_VERIFY(r.view->resultados() && r.view->resultados()->isEmpty());
+    save(r.view.get(), QStringLiteral("search_empty"));
+    r.view->campoBusqueda()->clear();
+    emit r.view->campoBusqueda()->textEdited(QString());
+
+    QWidget *menu = r.view->abrirMenu(r.fila(QStringLiteral("Léeme.md")), r.view->mapToGlobal(QPoint(700, 300)));
+    save(menu, QStringLiteral("menu_file"));
+    menu->close();
+    menu = r.view->abrirMenuNuevo(r.view->mapToGlobal(QPoint(30, 100)));
+    save(menu, QStringLiteral("menu_nuevo"));
+    menu->close();
+
+    r.view->accion(AccionArchivo::renombrar, r.fila(QStringLiteral("Léeme.md")));
+    save(r.view.get(), QStringLiteral("dialog_rename"));
+    r.dialogo<PedirTextoDialog>()->dismiss();
+    r.view->accion(AccionArchivo::borrar, r.fila(QStringLiteral("Léeme.md")));
+    save(r.view.get(), QStringLiteral("dialog_trash"));
+    r.dialogo<ConfirmarPapeleraDialog>()->dismiss();
+    r.view->editar(r.root() + QStringLiteral("/Léeme.md"));
+    QTRY_VERIFY(r.dialogo<EditorDialog>());
+    save(r.view.get(), QStringLiteral("dialog_editor"));
+    r.dialogo<EditorDialog>()->dismiss();
+    r.mail.cuentasAnswer = MailRespuesta<QList<CuentaCorreo>>::exito(
+        {{QStringLiteral("Casa"), QStringLiteral("yo@casa.com")}, {QStringLiteral("Obra"), QStringLiteral("yo@obra.com")}});
+    r.view->accion(AccionArchivo::correo, r.fila(QStringLiteral("Léeme.md")));
+    QTRY_VERIFY(r.dialogo<CorreoDialog>()->cuentas().has_value());
+    save(r.view.get(), QStringLiteral("dialog_mail"));
+    r.dialogo<CorreoDialog>()->dismiss();
+    r.mail.cuentasAnswer = MailRespuesta<QList<CuentaCorreo>>::noDisp(MailNoDisponible(MailService::kSoloMacOS));
+    r.view->accion(AccionArchivo::correo, r.fila(QStringLiteral("Léeme.md")));
+    QTRY_VERIFY(r.dialogo<CorreoDialog>()->cuentas().has_value());
+    save(r.view.get(), QStringLiteral("dialog_mail_linux"));
+    r.dialogo<CorreoDialog>()->dismiss();
+    r.view->crear(*plantillaPorId(QStringLiteral("docx")));
+    save(r.view.get(), QStringLiteral("dialog_new"));
+    r.dialogo<PedirTextoDialog>()->dismiss();
+    r.view->aviso(QStringLiteral("Ruta copiada."));
+    save(r.view.get(), QStringLiteral("notice"));
+    r.view->aviso(QStringLiteral("Ya existe un archivo con ese nombre."), true);
+    save(r.view.get(), QStringLiteral("notice_error"));
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("TZ", "Europe/Madrid");
+    tzset();
+    QApplication app(argc, argv);
+    applyTavikTheme(app);
+    TestArchivosView test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_archivos_view.moc"
