@@ -44,6 +44,12 @@ struct ClockGuard {
 };
 
 // Every section view of the shell that exists now (deleted ones gone).
+// The label of the section whose view is shown.
+QString sectionLabel(const DesktopShell &shell)
+{
+    return shell.sectionView() ? shell.sectionView()->property(kShellSectionProperty).toString() : QString();
+}
+
 int liveSectionViews(const DesktopShell &shell)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -310,9 +316,9 @@ void TestDesktopShell::startsOnResumen()
     shell.show();
     QCOMPARE(shell.selectedIndex(), 0);
     QCOMPARE(shell.selectedLabel(), QStringLiteral("Resumen"));
-    auto *view = qobject_cast<ShellPlaceholder *>(shell.sectionView());
+    QWidget *view = shell.sectionView();
     QVERIFY(view);
-    QCOMPARE(view->label(), QStringLiteral("Resumen"));
+    QCOMPARE(sectionLabel(shell), QStringLiteral("Resumen"));
     QVERIFY(view->isVisible());
     QCOMPARE(shell.sidebar()->width(), ShellSidebar::kWidth);
     QCOMPARE(view->mapTo(&shell, QPoint(0, 0)).x(), ShellSidebar::kWidth + 1);  // after the 1-unit divider
@@ -324,9 +330,10 @@ void TestDesktopShell::startsOnResumen()
     QCOMPARE(items[0]->iconColor(), color(ColorRole::Gold));
     QCOMPARE(items[1]->labelColor(), color(ColorRole::TextPrimary, 0.72));
     QVERIFY(items[5]->hasDot());
-    // The placeholder page.
+    // The page of a section whose view is still to come.
+    ShellPlaceholder placeholder(QStringLiteral("Resumen"));
     QStringList texts;
-    for (auto *l : view->findChildren<StyledLabel *>())
+    for (auto *l : placeholder.findChildren<StyledLabel *>())
         texts << l->text();
     QCOMPARE(texts, (QStringList{QStringLiteral("Resumen"), QStringLiteral("Próximamente")}));
 }
@@ -341,7 +348,7 @@ void TestDesktopShell::selectingByClick()
     QPointer<QWidget> first = shell.sectionView();
     QTest::mouseClick(shell.sidebar()->navItems()[3], Qt::LeftButton);
     QCOMPARE(shell.selectedIndex(), 3);
-    QCOMPARE(qobject_cast<ShellPlaceholder *>(shell.sectionView())->label(), QStringLiteral("Finanzas"));
+    QCOMPARE(sectionLabel(shell), QStringLiteral("Finanzas"));
     // Only the selected view exists: the old one is gone.
     QCOMPARE(liveSectionViews(shell), 1);
     QVERIFY(!first);
@@ -379,10 +386,10 @@ void TestDesktopShell::selectingThroughDesktopNav()
     shell.show();
     DesktopNav::instancia().abrir(destino, Json{{"fecha", "2026-03-20"}, {"vista", "semana"}});
     QCOMPARE(shell.selectedLabel(), label);
-    QCOMPARE(qobject_cast<ShellPlaceholder *>(shell.sectionView())->label(), label);
+    QCOMPARE(sectionLabel(shell), label);
     QCOMPARE(liveSectionViews(shell), 1);
-    // The date and view are left for the planner.
-    QVERIFY(DesktopNav::instancia().fecha().has_value());
+    // The shell leaves the date and view to the planner, which takes the date when it opens.
+    QCOMPARE(DesktopNav::instancia().fecha().has_value(), label != QStringLiteral("Planner"));
     QCOMPARE(DesktopNav::instancia().vista(), QStringLiteral("semana"));
 }
 

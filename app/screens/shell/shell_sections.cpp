@@ -2,6 +2,7 @@
 
 #include "screens/shell/desktop_shell.h"
 #include "screens/dashboard/dashboard_view.h"
+#include "screens/files/archivos_view.h"
 #include "screens/finance/finanzas_completa.h"
 #include "screens/finance/finanzas_screen.h"
 #include "screens/ideas/ideas_screen.h"
@@ -29,7 +30,8 @@ const QList<ShellSection> &shellSections()
          [](AppContext &c, QWidget *p) -> QWidget * { return crearFinanzasScreen(c, p); }},
         {QStringLiteral("Ideas"), QStringLiteral("lightbulb_outline"), IconStyle::Rounded, false,
          [](AppContext &c, QWidget *p) -> QWidget * { return new IdeasScreen(c, p); }},
-        {QStringLiteral("Archivos"), QStringLiteral("folder"), IconStyle::Outlined, true, {}},
+        {QStringLiteral("Archivos"), QStringLiteral("folder"), IconStyle::Outlined, true,
+         [](AppContext &c, QWidget *p) -> QWidget * { return new ArchivosView(c, p); }},
         {QStringLiteral("Multimedia"), QStringLiteral("library_music"), IconStyle::Rounded, false,
          [](AppContext &c, QWidget *p) -> QWidget * { return new DesktopMultimediaView(c, p); }},
         {QStringLiteral("Tavik Store"), QStringLiteral("storefront"), IconStyle::Rounded, false, {}},
