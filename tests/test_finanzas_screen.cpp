@@ -762,7 +762,8 @@ void TestFinanzasScreen::failedLoadAndRetry()
     s->screen->navegador()->anterior()->setFocus();
     QTest::keyClick(s->screen->navegador()->anterior(), Qt::Key_F5);
     QTRY_COMPARE(s->f->requests("GET", kPeriodo).size(), 1);
-    QCOMPARE(s->f->requests("GET", kHistorico).size(), 1);
+    // The two requests go out together; the fake records each when it arrives.
+    QTRY_COMPARE(s->f->requests("GET", kHistorico).size(), 1);
     QVERIFY(loaded(*s));
     QTRY_VERIFY(!s->screen->refreshAction()->busy());
     QVERIFY(s->screen->findChild<QWidget *>(u"finResumen"_s));
