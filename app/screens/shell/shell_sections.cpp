@@ -3,6 +3,7 @@
 #include "screens/shell/desktop_shell.h"
 #include "screens/ideas/ideas_screen.h"
 #include "screens/shell/shell_placeholder.h"
+#include "screens/store/integraciones_view.h"
 
 namespace tavik {
 
@@ -18,7 +19,8 @@ const QList<ShellSection> &shellSections()
          [](AppContext &c, QWidget *p) -> QWidget * { return new IdeasScreen(c, p); }},
         {QStringLiteral("Archivos"), QStringLiteral("folder"), IconStyle::Outlined, true, {}},
         {QStringLiteral("Multimedia"), QStringLiteral("library_music"), IconStyle::Rounded, false, {}},
-        {QStringLiteral("Tavik Store"), QStringLiteral("storefront"), IconStyle::Rounded, false, {}},
+        {QStringLiteral("Tavik Store"), QStringLiteral("storefront"), IconStyle::Rounded, false,
+         [](AppContext &c, QWidget *p) -> QWidget * { return new IntegracionesView(c, p); }},
         {QStringLiteral("Ajustes"), QStringLiteral("settings"), IconStyle::Rounded, false, {}},
     };
     return sections;
