@@ -79,16 +79,6 @@ QWidget *fila(const QString &icon, ColorRole iconColor, const QString &text, con
     return w;
 }
 
-QStringList notasEn(QWidget *host)
-{
-    QStringList out;
-    for (NotaCard *n : host->findChildren<NotaCard *>()) {
-        if (!n->isHidden() || !host->isVisible())
-            out.append(n->text());
-    }
-    return out;
-}
-
 }  // namespace
 
 // --- NotaCard ----------------------------------------------------------------------------------
@@ -1058,7 +1048,7 @@ ModalAjustesIntegracion::ModalAjustesIntegracion(IntegracionesView &view, const 
     col->setSpacing(0);
     auto *header = new QHBoxLayout;
     header->setSpacing(14);
-    auto *icon = new SoftIcon(entry.icono, color(entry.color), 44, this);
+    auto *icon = new SoftIcon(entry.icono, color(entry.color), 44, 22, this);
     icon->setSizes(44, 22);
     header->addWidget(icon);
     auto *titles = new QVBoxLayout;
