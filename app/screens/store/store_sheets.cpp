@@ -46,8 +46,11 @@ void limpiar(QWidget *host)
 {
     QLayout *l = host->layout();
     while (QLayoutItem *item = l->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
+        }
         if (QLayout *sub = item->layout())
             delete sub;
         delete item;
@@ -297,11 +300,11 @@ void CalendarModalContent::setPollMs(int ms)
     g_pollMs = ms;
 }
 
-QUrl CalendarModalContent::direccion(const QString &startPath, const QString &device,
+QUrl CalendarModalContent::direccion(const QString &base, const QString &startPath, const QString &device,
                                      const std::optional<QString> &token)
 {
     // Only the service's own base address and a fixed start path: the token goes nowhere else.
-    QUrl url(serviceBaseUrl() + startPath);
+    QUrl url(base + startPath);
     QUrlQuery q;
     const auto enc = [](const QString &v) { return QString::fromLatin1(QUrl::toPercentEncoding(v)); };
     q.addQueryItem(QStringLiteral("device"), enc(device));
@@ -402,7 +405,7 @@ void CalendarModalContent::conectar()
         return;
     m_base = m_cuentas ? int(m_cuentas->size()) : 0;
     const std::optional<QString> token = m_ctx.vinculo ? m_ctx.vinculo->llaveDe(dev) : std::nullopt;
-    const QUrl url = direccion(m_config.startPath, dev, token);
+    const QUrl url = direccion(m_ctx.http ? m_ctx.http->config().baseUrl : serviceBaseUrl(), m_config.startPath, dev, token);
     if (!m_ctx.urls->abrir(url) || !abierta())
         return;
     m_esperando = true;

@@ -148,8 +148,9 @@ public:
     void conectar();
     void quitar(const QString &cuenta);
     void alCerrar() override;
-    // The authorisation address (device, then "t" when a token is stored).
-    static QUrl direccion(const QString &startPath, const QString &device, const std::optional<QString> &token);
+    // The authorisation address: the service's base address and a start path, with "device", then
+    // "t" (the pairing token) when one is stored.
+    static QUrl direccion(const QString &base, const QString &startPath, const QString &device, const std::optional<QString> &token);
 
 Q_SIGNALS:
     void recargado();
