@@ -204,8 +204,10 @@ StoreGrid::StoreGrid(QWidget *parent) : QWidget(parent)
 
 void StoreGrid::setCards(const QList<IntegracionCard *> &cards)
 {
-    for (IntegracionCard *c : std::as_const(m_cards))
+    for (IntegracionCard *c : std::as_const(m_cards)) {
+        c->hide();
         c->deleteLater();
+    }
     m_cards = cards;
     for (IntegracionCard *c : std::as_const(m_cards)) {
         c->setParent(this);

@@ -115,6 +115,15 @@ void NotaCard::set(const QString &text, ColorRole c)
     update();
 }
 
+void NotaCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Layouts that ignore height-for-width (the sheet's scroll) still get the wrapped height.
+    const int h = heightForWidth(width());
+    if (minimumHeight() != h)
+        setMinimumHeight(h);
+}
+
 int NotaCard::heightForWidth(int width) const
 {
     return m_label->heightForWidth(width - 32) + 32;
