@@ -13,6 +13,7 @@
 #include "screens/planner/planner_view.h"
 #include "screens/settings/settings_view.h"
 #include "screens/shell/shell_placeholder.h"
+#include "screens/store/integraciones_view.h"
 
 namespace tavik {
 
@@ -30,13 +31,11 @@ const QList<ShellSection> &shellSections()
          [](AppContext &c, QWidget *p) -> QWidget * { return crearFinanzasScreen(c, p); }},
         {QStringLiteral("Ideas"), QStringLiteral("lightbulb_outline"), IconStyle::Rounded, false,
          [](AppContext &c, QWidget *p) -> QWidget * { return new IdeasScreen(c, p); }},
-        {QStringLiteral("Archivos"), QStringLiteral("folder"), IconStyle::Outlined, true,
-         [](AppContext &c, QWidget *p) -> QWidget * { return new ArchivosView(c, p); }},
-        {QStringLiteral("Multimedia"), QStringLiteral("library_music"), IconStyle::Rounded, false,
-         [](AppContext &c, QWidget *p) -> QWidget * { return new DesktopMultimediaView(c, p); }},
-        {QStringLiteral("Tavik Store"), QStringLiteral("storefront"), IconStyle::Rounded, false, {}},
-        {QStringLiteral("Ajustes"), QStringLiteral("settings"), IconStyle::Rounded, false,
-         [](AppContext &c, QWidget *p) -> QWidget * { return new SettingsView(c, p); }},
+        {QStringLiteral("Archivos"), QStringLiteral("folder"), IconStyle::Outlined, true, {}},
+        {QStringLiteral("Multimedia"), QStringLiteral("library_music"), IconStyle::Rounded, false, {}},
+        {QStringLiteral("Tavik Store"), QStringLiteral("storefront"), IconStyle::Rounded, false,
+         [](AppContext &c, QWidget *p) -> QWidget * { return new IntegracionesView(c, p); }},
+        {QStringLiteral("Ajustes"), QStringLiteral("settings"), IconStyle::Rounded, false, {}},
     };
     return sections;
 }
