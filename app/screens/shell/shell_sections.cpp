@@ -31,11 +31,14 @@ const QList<ShellSection> &shellSections()
          [](AppContext &c, QWidget *p) -> QWidget * { return crearFinanzasScreen(c, p); }},
         {QStringLiteral("Ideas"), QStringLiteral("lightbulb_outline"), IconStyle::Rounded, false,
          [](AppContext &c, QWidget *p) -> QWidget * { return new IdeasScreen(c, p); }},
-        {QStringLiteral("Archivos"), QStringLiteral("folder"), IconStyle::Outlined, true, {}},
-        {QStringLiteral("Multimedia"), QStringLiteral("library_music"), IconStyle::Rounded, false, {}},
+        {QStringLiteral("Archivos"), QStringLiteral("folder"), IconStyle::Outlined, true,
+         [](AppContext &c, QWidget *p) -> QWidget * { return new ArchivosView(c, p); }},
+        {QStringLiteral("Multimedia"), QStringLiteral("library_music"), IconStyle::Rounded, false,
+         [](AppContext &c, QWidget *p) -> QWidget * { return new DesktopMultimediaView(c, p); }},
         {QStringLiteral("Tavik Store"), QStringLiteral("storefront"), IconStyle::Rounded, false,
          [](AppContext &c, QWidget *p) -> QWidget * { return new IntegracionesView(c, p); }},
-        {QStringLiteral("Ajustes"), QStringLiteral("settings"), IconStyle::Rounded, false, {}},
+        {QStringLiteral("Ajustes"), QStringLiteral("settings"), IconStyle::Rounded, false,
+         [](AppContext &c, QWidget *p) -> QWidget * { return new SettingsView(c, p); }},
     };
     return sections;
 }
