@@ -7,6 +7,7 @@
 #include "app_context.h"
 #include "screens/dashboard/dashboard_textos.h"
 #include "screens/dashboard/dashboard_view.h"
+#include "screens/files/files_format.h"
 #include "services/workspace/workspace_service.h"
 #include "theme/tavik_theme.h"
 #include "utils/clock.h"
@@ -349,9 +350,9 @@ private slots:
         view.setParent(nullptr);
     }
 
-    void formatterCopy()
+    // The recent-files card words its rows with the Files screen's formatters.
+    void recentFileRows()
     {
-        using namespace formato_archivos;
         QCOMPARE(tamanoLegible(0), u"—"_s);
         QCOMPARE(tamanoLegible(1023), u"1023 B"_s);
         QCOMPARE(tamanoLegible(1536), u"2 KB"_s);

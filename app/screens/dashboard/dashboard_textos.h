@@ -77,15 +77,4 @@ public:
     static QString archivosVacio(bool listo, bool hayArchivos);
 };
 
-// --- Row formatters of the Files screen -------------------------------------------------------
-// A private copy of the few the recent-files card needs, kept until the Files screen's own
-// formatters land; then this block goes and the card uses those.
-namespace formato_archivos {
-TAVIK_APP_EXPORT QString tamanoLegible(qint64 bytes);
-TAVIK_APP_EXPORT QString cuandoLegible(const QDateTime &t, const QDate &hoy);
-TAVIK_APP_EXPORT QString tipoDe(const WsFile &file);
-TAVIK_APP_EXPORT QString iconoDe(const WsFile &file);
-TAVIK_APP_EXPORT ColorRole colorDe(const WsFile &file);
-}  // namespace formato_archivos
-
 }  // namespace tavik

@@ -3,6 +3,7 @@
 #include "screens/dashboard/card_header.h"
 #include "screens/dashboard/dashboard_textos.h"
 #include "screens/dashboard/ghost_button.h"
+#include "screens/files/files_format.h"
 #include "screens/shell/shell_sections.h"
 #include "services/controller/tavik_controller.h"
 #include "services/workspace/workspace_service.h"
@@ -217,15 +218,15 @@ protected:
             p.setBrush(tavik::color(ColorRole::TextPrimary, 0.04));
             p.drawRoundedRect(QRectF(rect()), 12, 12);
         }
-        const QColor c = tavik::color(formato_archivos::colorDe(m_file));
+        const QColor c = colorDe(m_file);
         const QRectF badge(6, (height() - 30) / 2.0, 30, 30);
         p.setPen(Qt::NoPen);
         p.setBrush(withOpacity(c, 0.14));
         p.drawRoundedRect(badge, 8, 8);
-        paintIcon(p, badge.adjusted(6.5, 6.5, -6.5, -6.5), formato_archivos::iconoDe(m_file), c);
+        paintIcon(p, badge.adjusted(6.5, 6.5, -6.5, -6.5), iconoDe(m_file), c);
 
         const TextStyle sizeStyle = textStyle(TextRole::BodySmall).withColor(tavik::color(ColorRole::TextMuted));
-        const QString size = formato_archivos::tamanoLegible(m_file.size);
+        const QString size = tamanoLegible(m_file.size);
         const QFontMetrics sm(sizeStyle.font());
         const int sizeW = sm.horizontalAdvance(size) + 2;
         p.setFont(sizeStyle.font());
@@ -240,8 +241,8 @@ protected:
         p.drawText(QRectF(x, 7, textW, 20), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(name.font()).elidedText(m_file.name(), Qt::ElideRight, textW));
         const TextStyle sub = textStyle(TextRole::BodySmall).withSize(11.5).withColor(tavik::color(ColorRole::TextMuted));
-        const QString line = formato_archivos::tipoDe(m_file) + s(" · ") +
-                             formato_archivos::cuandoLegible(m_file.modified, Clock::current().now().date());
+        const QString line = tipoDe(m_file) + s(" · ") +
+                             cuandoLegible(m_file.modified, Clock::current().now().date());
         p.setFont(sub.font());
         p.setPen(sub.color);
         p.drawText(QRectF(x, 27, textW, 18), Qt::AlignLeft | Qt::AlignVCenter,
