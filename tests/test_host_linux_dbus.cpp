@@ -110,6 +110,7 @@ private:
     std::unique_ptr<FakeProcessRunner> runner;
     std::unique_ptr<HostPlatformLinux> platform;
     QList<FakePlayer *> players;
+    QStringList playerConnections;
     UrlRecorder recorder;
 
     // One bus connection per service, as separate programs would have.
@@ -131,6 +132,7 @@ private:
             || !bus.registerService(QStringLiteral("org.mpris.MediaPlayer2.") + s(busName)))
             qFatal("cannot publish the fake player");
         players.append(player);
+        playerConnections.append(bus.name());
         return player;
     }
 
@@ -196,13 +198,18 @@ private Q_SLOTS:
     void cleanup()
     {
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        // Take the players off their buses before they go, and let them go before the buses do:
+        // a registered object destroyed after its connection closed races the bus thread.
+        for (const QString &name : std::as_const(playerConnections))
+            QDBusConnection(name).unregisterObject(QStringLiteral("/org/mpris/MediaPlayer2"));
+        playerConnections.clear();
+        qDeleteAll(players);
+        players.clear();
         platform.reset();
         runner.reset();
         for (const QString &name : std::as_const(connectionNames))
             QDBusConnection::disconnectFromBus(name);
         connectionNames.clear();
-        qDeleteAll(players);
-        players.clear();
     }
 
     void mediaKeysDriveOnePlayer_data()
@@ -255,6 +262,7 @@ private Q_SLOTS:
         QTRY_COMPARE(manager.shown.size(), 1);
         QCOMPARE(manager.shown.constFirst(), QStringList{QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded())});
         bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+        bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
     }
 
     void revealWithoutAFileManagerOpensTheParentFolder()
