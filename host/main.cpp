@@ -8,6 +8,7 @@
 
 #include "app_entry.h"
 #include "host/app_delegate.h"
+#include "host/guarded_application.h"
 #include "host/host_app.h"
 #include "host/platform/host_platform_linux.h"
 #include "host/single_instance.h"
@@ -21,7 +22,7 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    tavik::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavik"));
     QApplication::setOrganizationName(QStringLiteral("Tavik"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tavik"));
