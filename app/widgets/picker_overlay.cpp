@@ -48,8 +48,10 @@ bool PickerOverlay::leave()
 
 void PickerOverlay::relayout()
 {
-    const int w = std::max(0, std::min(m_panelWidget->sizeHint().width(), width() - 2 * kMargin));
-    const int h = m_panelWidget->sizeHint().height();
+    const QSize hint = m_panelWidget->sizeHint().expandedTo(m_panelWidget->minimumSize());
+    const int w = std::max(0, std::min(hint.width(), width() - 2 * kMargin));
+    const int h = m_panelWidget->hasHeightForWidth() ? std::max(hint.height(), m_panelWidget->heightForWidth(w))
+                                                     : hint.height();
     m_panel = QRect((width() - w) / 2, std::max(kMargin, (height() - h) / 2), w, h);
     m_panelWidget->setGeometry(m_panel);
     update();

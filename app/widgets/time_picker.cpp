@@ -189,7 +189,8 @@ TimePicker::TimePicker(QWidget *window, const QTime &initial, Done done, const Q
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_accept);
     column->addLayout(buttons);
-    panel->setMinimumWidth(300);
+    // A comfortable width where the window allows it; narrower windows may squeeze it.
+    column->addSpacerItem(new QSpacerItem(268, 0, QSizePolicy::Preferred, QSizePolicy::Fixed));
 
     connect(m_hourUp, &QAbstractButton::clicked, this, [this] { step(true, 1); });
     connect(m_hourDown, &QAbstractButton::clicked, this, [this] { step(true, -1); });
