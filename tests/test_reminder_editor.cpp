@@ -149,6 +149,7 @@ private Q_SLOTS:
     void leadFieldStartsFromController();
     void guardarFollowsTitle();
     void modesShowTheirSections();
+    void tabFollowsTheSheet();
     void plannerCrearOpensEditor();
 
     void gallery();
@@ -774,6 +775,43 @@ void TestReminderEditor::modesShowTheirSections()
     // The sheet grew with its content: the button is inside it.
     QTRY_VERIFY(BottomSheet::current(s->window.get())->panelGeometry().height()
                 >= e->heightForWidth(BottomSheet::current(s->window.get())->panelGeometry().width()));
+}
+
+void TestReminderEditor::tabFollowsTheSheet()
+{
+    auto s = open();
+    QVERIFY(s->f && s->editor);
+    EditorSheet *e = s->editor;
+    QLineEdit *titulo = e->campoTitulo()->lineEdit();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(titulo));
+    QTest::keyClicks(titulo, u"Llamar"_s);
+    auto tab = [](Qt::Key key = Qt::Key_Tab) { QTest::keyClick(QApplication::focusWidget(), key); };
+    tab();
+    QCOMPARE(QApplication::focusWidget(), e->chipsCategoria().first());
+    e->chipsCategoria().last()->setFocus();
+    tab();
+    QCOMPARE(QApplication::focusWidget(), e->filaFecha());
+    tab();
+    QCOMPARE(QApplication::focusWidget(), e->filaHora());
+    tab();
+    QCOMPARE(QApplication::focusWidget(), e->botonGuardar());
+    // A routine: the templates before the title, the hours and days after the categories.
+    e->chipModo(Modo::rutina)->setFocus();
+    QTest::keyClick(e->chipModo(Modo::rutina), Qt::Key_Space);
+    QCOMPARE(e->borrador().modo(), Modo::rutina);
+    titulo->setFocus();
+    tab(Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), e->chipMolde(u"Ejercicio"_s));
+    e->chipsCategoria().last()->setFocus();
+    tab();
+    QCOMPARE(QApplication::focusWidget(), e->chipAgregarHora());  // the only hour is not a stop
+    tab();
+    QCOMPARE(QApplication::focusWidget(), e->chipTodos());
+    tab();
+    QCOMPARE(QApplication::focusWidget(), e->chipEscoger());
+    QTest::keyClick(e->chipEscoger(), Qt::Key_Return);
+    tab();
+    QCOMPARE(QApplication::focusWidget(), e->diaDots().first());
 }
 
 void TestReminderEditor::plannerCrearOpensEditor()

@@ -748,7 +748,31 @@ void EditorSheet::refrescar()
     m_filaHora->setTexto(m_b.horaTexto());
 
     refrescarBoton();
+    ordenTab();
     remedir();
+}
+
+void EditorSheet::ordenTab()
+{
+    // Tab follows the sheet from top to bottom, whatever was rebuilt last (hidden parts are
+    // skipped by Qt).
+    QList<QWidget *> orden;
+    auto agregar = [&orden](const auto &lista) {
+        for (QWidget *w : lista)
+            orden << w;
+    };
+    agregar(m_chipsModo);
+    agregar(m_chipsMolde);
+    orden << m_titulo->lineEdit();
+    agregar(m_chipsCat);
+    for (EditorChip *c : std::as_const(m_chipsHora))
+        if (c->focusPolicy() != Qt::NoFocus)
+            orden << c;
+    orden << m_agregarHora << m_todos << m_escoger;
+    agregar(m_dots);
+    orden << m_filaFecha << m_filaHora << m_aviso->lineEdit() << m_guardar;
+    for (qsizetype i = 1; i < orden.size(); ++i)
+        QWidget::setTabOrder(orden[i - 1], orden[i]);
 }
 
 void EditorSheet::refrescarBoton()

@@ -277,6 +277,7 @@ protected:
 private:
     void refrescar();
     void refrescarBoton();
+    void ordenTab();
     void rehacerCategorias();
     void rehacerHoras();
     // The sheet sizes its panel to the content: let it measure again after a section changed.
