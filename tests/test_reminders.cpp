@@ -63,6 +63,8 @@ private Q_SLOTS:
     void fetchAviso();
     void setAviso_data();
     void setAviso();
+    void setAvisoOnlyLatestFailureRestores_data();
+    void setAvisoOnlyLatestFailureRestores();
     void withoutDeviceId();
 };
 
@@ -540,6 +542,62 @@ void TestReminders::setAviso()
     QCOMPARE(f->ctl().avisoMin(), expected ? qint64(30) : qint64(10));
     QCOMPARE(log.startingWith(QStringLiteral("tavik_controller: set aviso ")).size(),
              outcome == Outcome::dropped ? 1 : 0);
+}
+
+void TestReminders::setAvisoOnlyLatestFailureRestores_data()
+{
+    // Two taps, first then second; "read" is the value the service gave before them (none: the
+    // default 10); each answer is a status and a delay, so the answers can come in either order.
+    QTest::addColumn<int>("read");
+    QTest::addColumn<int>("firstStatus");
+    QTest::addColumn<int>("firstDelay");
+    QTest::addColumn<int>("secondStatus");
+    QTest::addColumn<int>("secondDelay");
+    QTest::addColumn<qint64>("final");
+    QTest::addColumn<QList<qint64>>("seen");
+    QTest::newRow("15 refused after 30 taken: 30 stays") << -1 << 500 << 150 << 200 << 0 << qint64(30)
+                                                         << QList<qint64>{15, 30};
+    QTest::newRow("30 refused after 15 taken: back to 15") << -1 << 200 << 0 << 500 << 150 << qint64(15)
+                                                           << QList<qint64>{15, 30, 15};
+    QTest::newRow("both refused, the earlier last: the read value") << 20 << 500 << 150 << 500 << 0 << qint64(20)
+                                                                     << QList<qint64>{15, 30, 20};
+}
+
+void TestReminders::setAvisoOnlyLatestFailureRestores()
+{
+    QFETCH(int, read);
+    QFETCH(int, firstStatus);
+    QFETCH(int, firstDelay);
+    QFETCH(int, secondStatus);
+    QFETCH(int, secondDelay);
+    QFETCH(qint64, final);
+    QFETCH(QList<qint64>, seen);
+    auto f = tavik::testing::pairedController();
+    QVERIFY(f);
+    if (read >= 0) {
+        f->service.setJson("GET", QStringLiteral("/reminders/aviso"), {{"aviso_min", read}});
+        bool done = false;
+        f->ctl().fetchAviso(nullptr, [&]() { done = true; });
+        QTRY_VERIFY(done);
+    }
+    f->service.setHandler("POST", QStringLiteral("/reminders/aviso"), [&](const tavik::testing::RecordedRequest &r) {
+        const bool first = r.body.contains("\"aviso_min\":15");
+        CannedAnswer a = CannedAnswer::json(Json::object(), first ? firstStatus : secondStatus);
+        a.delayMs = first ? firstDelay : secondDelay;
+        return a;
+    });
+    QList<qint64> notified;
+    QObject::connect(f->controller.get(), &tavik::TavikController::changed, f->controller.get(),
+                     [&]() { notified.append(f->ctl().avisoMin()); });
+    QList<bool> answers;
+    f->ctl().setAviso(15, nullptr, [&](bool ok) { answers << ok; });
+    // The first answer arrives before the second tap when it is not delayed.
+    if (firstDelay == 0)
+        QTRY_COMPARE(answers.size(), 1);
+    f->ctl().setAviso(30, nullptr, [&](bool ok) { answers << ok; });
+    QTRY_COMPARE(answers.size(), 2);
+    QCOMPARE(f->ctl().avisoMin(), final);
+    QCOMPARE(notified, seen);
 }
 
 void TestReminders::withoutDeviceId()

@@ -12,7 +12,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -22,8 +21,6 @@ namespace {
 
 constexpr int kCell = 40;
 constexpr int kPadding = 24;
-constexpr int kMargin = 16;  // between the panel and the window's edges
-constexpr qreal kRadius = 28;
 
 const QStringList &weekdays()
 {
@@ -164,34 +161,28 @@ DatePicker *DatePicker::open(QWidget *anchor, const DatePickerOptions &options, 
 
 DatePicker *DatePicker::current(QWidget *widget)
 {
-    if (!widget)
-        return nullptr;
-    const auto pickers = widget->window()->findChildren<DatePicker *>(Qt::FindDirectChildrenOnly);
-    for (auto it = pickers.crbegin(); it != pickers.crend(); ++it)
-        if ((*it)->isOpen())
-            return *it;
-    return nullptr;
+    return currentOf<DatePicker>(widget);
 }
 
 DatePicker::DatePicker(QWidget *window, const DatePickerOptions &options, Done done)
-    : QWidget(window), m_options(options), m_done(std::move(done)), m_panelWidget(new QWidget(this)),
-      m_title(new StyledLabel(options.title, TextRole::LabelLarge, m_panelWidget)),
-      m_headline(new StyledLabel(QString(), TextRole::TitleLarge, m_panelWidget)),
-      m_monthLabel(new StyledLabel(QString(), TextRole::TitleMedium, m_panelWidget)),
-      m_prev(new IconButton(QStringLiteral("chevron_left"), color(ColorRole::TextPrimary), 36, 22, m_panelWidget)),
-      m_next(new IconButton(QStringLiteral("chevron_right"), color(ColorRole::TextPrimary), 36, 22, m_panelWidget)),
-      m_gridHost(new QWidget(m_panelWidget)), m_grid(new QGridLayout(m_gridHost)),
-      m_cancel(new TextButton(QStringLiteral("Cancelar"), m_panelWidget)),
-      m_accept(new TextButton(QStringLiteral("Aceptar"), m_panelWidget)), m_previousFocus(QApplication::focusWidget())
+    : PickerOverlay(window), m_options(options), m_done(std::move(done)),
+      m_title(new StyledLabel(options.title, TextRole::LabelLarge, panelWidget())),
+      m_headline(new StyledLabel(QString(), TextRole::TitleLarge, panelWidget())),
+      m_monthLabel(new StyledLabel(QString(), TextRole::TitleMedium, panelWidget())),
+      m_prev(new IconButton(QStringLiteral("chevron_left"), color(ColorRole::TextPrimary), 36, 22, panelWidget())),
+      m_next(new IconButton(QStringLiteral("chevron_right"), color(ColorRole::TextPrimary), 36, 22, panelWidget())),
+      m_gridHost(new QWidget(panelWidget())), m_grid(new QGridLayout(m_gridHost)),
+      m_cancel(new TextButton(QStringLiteral("Cancelar"), panelWidget())),
+      m_accept(new TextButton(QStringLiteral("Aceptar"), panelWidget()))
 {
+    QWidget *panel = panelWidget();
     if (!m_options.today.isValid())
         m_options.today = Clock::current().now().date();
     if (m_options.first.isValid() && m_options.last.isValid() && m_options.last < m_options.first)
         m_options.last = m_options.first;
 
-    setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(m_options.title);
-    m_panelWidget->setAccessibleName(m_options.title);
+    panel->setAccessibleName(m_options.title);
     m_prev->setAccessibleName(QStringLiteral("Mes anterior"));
     m_prev->setToolTip(QStringLiteral("Mes anterior"));
     m_next->setAccessibleName(QStringLiteral("Mes siguiente"));
@@ -200,7 +191,7 @@ DatePicker::DatePicker(QWidget *window, const DatePickerOptions &options, Done d
     m_headline->setObjectName(QStringLiteral("datePickerHeadline"));
     m_monthLabel->setObjectName(QStringLiteral("datePickerMonth"));
 
-    auto *column = new QVBoxLayout(m_panelWidget);
+    auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(kPadding - 8, 20, kPadding - 8, 12);
     column->setSpacing(0);
     auto *head = new QVBoxLayout;
@@ -211,7 +202,7 @@ DatePicker::DatePicker(QWidget *window, const DatePickerOptions &options, Done d
     head->addWidget(m_headline);
     column->addLayout(head);
     column->addSpacing(8);
-    column->addWidget(new Divider(16, m_panelWidget));
+    column->addWidget(new Divider(16, panel));
 
     auto *monthRow = new QHBoxLayout;
     monthRow->setContentsMargins(8, 0, 0, 0);
@@ -227,7 +218,7 @@ DatePicker::DatePicker(QWidget *window, const DatePickerOptions &options, Done d
     weekRow->setSpacing(0);
     for (const QString &letter : {QStringLiteral("L"), QStringLiteral("M"), QStringLiteral("X"), QStringLiteral("J"),
                                   QStringLiteral("V"), QStringLiteral("S"), QStringLiteral("D")}) {
-        auto *l = new StyledLabel(letter, TextRole::LabelSmall, m_panelWidget);
+        auto *l = new StyledLabel(letter, TextRole::LabelSmall, panel);
         l->setAlignment(Qt::AlignCenter);
         l->setFixedWidth(kCell);
         weekRow->addWidget(l);
@@ -259,15 +250,8 @@ DatePicker::DatePicker(QWidget *window, const DatePickerOptions &options, Done d
     m_month = firstOfMonth(m_selected);
     rebuildGrid();
 
-    window->installEventFilter(this);
-    setGeometry(window->rect());
-    relayout();
-    raise();
-    show();
-    if (QAbstractButton *b = dayButton(m_selected))
-        b->setFocus(Qt::PopupFocusReason);
-    else
-        m_accept->setFocus(Qt::PopupFocusReason);
+    QAbstractButton *first = dayButton(m_selected);
+    present(first ? static_cast<QWidget *>(first) : m_accept);
 }
 
 QDate DatePicker::clamp(const QDate &day) const
@@ -408,59 +392,16 @@ void DatePicker::refresh()
     update();
 }
 
-void DatePicker::relayout()
-{
-    const int w = std::max(0, std::min(m_panelWidget->sizeHint().width(), width() - 2 * kMargin));
-    const int h = m_panelWidget->sizeHint().height();
-    m_panel = QRect((width() - w) / 2, std::max(kMargin, (height() - h) / 2), w, h);
-    m_panelWidget->setGeometry(m_panel);
-    update();
-}
-
-bool DatePicker::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
-        relayout();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void DatePicker::finish(const QDate &picked)
 {
-    if (!m_open)
+    if (!leave())
         return;
-    m_open = false;
-    if (parentWidget())
-        parentWidget()->removeEventFilter(this);
-    hide();
-    if (m_previousFocus)
-        m_previousFocus->setFocus(Qt::PopupFocusReason);
     // The callback may close what opened the picker: take it first.
     Done done = std::move(m_done);
     m_done = nullptr;
     emit closed(picked);
     if (done)
         done(picked);
-    deleteLater();
-}
-
-void DatePicker::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), color(ColorRole::Scrim));
-    const QRectF panel = QRectF(m_panel).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(color(ColorRole::Hairline), 1));
-    p.setBrush(color(ColorRole::FieldFill));
-    p.drawRoundedRect(panel, kRadius, kRadius);
-}
-
-void DatePicker::mousePressEvent(QMouseEvent *event)
-{
-    if (!m_panel.contains(event->position().toPoint()))
-        cancel();
-    event->accept();  // the scrim takes every click
 }
 
 bool DatePicker::focusNextPrevChild(bool next)
@@ -476,12 +417,7 @@ bool DatePicker::focusNextPrevChild(bool next)
                        static_cast<QWidget *>(m_cancel), static_cast<QWidget *>(m_accept)})
         if (w->isEnabled())
             order << w;
-    if (order.isEmpty())
-        return true;
-    const qsizetype at = order.indexOf(QApplication::focusWidget());
-    const qsizetype n = order.size();
-    const qsizetype to = at < 0 ? 0 : (at + (next ? 1 : n - 1)) % n;
-    order[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    cycleFocus(order, next);
     return true;
 }
 
@@ -508,24 +444,11 @@ bool DatePicker::moveBy(QKeyEvent *event)
 
 void DatePicker::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        cancel();
-        event->accept();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        accept();
-        event->accept();
-        return;
-    default:
-        break;
-    }
     if (moveBy(event)) {
         event->accept();
         return;
     }
-    QWidget::keyPressEvent(event);
+    PickerOverlay::keyPressEvent(event);  // Esc, Enter
 }
 
 }  // namespace tavik

@@ -1,7 +1,7 @@
 #pragma once
 
-// A date picker drawn inside the window (no dialog, no nested event loop): a scrim over the
-// window and a centred panel with the chosen date, a month grid (Monday first) with the arrows
+// A date picker drawn inside the window (no dialog, no nested event loop; see PickerOverlay): a
+// scrim over the window and a centred panel with the chosen date, a month grid (Monday first) with the arrows
 // to the previous and next month, and "Cancelar" / "Aceptar". Only the days between `first` and
 // `last` can be chosen. It answers once, through the callback and closed(): the chosen date on
 // "Aceptar" (or Enter), an invalid date when cancelled ("Cancelar", Esc, a click outside). It
@@ -14,12 +14,11 @@
 // Home / End to the first or last day of the month; Tab reaches the arrows and the buttons.
 
 #include "app_export.h"
+#include "widgets/picker_overlay.h"
 
 #include <QDate>
 #include <QList>
-#include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 
@@ -40,7 +39,7 @@ struct TAVIK_APP_EXPORT DatePickerOptions {
     QString title = QStringLiteral("Elegir fecha");
 };
 
-class TAVIK_APP_EXPORT DatePicker : public QWidget {
+class TAVIK_APP_EXPORT DatePicker : public PickerOverlay {
     Q_OBJECT
 public:
     using Done = std::function<void(const QDate &picked)>;
@@ -54,8 +53,6 @@ public:
     QDate selected() const { return m_selected; }
     // The first day of the month shown.
     QDate month() const { return m_month; }
-    bool isOpen() const { return m_open; }
-    QRect panelGeometry() const { return m_panel; }
 
     // Chooses `day` (held within the range) and shows its month.
     void select(const QDate &day);
@@ -75,8 +72,8 @@ public:
     StyledLabel *headlineLabel() const { return m_headline; }
     StyledLabel *monthLabel() const { return m_monthLabel; }
 
-    void accept() { finish(m_selected); }
-    void cancel() { finish(QDate()); }
+    void accept() override { finish(m_selected); }
+    void cancel() override { finish(QDate()); }
 
     // Spanish texts of a date: "Martes 4 de marzo de 2025", "Marzo de 2025".
     static QString longText(const QDate &day);
@@ -87,16 +84,12 @@ Q_SIGNALS:
     void selectionChanged(const QDate &day);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
     DatePicker(QWidget *window, const DatePickerOptions &options, Done done);
     void finish(const QDate &picked);
-    void relayout();
     void rebuildGrid();
     void refresh();
     QDate clamp(const QDate &day) const;
@@ -106,7 +99,6 @@ private:
     Done m_done;
     QDate m_selected;
     QDate m_month;
-    QWidget *m_panelWidget;
     StyledLabel *m_title;
     StyledLabel *m_headline;
     StyledLabel *m_monthLabel;
@@ -117,9 +109,6 @@ private:
     QList<QAbstractButton *> m_days;
     TextButton *m_cancel;
     TextButton *m_accept;
-    QRect m_panel;
-    bool m_open = true;
-    QPointer<QWidget> m_previousFocus;
 };
 
 }  // namespace tavik

@@ -6,6 +6,7 @@
 #include "services/permissions/permisos_service.h"
 #include "theme/material_icon.h"
 #include "theme/tavik_theme.h"
+#include "widgets/aviso_selector.h"
 #include "widgets/icon_view.h"
 #include "widgets/notice.h"
 #include "widgets/page_header.h"
@@ -185,6 +186,7 @@ SettingsView::SettingsView(AppContext &context, QWidget *parent)
     m_avisoSlot->setObjectName(s("avisoSelectorSlot"));
     auto *slotLayout = new QVBoxLayout(m_avisoSlot);
     slotLayout->setContentsMargins(0, 0, 0, 0);
+    slotLayout->addWidget(new AvisoSelector(m_ctx.controller, m_avisoSlot));
     col->addWidget(m_avisoSlot);
 
     // Connection.

@@ -154,8 +154,9 @@ public:
     void toggleReminder(const QString &id, bool enabled, QObject *context = nullptr, Done done = {});
     // GET /reminders/aviso; on success sets avisoMin and notifies.
     void fetchAviso(QObject *context = nullptr, Done done = {});
-    // Sets avisoMin at once (notify) and POSTs it; on failure puts the previous value back
-    // (notify) and answers false.
+    // Sets avisoMin at once (notify) and POSTs it; a failure answers false and, when no later
+    // setAviso was made meanwhile, puts back the value the service last confirmed or sent
+    // (notify). A failure of an earlier call changes nothing.
     void setAviso(qint64 minutos, QObject *context = nullptr, FlagDone done = {});
 
     // Agenda ---------------------------------------------------------------------------------
@@ -311,6 +312,8 @@ private:
     QList<Reminder> _reminders;
     bool _loadingReminders = false;
     qint64 _avisoMin = 10;
+    qint64 _avisoConfirmado = 10;    // the lead time the service last confirmed (set or read)
+    quint64 _avisoGeneration = 0;    // the latest setAviso; earlier failures put nothing back
     QList<CalendarEvent> _gcalEvents;
     bool _loadingGcal = false;
     QList<Json> _recos;

@@ -94,6 +94,7 @@ void TavikController::fetchAviso(QObject *context, Done done)
         [this, finish](std::optional<qint64> minutos) {
             if (minutos) {
                 _avisoMin = *minutos;
+                _avisoConfirmado = *minutos;
                 _notify();
             }
             finish();
@@ -106,19 +107,24 @@ void TavikController::setAviso(qint64 minutos, QObject *context, FlagDone done)
     const QString id = _deviceForRequest([finish]() { finish(false); });
     if (id.isEmpty())
         return;
-    // Shown at once; put back if the service does not take it.
-    const qint64 previous = _avisoMin;
+    // Shown at once. When the service does not take it, and no later choice was made meanwhile,
+    // the value the service last confirmed comes back; a later choice is never undone by the
+    // failure of an earlier one.
+    const quint64 generation = ++_avisoGeneration;
     _avisoMin = minutos;
     _notify();
     data::post(*_http, this, _http->endpoint(QStringLiteral("/reminders/aviso")),
                data::deviceBody(id, {{"aviso_min", minutos}}), QStringLiteral("tavik_controller: set aviso "),
-               [this, finish, previous](const HttpResponse &r) {
+               [this, finish, minutos, generation](const HttpResponse &r) {
                    if (r.ok()) {
+                       _avisoConfirmado = minutos;
                        finish(true);
                        return;
                    }
-                   _avisoMin = previous;
-                   _notify();
+                   if (generation == _avisoGeneration) {
+                       _avisoMin = _avisoConfirmado;
+                       _notify();
+                   }
                    finish(false);
                });
 }
