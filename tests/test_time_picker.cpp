@@ -88,7 +88,10 @@ void TestTimePicker::answersOnce()
     QVERIFY(p);
     QCOMPARE(TimePicker::current(m_before), p);
     QCOMPARE(p->selected(), QTime(7, 45));  // seconds dropped
-    QCOMPARE(p->headlineLabel()->text(), QLocale::system().toString(QTime(7, 45), QLocale::ShortFormat));
+    QCOMPARE(p->headlineLabel()->text(), TimePicker::text(QTime(7, 45)));
+    // Hours and minutes only, whatever the locale's short form holds.
+    QCOMPARE(TimePicker::text(QTime(7, 45, 30)), TimePicker::text(QTime(7, 45)));
+    QVERIFY(!TimePicker::text(QTime(7, 45)).contains(u"00"_s));
     QCOMPARE(p->accessibleName(), u"Elegir hora"_s);
     QCOMPARE(p->hourField()->accessibleName(), u"Hora: 07"_s);
     QCOMPARE(p->minuteField()->accessibleName(), u"Minutos: 45"_s);
@@ -186,7 +189,7 @@ void TestTimePicker::keysAndArrows()
                  QTest::mouseClick(p->minuteDownButton(), Qt::LeftButton);
                  QTest::mouseClick(p->minuteUpButton(), Qt::LeftButton);
                  QTest::mouseClick(p->minuteUpButton(), Qt::LeftButton);
-                 QCOMPARE(p->headlineLabel()->text(), QLocale::system().toString(QTime(11, 1), QLocale::ShortFormat));
+                 QCOMPARE(p->headlineLabel()->text(), TimePicker::text(QTime(11, 1)));
                  const QPointF at(10, 10);
                  QWheelEvent down(at, p->minuteField()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
                                   Qt::NoModifier, Qt::NoScrollPhase, false);

@@ -1,5 +1,7 @@
 #include "widgets/time_picker.h"
 
+#include <QRegularExpression>
+
 #include "theme/tavik_theme.h"
 #include "widgets/divider.h"
 #include "widgets/icon_button.h"
@@ -114,7 +116,12 @@ QString TimePicker::text(const QTime &time)
 {
     if (!time.isValid())
         return {};
-    return QLocale::system().toString(time, QLocale::ShortFormat);
+    // The locale's short form, without seconds (the untranslated "C" locale puts them in).
+    const QLocale locale = QLocale::system();
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    static const QRegularExpression seconds(QStringLiteral("[:.]s{1,2}"));
+    format.remove(seconds);
+    return locale.toString(time, format);
 }
 
 TimePicker *TimePicker::open(QWidget *anchor, const QTime &initial, Done done, const QString &title)
