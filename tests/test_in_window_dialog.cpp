@@ -316,11 +316,14 @@ void TestInWindowDialog::titleRow()
 void TestInWindowDialog::nullAnchorNeverShows()
 {
     QPointer<InWindowDialog> d = new InWindowDialog(nullptr, QStringLiteral("Nada"));
-    d->start(nullptr);
+    QPointer<TextButton> button = new TextButton(QStringLiteral("Aceptar"));
+    d->addButton(button);
+    d->start(button);
     QVERIFY(!d->isVisible());
     QVERIFY(d->isOpen());
     d->finish(true);
     QTRY_VERIFY(!d);
+    QVERIFY(!button);  // it went with the dialog
 }
 
 void TestInWindowDialog::gallery()
