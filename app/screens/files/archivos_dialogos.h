@@ -1,17 +1,16 @@
 #pragma once
 
-// The dialogs of the Files screen, drawn inside the window (a scrim and a centred panel; no
-// nested event loop): the text prompt, the trash confirmation, the text editor and the
-// send-by-mail dialog. Each answers once through closed() and deletes itself afterwards; an
-// invalid answer means it was cancelled or dismissed (Esc, a click outside the panel).
+// The dialogs of the Files screen, drawn inside the window (see InWindowDialog): the text
+// prompt, the trash confirmation, the text editor and the send-by-mail dialog. Each answers once
+// through closed(); an invalid answer means it was cancelled or dismissed (Esc, a click outside
+// the panel).
 
 #include "app_export.h"
 #include "services/mail/mail_service.h"
 #include "services/workspace/ws_file.h"
+#include "widgets/in_window_dialog.h"
 
 #include <QPointer>
-#include <QVariant>
-#include <QWidget>
 
 #include <optional>
 
@@ -26,42 +25,12 @@ class GoldButton;
 class StyledLabel;
 class TextButton;
 
-class TAVIK_APP_EXPORT DialogoArchivos : public QWidget {
-    Q_OBJECT
-public:
-    bool isOpen() const { return m_open; }
-    QRect panelGeometry() const { return m_panel; }
-    QWidget *panel() const { return m_panelWidget; }
-
-    void finish(const QVariant &answer);
-    void dismiss() { finish(QVariant()); }
-
-Q_SIGNALS:
-    void closed(const QVariant &answer);
-
-protected:
-    // `width` the panel's width; `height` > 0 fixes its height too (both shrink to the window).
-    DialogoArchivos(QWidget *window, const QString &accessibleName, int width, int height = 0);
-    void start(QWidget *focus);
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void relayout();
-
-    QWidget *m_panelWidget;
-    int m_width;
-    int m_height;
-
-private:
-    QRect m_panel;
-    bool m_open = true;
-    QPointer<QWidget> m_previousFocus;
-};
+// What the Files screen listens to: closed() of any of its dialogs.
+using DialogoArchivos = InWindowDialog;
 
 // "_pedirTexto": a title, one field labelled `label` (prefilled, focused), "Cancelar" and
 // "Aceptar". Answers the field's text untrimmed.
-class TAVIK_APP_EXPORT PedirTextoDialog : public DialogoArchivos {
+class TAVIK_APP_EXPORT PedirTextoDialog : public InWindowDialog {
     Q_OBJECT
 public:
     static PedirTextoDialog *open(QWidget *anchor, const QString &label, const QString &initial,
@@ -81,7 +50,7 @@ private:
 };
 
 // "¿Mandar a la Papelera?": answers true for "Mandar a la Papelera", false for "Cancelar".
-class TAVIK_APP_EXPORT ConfirmarPapeleraDialog : public DialogoArchivos {
+class TAVIK_APP_EXPORT ConfirmarPapeleraDialog : public InWindowDialog {
     Q_OBJECT
 public:
     static ConfirmarPapeleraDialog *open(QWidget *anchor, const QString &fileName);
@@ -96,7 +65,7 @@ private:
 
 // The text editor (760 by 560): the file name, the text in the monospaced style, "Cerrar sin
 // guardar" and "Guardar" (answers the whole text).
-class TAVIK_APP_EXPORT EditorDialog : public DialogoArchivos {
+class TAVIK_APP_EXPORT EditorDialog : public InWindowDialog {
     Q_OBJECT
 public:
     static EditorDialog *open(QWidget *anchor, const QString &fileName, const QString &text);
@@ -114,7 +83,7 @@ private:
 // "Enviar por correo": the sender (loading bar, one account, or a choice), recipients, subject,
 // message, the attachment, the error in red, "Cancelar", "Preparar borrador", "Enviar ahora".
 // Answers the success notice's text when Mail took the message; stays open on a failure.
-class TAVIK_APP_EXPORT CorreoDialog : public DialogoArchivos {
+class TAVIK_APP_EXPORT CorreoDialog : public InWindowDialog {
     Q_OBJECT
 public:
     static CorreoDialog *open(QWidget *anchor, MailService *mail, const WsFile &file);
@@ -149,6 +118,7 @@ private:
 
     QProgressBar *m_loading;
     QComboBox *m_cuentasBox;
+    StyledLabel *m_enviarDesde;
     StyledLabel *m_desde;
     QLineEdit *m_para;
     QLineEdit *m_asunto;

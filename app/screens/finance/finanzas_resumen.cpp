@@ -7,12 +7,10 @@
 #include "widgets/tavik_card.h"
 #include "widgets/text_button.h"
 
-#include <QApplication>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -332,14 +330,6 @@ QStringList ResumenCard::textos() const
 
 // PresupuestoDialog --------------------------------------------------------------------------
 
-namespace {
-constexpr int kMaxPanelWidth = 400;
-constexpr int kMargin = 24;
-constexpr int kPadding = 24;
-constexpr qreal kRadius = 28;
-
-}  // namespace
-
 PresupuestoDialog *PresupuestoDialog::open(QWidget *anchor, qint64 actual)
 {
     if (!anchor)
@@ -348,20 +338,13 @@ PresupuestoDialog *PresupuestoDialog::open(QWidget *anchor, qint64 actual)
 }
 
 PresupuestoDialog::PresupuestoDialog(QWidget *window, qint64 actual)
-    : QWidget(window), m_panelWidget(new QWidget(this)), m_previousFocus(QApplication::focusWidget())
+    : InWindowDialog(window, QStringLiteral("Presupuesto del mes"), {.width = 400})
 {
     setObjectName(QStringLiteral("finPresupuestoDialog"));
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAccessibleName(QStringLiteral("Presupuesto del mes"));
-
-    auto *column = new QVBoxLayout(m_panelWidget);
-    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding - 8);
-    column->setSpacing(0);
-    column->addWidget(new StyledLabel(QStringLiteral("Presupuesto del mes"), TextRole::TitleLarge, m_panelWidget));
-    column->addSpacing(16);
 
     // The themed text field, with the "$ " prefix drawn inside it before the text.
-    m_campo = new QLineEdit(m_panelWidget);
+    m_campo = new QLineEdit;
+    body()->addWidget(m_campo);
     m_campo->setObjectName(QStringLiteral("finPresupuestoCampo"));
     m_campo->setAccessibleName(QStringLiteral("Presupuesto del mes"));
     m_campo->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -376,96 +359,27 @@ PresupuestoDialog::PresupuestoDialog(QWidget *window, qint64 actual)
     m_campo->setText(FinResumenTextos::textoInicialPresupuesto(actual));
     MilesFormatter::adjuntar(m_campo);
     m_campo->installEventFilter(this);
-    column->addWidget(m_campo);
-    column->addSpacing(20);
 
-    m_cancelar = new TextButton(QStringLiteral("Cancelar"), m_panelWidget);
+    m_cancelar = new TextButton(QStringLiteral("Cancelar"));
     m_cancelar->setColor(color(ColorRole::TextMuted));
-    m_guardar = new TextButton(QStringLiteral("Guardar"), m_panelWidget);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    buttons->addWidget(m_cancelar);
-    buttons->addWidget(m_guardar);
-    column->addLayout(buttons);
+    m_guardar = new TextButton(QStringLiteral("Guardar"));
+    addButton(m_cancelar);
+    addButton(m_guardar);
 
     connect(m_cancelar, &QAbstractButton::clicked, this, [this] { finish(QVariant()); });
     connect(m_guardar, &QAbstractButton::clicked, this,
             [this] { finish(QVariant::fromValue(leerMiles(m_campo->text()))); });
     connect(m_campo, &QLineEdit::returnPressed, m_guardar, &QAbstractButton::click);
-
-    setTabOrder(m_campo, m_cancelar);
-    setTabOrder(m_cancelar, m_guardar);
-    window->installEventFilter(this);
-    setGeometry(window->rect());
-    relayout();
-    raise();
-    show();
-    m_campo->setFocus(Qt::PopupFocusReason);
-}
-
-void PresupuestoDialog::relayout()
-{
-    const int w = std::max(0, std::min(kMaxPanelWidth, width() - 2 * kMargin));
-    QLayout *l = m_panelWidget->layout();
-    const int h = l->hasHeightForWidth() ? l->totalHeightForWidth(w) : l->totalSizeHint().height();
-    m_panel = QRect((width() - w) / 2, std::max(kMargin, (height() - h) / 2), w, h);
-    m_panelWidget->setGeometry(m_panel);
-    update();
+    start(m_campo);
 }
 
 bool PresupuestoDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
-        relayout();
-    }
     if (watched == m_campo && event->type() == QEvent::Resize) {
         const QSize hint = m_prefijo->sizeHint();
         m_prefijo->setGeometry(15, (m_campo->height() - hint.height()) / 2, hint.width(), hint.height());
     }
-    return QWidget::eventFilter(watched, event);
-}
-
-void PresupuestoDialog::finish(const QVariant &answer)
-{
-    if (!m_open)
-        return;
-    m_open = false;
-    if (parentWidget())
-        parentWidget()->removeEventFilter(this);
-    hide();
-    if (m_previousFocus)
-        m_previousFocus->setFocus(Qt::PopupFocusReason);
-    Q_EMIT closed(answer);
-    deleteLater();
-}
-
-void PresupuestoDialog::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), color(ColorRole::Scrim));
-    p.setPen(QPen(color(ColorRole::Hairline), 1));
-    p.setBrush(color(ColorRole::FieldFill));
-    p.drawRoundedRect(QRectF(m_panel).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
-}
-
-void PresupuestoDialog::mousePressEvent(QMouseEvent *event)
-{
-    if (!m_panel.contains(event->position().toPoint()))
-        finish(QVariant());
-    event->accept();
-}
-
-void PresupuestoDialog::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        finish(QVariant());
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    return InWindowDialog::eventFilter(watched, event);
 }
 
 }  // namespace tavik

@@ -12,9 +12,8 @@
 #include "app_export.h"
 #include "models/finanzas.h"
 #include "theme/tavik_theme.h"
+#include "widgets/in_window_dialog.h"
 
-#include <QPointer>
-#include <QVariant>
 #include <QWidget>
 
 #include <functional>
@@ -80,10 +79,10 @@ private:
     TextButton *m_enlace = nullptr;
 };
 
-// "Presupuesto del mes": one amount field (grouped while typing) over the window, without a
-// nested event loop. closed() answers once: the amount read from the field for "Guardar"
-// (Return too), an invalid value for "Cancelar", Esc or a click outside. Deletes itself after.
-class TAVIK_APP_EXPORT PresupuestoDialog : public QWidget {
+// "Presupuesto del mes": one amount field (grouped while typing) over the window. closed()
+// answers once: the amount read from the field for "Guardar" (Return too), an invalid value for
+// "Cancelar", Esc or a click outside.
+class TAVIK_APP_EXPORT PresupuestoDialog : public InWindowDialog {
     Q_OBJECT
 public:
     static PresupuestoDialog *open(QWidget *anchor, qint64 actual);
@@ -91,31 +90,17 @@ public:
     QLineEdit *campo() const { return m_campo; }
     TextButton *cancelar() const { return m_cancelar; }
     TextButton *guardar() const { return m_guardar; }
-    QRect panelGeometry() const { return m_panel; }
-    bool isOpen() const { return m_open; }
-    void finish(const QVariant &answer);
-
-Q_SIGNALS:
-    void closed(const QVariant &answer);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     PresupuestoDialog(QWidget *window, qint64 actual);
-    void relayout();
 
-    QWidget *m_panelWidget;
     StyledLabel *m_prefijo;
     QLineEdit *m_campo;
     TextButton *m_cancelar;
     TextButton *m_guardar;
-    QRect m_panel;
-    bool m_open = true;
-    QPointer<QWidget> m_previousFocus;
 };
 
 }  // namespace tavik

@@ -7,14 +7,10 @@
 #include "widgets/styled_label.h"
 #include "widgets/text_button.h"
 
-#include <QAccessible>
-#include <QApplication>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -115,23 +111,6 @@ private:
     bool m_abrible;
 };
 
-// The dialog's card: dark, rounded, with a thin gold outline.
-class Tarjeta : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(color(ColorRole::Gold, 0.55), 1));
-        p.setBrush(color(ColorRole::CardFill));
-        p.drawRoundedRect(r, kRadio, kRadio);
-    }
-};
-
 }  // namespace
 
 CorreoPopupFila CorreoPopupFila::desde(const CorreoLlegado &correo)
@@ -144,84 +123,70 @@ CorreoPopupFila CorreoPopupFila::desde(const CorreoLlegado &correo)
     return f;
 }
 
+namespace {
+
+InWindowDialogOptions aspecto()
+{
+    InWindowDialogOptions o;
+    o.width = 0;  // as wide as the rows
+    o.margin = 16;
+    o.padding = QMargins(kPadding, 22, kPadding, 14);
+    o.radius = kRadio;
+    o.fill = ColorRole::CardFill;
+    o.border = color(ColorRole::Gold, 0.55);
+    o.titleStyle = textStyle(TextRole::TitleMedium).withColor(color(ColorRole::TextPrimary)).withSize(17).withWeight(600);
+    o.icon = QStringLiteral("mark_email_unread");
+    o.iconSize = 24;
+    o.titleGap = 14;
+    o.buttonsGap = 14;
+    return o;
+}
+
+}  // namespace
+
 CorreoPopupDialog::CorreoPopupDialog(QWidget *anchor, const QString &titulo, const QList<CorreoLlegado> &correos,
                                      UrlLauncher *urls)
-    : QWidget(anchor ? anchor->window() : nullptr), m_titulo(titulo), m_urls(urls)
+    : InWindowDialog(anchor, titulo, aspecto()), m_titulo(titulo), m_urls(urls)
 {
     setObjectName(QStringLiteral("correoPopup"));
-    setAttribute(Qt::WA_DeleteOnClose, false);
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(titulo);
+    panel()->setObjectName(QStringLiteral("correoPopupPanel"));
+    titleLabel()->setObjectName(QStringLiteral("titulo"));
+    titleLabel()->setWrap(true);
     for (const CorreoLlegado &c : correos)
         m_filas.append(CorreoPopupFila::desde(c));
-
-    m_panel = new Tarjeta(this);
-    m_panel->setObjectName(QStringLiteral("correoPopupPanel"));
-    auto *col = new QVBoxLayout(m_panel);
-    col->setContentsMargins(kPadding, 22, kPadding, 14);
-    col->setSpacing(14);
-
-    auto *cabecera = new QHBoxLayout;
-    cabecera->setSpacing(10);
-    cabecera->addWidget(new IconView(QStringLiteral("mark_email_unread"), 24, color(ColorRole::Gold), m_panel), 0,
-                        Qt::AlignVCenter);
-    auto *tituloLabel = new StyledLabel(
-        titulo, textStyle(TextRole::TitleMedium).withColor(color(ColorRole::TextPrimary)).withSize(17).withWeight(600),
-        m_panel);
-    tituloLabel->setObjectName(QStringLiteral("titulo"));
-    tituloLabel->setWrap(true);
-    cabecera->addWidget(tituloLabel, 1);
-    col->addLayout(cabecera);
 
     auto *lista = new QVBoxLayout;
     lista->setSpacing(0);
     for (int i = 0; i < m_filas.size(); ++i) {
         if (i > 0)
-            lista->addWidget(new Divider(1, m_panel));
-        auto *fila = new Fila(m_filas[i], [this, i]() { abrirFila(i); }, m_panel);
+            lista->addWidget(new Divider(1, panel()));
+        auto *fila = new Fila(m_filas[i], [this, i]() { abrirFila(i); }, panel());
         fila->setObjectName(QStringLiteral("fila%1").arg(i));
         fila->setFixedWidth(kAnchoContenido);
         m_filaWidgets.append(fila);
         lista->addWidget(fila);
     }
-    col->addLayout(lista);
+    body()->addLayout(lista);
 
-    auto *acciones = new QHBoxLayout;
-    acciones->addStretch(1);
-    auto *cerrarBoton = new TextButton(QStringLiteral("Cerrar"), m_panel);
+    auto *cerrarBoton = new TextButton(QStringLiteral("Cerrar"));
     cerrarBoton->setObjectName(QStringLiteral("cerrar"));
+    addButton(cerrarBoton);
     connect(cerrarBoton, &QAbstractButton::clicked, this, &CorreoPopupDialog::cerrar);
-    acciones->addWidget(cerrarBoton);
-    col->addLayout(acciones);
+    connect(this, &InWindowDialog::closed, this, &CorreoPopupDialog::cerrado);
 
-    if (parentWidget()) {
-        parentWidget()->installEventFilter(this);
-        m_previousFocus = QApplication::focusWidget();
-        relayout();
-        show();
-        raise();
-        QWidget *first = nullptr;
-        for (QWidget *w : m_filaWidgets)
-            if (w->focusPolicy() != Qt::NoFocus) {
-                first = w;
-                break;
-            }
-        (first ? first : static_cast<QWidget *>(cerrarBoton))->setFocus(Qt::PopupFocusReason);
-    }
+    QWidget *first = cerrarBoton;
+    for (QWidget *w : std::as_const(m_filaWidgets))
+        if (w->focusPolicy() != Qt::NoFocus) {
+            first = w;
+            break;
+        }
+    start(first);
 }
 
 void CorreoPopupDialog::cerrar()
 {
-    if (m_cerrado)
-        return;
-    m_cerrado = true;
-    if (parentWidget())
-        parentWidget()->removeEventFilter(this);
-    hide();
-    if (m_previousFocus)
-        m_previousFocus->setFocus(Qt::PopupFocusReason);
-    Q_EMIT cerrado();
-    deleteLater();
+    dismiss();
 }
 
 void CorreoPopupDialog::abrirFila(int index)
@@ -236,45 +201,6 @@ void CorreoPopupDialog::abrirFila(int index)
         m_urls->abrir(url);
     } catch (...) {
     }
-}
-
-void CorreoPopupDialog::relayout()
-{
-    if (!parentWidget())
-        return;
-    setGeometry(parentWidget()->rect());
-    const QSize hint = m_panel->sizeHint();
-    const int w = qMin(hint.width(), width() - 32);
-    const int h = qMin(m_panel->heightForWidth(w) > 0 ? m_panel->heightForWidth(w) : hint.height(), height() - 32);
-    m_panel->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
-}
-
-void CorreoPopupDialog::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), color(ColorRole::Scrim));
-}
-
-void CorreoPopupDialog::mousePressEvent(QMouseEvent *event)
-{
-    if (!m_panel->geometry().contains(event->position().toPoint()))
-        cerrar();
-}
-
-void CorreoPopupDialog::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        cerrar();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-bool CorreoPopupDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
-        relayout();
-    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace tavik

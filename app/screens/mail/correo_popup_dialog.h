@@ -1,17 +1,16 @@
 #pragma once
 
-// The arrived-mail dialog, drawn inside the window over whatever it shows (no window of its
-// own, no nested event loop): a scrim dims the window and takes clicks outside the dialog, which
-// close it, as do "Cerrar" and Esc. Each mail is a row with its subject and sender; a row whose
-// mail has a link opens it (web or mail addresses only) and the dialog stays open.
+// The arrived-mail dialog, drawn inside the window over whatever it shows (see InWindowDialog):
+// a click outside the dialog closes it, as do "Cerrar" and Esc. Each mail is a row with its
+// subject and sender; a row whose mail has a link opens it (web or mail addresses only) and the
+// dialog stays open.
 
 #include "app_export.h"
 #include "models/correo.h"
+#include "widgets/in_window_dialog.h"
 
 #include <QList>
-#include <QPointer>
 #include <QString>
-#include <QWidget>
 
 namespace tavik {
 
@@ -27,7 +26,7 @@ struct TAVIK_APP_EXPORT CorreoPopupFila {
     static CorreoPopupFila desde(const CorreoLlegado &correo);
 };
 
-class TAVIK_APP_EXPORT CorreoPopupDialog : public QWidget {
+class TAVIK_APP_EXPORT CorreoPopupDialog : public InWindowDialog {
     Q_OBJECT
 public:
     static constexpr int kAnchoContenido = 420;
@@ -37,7 +36,6 @@ public:
 
     QString titulo() const { return m_titulo; }
     const QList<CorreoPopupFila> &filas() const { return m_filas; }
-    QWidget *panel() const { return m_panel; }
     // The row widgets, in order.
     QList<QWidget *> filaWidgets() const { return m_filaWidgets; }
 
@@ -47,23 +45,13 @@ public:
 Q_SIGNALS:
     void cerrado();
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void abrirFila(int index);
-    void relayout();
 
     QString m_titulo;
     QList<CorreoPopupFila> m_filas;
     QList<QWidget *> m_filaWidgets;
-    QWidget *m_panel = nullptr;
     UrlLauncher *m_urls;
-    bool m_cerrado = false;
-    QPointer<QWidget> m_previousFocus;
 };
 
 }  // namespace tavik

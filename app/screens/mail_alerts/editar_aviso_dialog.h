@@ -1,18 +1,16 @@
 #pragma once
 
-// The edit dialog of a mail alert, drawn inside the window (no nested event loop): the title
-// "Editar aviso", three choice chips ("Remitente", "Asunto", "Cualquier correo"), the text field
-// (hidden for any mail) with its hint, the note for senders, and "Cancelar" / "Guardar". It
-// answers once through closed(): true for "Guardar", false for "Cancelar", an invalid value when
-// dismissed (a click outside the panel or Esc). It deletes itself after closing.
+// The edit dialog of a mail alert, drawn inside the window: the title "Editar aviso", three
+// choice chips ("Remitente", "Asunto", "Cualquier correo"), the text field (hidden for any mail)
+// with its hint, the note for senders, and "Cancelar" / "Guardar". closed() answers true for
+// "Guardar", false for "Cancelar", an invalid value when dismissed (a click outside the panel or
+// Esc).
 
 #include "app_export.h"
 #include "models/correo.h"
+#include "widgets/in_window_dialog.h"
 
 #include <QList>
-#include <QPointer>
-#include <QVariant>
-#include <QWidget>
 
 namespace tavik {
 
@@ -21,7 +19,7 @@ class StyledLabel;
 class TavikTextField;
 class TextButton;
 
-class TAVIK_APP_EXPORT EditarAvisoDialog : public QWidget
+class TAVIK_APP_EXPORT EditarAvisoDialog : public InWindowDialog
 {
     Q_OBJECT
 
@@ -43,35 +41,16 @@ public:
     QList<Chip *> chips() const { return m_chips; }
     TextButton *cancelButton() const { return m_cancel; }
     TextButton *saveButton() const { return m_save; }
-    QRect panelGeometry() const { return m_panel; }
-    bool isOpen() const { return m_open; }
-
-    void finish(const QVariant &answer);
-    void dismiss() { finish(QVariant()); }
-
-Q_SIGNALS:
-    void closed(const QVariant &answer);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     EditarAvisoDialog(QWidget *window, const CorreoAviso &aviso);
-    void relayout();
 
     QString m_tipo;
-    QWidget *m_panelWidget;
     QList<Chip *> m_chips;
     TavikTextField *m_field;
     StyledLabel *m_note;
     TextButton *m_cancel;
     TextButton *m_save;
-    QRect m_panel;
-    bool m_open = true;
-    QPointer<QWidget> m_previousFocus;
 };
 
 }  // namespace tavik
