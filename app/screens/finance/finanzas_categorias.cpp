@@ -172,7 +172,8 @@ QSize ChipFiltro::sizeHint() const
 {
     const TextStyle style = chipStyle();
     const QFontMetricsF fm(style.font());
-    qreal w = 2 * kChipPadX + fm.horizontalAdvance(m_etiqueta) + style.letterSpacing * m_etiqueta.size();
+    // The advance already holds the style's letter spacing.
+    qreal w = 2 * kChipPadX + fm.horizontalAdvance(m_etiqueta);
     if (!m_icono.isEmpty())
         w += kChipIcon + kChipGap;
     if (m_quitable)
@@ -221,7 +222,7 @@ void ChipFiltro::paintEvent(QPaintEvent *)
     p.setFont(font);
     p.setPen(labelColor());
     const QFontMetricsF fm(font);
-    const qreal textW = fm.horizontalAdvance(m_etiqueta) + style.letterSpacing * m_etiqueta.size();
+    const qreal textW = fm.horizontalAdvance(m_etiqueta);
     p.drawText(QRectF(x, 0, textW + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, m_etiqueta);
     x += textW;
     if (m_quitable) {
