@@ -10,8 +10,8 @@
 #include "widgets/soft_icon.h"
 #include "widgets/styled_label.h"
 #include "widgets/tavik_card.h"
+#include "widgets/tavik_check_box.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -98,7 +98,7 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(10, 8, 12, 8);
         row->setSpacing(12);
-        m_check = new QCheckBox(this);
+        m_check = new TavikCheckBox(this);
         m_check->setAccessibleName(op.label.isEmpty() ? op.id : op.label);
         m_check->setFocusPolicy(Qt::StrongFocus);
         row->addWidget(m_check, 0, Qt::AlignVCenter);
@@ -116,7 +116,7 @@ public:
         m_pill = new Pill(QStringLiteral("Borrado"), color(ColorRole::TextSecondary), {}, this);
         m_pill->setVisible(false);
         row->addWidget(m_pill, 0, Qt::AlignVCenter);
-        QObject::connect(m_check, &QCheckBox::clicked, this, [this]() {
+        QObject::connect(m_check, &QAbstractButton::clicked, this, [this]() {
             // The state comes from the panel; the box only asks.
             if (onToggle)
                 onToggle();
@@ -162,7 +162,7 @@ protected:
 private:
     QString m_id;
     QString m_iconName;
-    QCheckBox *m_check;
+    TavikCheckBox *m_check;
     Tachable *m_label;
     Pill *m_pill;
     bool m_elegida = false;
@@ -359,7 +359,7 @@ void PanelBorrar::reconstruirFilas()
     // Keyboard order: close, the rows' boxes, then the two buttons.
     QWidget *previo = m_cerrar;
     for (Fila *fila : std::as_const(m_filas)) {
-        if (auto *box = fila->findChild<QCheckBox *>()) {
+        if (auto *box = fila->findChild<TavikCheckBox *>()) {
             setTabOrder(previo, box);
             previo = box;
         }
