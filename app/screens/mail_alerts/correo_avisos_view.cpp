@@ -146,11 +146,17 @@ CorreoAvisosView::CorreoAvisosView(AppContext &context, QWidget *parent)
     m_arrivalsCard->body()->addWidget(m_arrivalsHeader);
 
     auto *content = new QWidget;
-    m_cards = new QBoxLayout(QBoxLayout::TopToBottom, content);
-    m_cards->setContentsMargins(32, 24, 32, 32);
+    auto *page = new QVBoxLayout(content);
+    page->setContentsMargins(32, 24, 32, 32);
+    page->setSpacing(0);
+    m_cards = new QBoxLayout(QBoxLayout::TopToBottom);
     m_cards->setSpacing(24);
     m_cards->addWidget(m_waitingCard, 1, Qt::AlignTop);
     m_cards->addWidget(m_arrivalsCard, 1, Qt::AlignTop);
+    page->addLayout(m_cards);
+    // The page's spare height stays below the cards: stacked, they keep their own heights
+    // and the usual gap, and side by side each one is as tall as its own list.
+    page->addStretch(1);
     m_scroll = new QScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
