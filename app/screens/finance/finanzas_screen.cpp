@@ -724,20 +724,7 @@ void FinanzasScreen::revisarConfig()
         if (!config || config->configurado || _asistenteAbierto)
             return;
         _asistenteAbierto = true;
-        if (!_hooks.asistente)
-            return;
-        QPointer<FinanzasScreen> self(this);
-        auto pagina = std::make_shared<QPointer<QWidget>>();
-        auto cerrar = [self, pagina](bool ok) {
-            if (!self)
-                return;
-            self->cerrarPagina(*pagina);
-            if (ok)
-                self->cargar(false);
-        };
-        *pagina = _hooks.asistente(*config, cerrar);
-        if (*pagina)
-            abrirPagina(*pagina);
+        _abrirPaginaDe(_hooks.asistente, *config);
     });
 }
 
@@ -752,21 +739,26 @@ void FinanzasScreen::administrar()
             aviso(kNoSeCargo);
             return;
         }
-        if (!_hooks.admin)
-            return;
-        QPointer<FinanzasScreen> self(this);
-        auto pagina = std::make_shared<QPointer<QWidget>>();
-        auto cerrar = [self, pagina](bool ok) {
-            if (!self)
-                return;
-            self->cerrarPagina(*pagina);
-            if (ok)
-                self->cargar(false);
-        };
-        *pagina = _hooks.admin(*config, cerrar);
-        if (*pagina)
-            abrirPagina(*pagina);
+        _abrirPaginaDe(_hooks.admin, *config);
     });
+}
+
+void FinanzasScreen::_abrirPaginaDe(const Hooks::Pagina &hacer, const FinConfig &config)
+{
+    if (!hacer)
+        return;
+    QPointer<FinanzasScreen> self(this);
+    auto pagina = std::make_shared<QPointer<QWidget>>();
+    auto cerrar = [self, pagina](bool ok) {
+        if (!self)
+            return;
+        self->cerrarPagina(*pagina);
+        if (ok)
+            self->cargar(false);
+    };
+    *pagina = hacer(config, cerrar);
+    if (*pagina)
+        abrirPagina(*pagina);
 }
 
 void FinanzasScreen::presupuesto(qint64 actual)
