@@ -10,6 +10,7 @@
 #include "theme/tavik_theme.h"
 #include "utils/clock.h"
 #include "widgets/divider.h"
+#include "widgets/dot.h"
 #include "widgets/icon_button.h"
 #include "widgets/icon_view.h"
 #include "widgets/notice.h"
@@ -43,26 +44,6 @@ QDate hoy()
 {
     return Clock::current().now().toLocalTime().date();
 }
-
-// A dot of 8 in a colour.
-class Dot : public QWidget
-{
-public:
-    explicit Dot(const QColor &c, QWidget *parent = nullptr) : QWidget(parent), m_color(c) { setFixedSize(8, 8); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_color);
-        p.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor m_color;
-};
 
 // An arrival row: a button when tapping it does something (not read, or an address to open).
 class LlegadoRow : public QAbstractButton
