@@ -6,6 +6,7 @@
 #include "screens/finance/finanzas_resumen.h"
 #include "services/controller/tavik_controller.h"
 #include "theme/tavik_theme.h"
+#include "widgets/clear_layout.h"
 #include "widgets/gold_button.h"
 #include "widgets/icon_button.h"
 #include "widgets/notice.h"
@@ -40,21 +41,6 @@ const QString kReintentar = QStringLiteral("No se pudo cargar. Desliza hacia aba
 const QString kPista = QStringLiteral(
     "Dile a Tavik \"gasté veinte mil en el almuerzo\" o \"me pagaron dos millones\" y queda anotado. "
     "\"¿Cuánto gasté este mes?\" te lo cuenta; \"borra el último gasto\" corrige un error.");
-
-void clearLayout(QLayout *layout, QWidget *keep)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            if (w != keep) {
-                w->hide();
-                w->deleteLater();
-            }
-        } else if (QLayout *inner = item->layout()) {
-            clearLayout(inner, keep);
-        }
-        delete item;
-    }
-}
 
 // A segment of the period selector: its label, dark on the gold fill, light elsewhere.
 class Segmento : public QAbstractButton {

@@ -9,6 +9,7 @@
 #include "theme/tavik_theme.h"
 #include "utils/pesos.h"
 #include "widgets/chip.h"
+#include "widgets/clear_layout.h"
 #include "widgets/flow_layout.h"
 #include "widgets/gold_button.h"
 #include "widgets/icon_button.h"
@@ -38,19 +39,6 @@ constexpr int kAnchoMaximo = 640;
 QString textoMonto(qint64 monto)
 {
     return monto < 1 ? QString() : miles(monto);
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        if (QLayout *l = item->layout())
-            clearLayout(l);
-        delete item;
-    }
 }
 
 TextStyle estiloCampo()

@@ -10,6 +10,7 @@
 #include "utils/clock.h"
 #include "utils/local_datetime.h"
 #include "widgets/bottom_sheet.h"
+#include "widgets/clear_layout.h"
 #include "widgets/date_picker.h"
 #include "widgets/flow_layout.h"
 #include "widgets/gold_button.h"
@@ -522,13 +523,7 @@ void MovimientoEditor::rehacerCategorias()
 {
     auto *layout = m_cats->layout();
     const bool hadFocus = m_cats->isAncestorOf(QApplication::focusWidget());
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(layout);
     for (const QString &cat : m_b.categorias()) {
         auto *chip = new CategoriaChip(cat, m_cats);
         chip->setObjectName(QStringLiteral("movEditorCat_") + cat);
