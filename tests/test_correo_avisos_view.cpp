@@ -383,25 +383,32 @@ private slots:
     void windowBreakpoint_data()
     {
         QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
         QTest::addColumn<bool>("sideBySide");
-        QTest::newRow("1099") << 1099 << false;
-        QTest::newRow("1100") << 1100 << true;
+        QTest::newRow("1099") << 1099 << 800 << false;
+        QTest::newRow("1100") << 1100 << 800 << true;
+        // Taller than both cards: the spare height stays below them, not between them.
+        QTest::newRow("1099, tall") << 1099 << 1800 << false;
+        QTest::newRow("1100, tall") << 1100 << 1800 << true;
     }
     void windowBreakpoint()
     {
         QFETCH(int, width);
+        QFETCH(int, height);
         QFETCH(bool, sideBySide);
         Rig r;
         QVERIFY(r.start());
         CorreoAvisosView view(r.s.ctx);
-        view.resize(width, 800);
+        view.resize(width, height);
         view.show();
         QTRY_COMPARE(view.alertRows().size(), 3);
         QCOMPARE(view.sideBySide(), sideBySide);
-        QCOMPARE(view.waitingCard()->y() == view.arrivalsCard()->y(), sideBySide);
+        QTRY_COMPARE(view.waitingCard()->y() == view.arrivalsCard()->y(), sideBySide);
         if (sideBySide)
             QVERIFY(qAbs(view.waitingCard()->width() - view.arrivalsCard()->width()) <= 1);
-        view.resize(width == 1100 ? 1099 : 1100, 800);
+        else
+            QTRY_COMPARE(view.arrivalsCard()->y() - view.waitingCard()->geometry().bottom() - 1, 24);
+        view.resize(width == 1100 ? 1099 : 1100, height);
         QCOMPARE(view.sideBySide(), !sideBySide);
     }
 

@@ -6,6 +6,7 @@
 
 #include "app_context.h"
 #include "screens/finance/finanzas_admin.h"
+#include "screens/finance/finanzas_categorias.h"
 #include "screens/finance/finanzas_movimientos.h"
 #include "screens/finance/finanzas_wizard.h"
 #include "screens/finance/miles.h"
@@ -390,12 +391,12 @@ void TestFinanzasEdicion::sectionTextsAndFilters()
     QCOMPARE(changes.size(), 1);
     QVERIFY(changes[0][0].value<MovimientosFiltro>().verTodos);
 
-    auto *gastos = section->findChild<fin_edit::FiltroChip *>(u"movChip_gasto"_s);
+    auto *gastos = section->findChild<ChipFiltro *>(u"movChip_gasto"_s);
     QVERIFY(gastos);
     gastos->click();
     QCOMPARE(header()->subtitle(), u"3 movimientos · neto -$24.500"_s);
-    QVERIFY(section->findChild<fin_edit::FiltroChip *>(u"movChip_gasto"_s)->activo());
-    QVERIFY(!section->findChild<fin_edit::FiltroChip *>(u"movChip_todos"_s)->activo());
+    QVERIFY(section->findChild<ChipFiltro *>(u"movChip_gasto"_s)->activo());
+    QVERIFY(!section->findChild<ChipFiltro *>(u"movChip_todos"_s)->activo());
     QCOMPARE(section->filtro().tipo, u"gasto"_s);
     QVERIFY(section->filtro().verTodos);  // a kind chip keeps the expanded list
 
@@ -422,16 +423,16 @@ void TestFinanzasEdicion::sectionRowsAndCategoryChip()
     QCOMPARE(filas[0]->iconoFuente(), u"mic"_s);
     QVERIFY(section->botones().isEmpty());  // never cut, no collapse with a category
 
-    auto *cat = section->findChild<fin_edit::FiltroChip *>(u"movChip_cat"_s);
+    auto *cat = section->findChild<ChipFiltro *>(u"movChip_cat"_s);
     QVERIFY(cat);
-    QCOMPARE(cat->label(), u"Comida"_s);
-    QCOMPARE(cat->iconName(), u"restaurant"_s);
+    QCOMPARE(cat->etiqueta(), u"Comida"_s);
+    QCOMPARE(cat->icono(), u"restaurant"_s);
     QVERIFY(cat->quitable());
     QVERIFY(cat->activo());
     cat->click();
     QVERIFY(!section->filtro().cat);
     QCOMPARE(section->filtro().limite, 160);  // the limit stays
-    QVERIFY(!section->findChild<fin_edit::FiltroChip *>(u"movChip_cat"_s));
+    QVERIFY(!section->findChild<ChipFiltro *>(u"movChip_cat"_s));
 
     // Without description the title is the category; not by voice, the pen.
     section->setFiltro(MovimientosFormato::expandir({}));
@@ -475,7 +476,7 @@ void TestFinanzasEdicion::editorNewExpenseYesterday()
     editor->chipAyer()->click();
     QVERIFY(editor->chipAyer()->activo());
     QVERIFY(!editor->chipHoy()->activo());
-    QCOMPARE(editor->chipOtra()->label(), u"Otra fecha"_s);
+    QCOMPARE(editor->chipOtra()->etiqueta(), u"Otra fecha"_s);
     editor->botonGuardar()->click();
 
     QTRY_COMPARE(reloads, 1);
@@ -581,7 +582,7 @@ void TestFinanzasEdicion::editorDateChipsAndPicker()
     QVERIFY(!editor->chipHoy()->activo());
     QVERIFY(!editor->chipAyer()->activo());
     QVERIFY(editor->chipOtra()->activo());
-    QCOMPARE(editor->chipOtra()->label(), u"Domingo 2 de marzo"_s);
+    QCOMPARE(editor->chipOtra()->etiqueta(), u"Domingo 2 de marzo"_s);
 
     editor->chipOtra()->click();
     DatePicker *picker = DatePicker::current(s.window.get());
@@ -595,7 +596,7 @@ void TestFinanzasEdicion::editorDateChipsAndPicker()
     picker->accept();
     QVERIFY(!DatePicker::current(s.window.get()));
     QCOMPARE(editor->borrador().fecha(), QDateTime(QDate(2025, 2, 20), QTime(14, 35)));
-    QCOMPARE(editor->chipOtra()->label(), u"Jueves 20 de febrero"_s);
+    QCOMPARE(editor->chipOtra()->etiqueta(), u"Jueves 20 de febrero"_s);
 
     // Cancelling changes nothing.
     editor->chipOtra()->click();
@@ -605,7 +606,7 @@ void TestFinanzasEdicion::editorDateChipsAndPicker()
 
     editor->chipHoy()->click();
     QCOMPARE(editor->borrador().fecha(), QDateTime(QDate(2025, 3, 5), QTime(14, 35)));
-    QCOMPARE(editor->chipOtra()->label(), u"Otra fecha"_s);
+    QCOMPARE(editor->chipOtra()->etiqueta(), u"Otra fecha"_s);
     // A date after now: the picker opens on today.
     QCOMPARE(editor->borrador().fechaInicialSelector(m_clock.now()), QDate(2025, 3, 5));
     editor->botonGuardar()->click();
@@ -939,7 +940,7 @@ void TestFinanzasEdicion::adminNotesAndSave()
 
     // Removing an own category drops its row from the caps.
     QCOMPARE(admin->topes()->claves().size(), 16);
-    admin->categorias()->findChild<fin_edit::FiltroChip *>(u"finCatPropia"_s)->click();
+    admin->categorias()->findChild<ChipFiltro *>(u"finCatPropia"_s)->click();
     QCOMPARE(admin->topes()->claves().size(), 15);
 
     QSignalSpy closed(admin, &FinanzasAdmin::cerrado);

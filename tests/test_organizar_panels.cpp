@@ -17,6 +17,7 @@
 #include "tests/support/test_env.h"
 #include "widgets/gold_button.h"
 #include "widgets/notice.h"
+#include "widgets/tavik_check_box.h"
 
 #include <QApplication>
 #include <QDir>
@@ -132,6 +133,7 @@ private slots:
     void confirmPanel();
     void confirmNothingStored();
     void borrarTexts();
+    void borrarBoxesByKeyboard();
     void borrarDeletes();
     void borrarFailureKeepsTicks();
     void borrarLastClosesUnlessNewList();
@@ -338,6 +340,38 @@ void TestOrganizarPanels::borrarTexts()
     QVERIFY(!q.botonTodos()->isEnabled());
 }
 
+// Each row's box: the theme's check box, named after the row, reached from the close button
+// onwards with Tab, and toggled with Space like a tap on its row.
+void TestOrganizarPanels::borrarBoxesByKeyboard()
+{
+    Rig rig;
+    PanelBorrar p(rig.ctx, QString(), tres());
+    p.resize(560, 460);
+    p.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p));
+    const auto boxes = p.findChildren<TavikCheckBox *>();
+    QCOMPARE(boxes.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(boxes[i]->accessibleName(), tres()[i].label);
+    // Where Tab goes from a widget: the next one in the chain that takes the keyboard.
+    auto tab = [](QWidget *w) {
+        do
+            w = w->nextInFocusChain();
+        while (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(w->window()) || !w->isEnabled());
+        return w;
+    };
+    QCOMPARE(tab(p.botonCerrar()), boxes[0]);
+    QCOMPARE(tab(boxes[0]), boxes[1]);
+    QCOMPARE(tab(boxes[2]), p.botonTodos());  // "Borrar" takes no keyboard until a row is ticked
+    boxes[1]->setFocus();
+    QTest::keyClick(boxes[1], Qt::Key_Space);
+    QCOMPARE(p.elegidos(), QStringList{u"c2"_s});
+    QVERIFY(p.filaMarcada(1) && boxes[1]->isChecked());
+    QTest::keyClick(boxes[1], Qt::Key_Space);
+    QVERIFY(p.elegidos().isEmpty());
+    QVERIFY(!boxes[1]->isChecked());
+}
+
 void TestOrganizarPanels::borrarDeletes()
 {
     auto f = tavik::testing::pairedController();
@@ -359,6 +393,10 @@ void TestOrganizarPanels::borrarDeletes()
              QByteArray(R"({"device":"tavik-0a1b2c","ids":["c2","f1"]})"));
     QVERIFY(p.filaBorrada(0) && p.filaBorrada(1) && !p.filaBorrada(2));
     QVERIFY(p.filaMarcada(0));
+    // A deleted row's box stays ticked and can no longer be changed.
+    const auto boxes = p.findChildren<TavikCheckBox *>();
+    QVERIFY(boxes[0]->isChecked() && !boxes[0]->isEnabled());
+    QVERIFY(boxes[2]->isEnabled());
     QCOMPARE(p.botonTodos()->text(), u"Borrar todos (1)"_s);
     QVERIFY(p.elegidos().isEmpty());
     // Deleted rows ignore taps.

@@ -4,6 +4,7 @@
 
 #include "platform/permisos_sistema.h"
 #include "services/permissions/permisos_service.h"
+#include "utils/clock.h"
 #include "tests/support/fake_process_runner.h"
 #include "tests/support/fake_workspace_host.h"
 #include "tests/support/temp_preferences.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -85,6 +87,7 @@ private slots:
     void initShowsUntilCompleted();
     void accessibilityLostBringsTheScreenBack();
     void secondCheckWhileCheckingReturnsAtOnce();
+    void checkTimeComesFromTheAppClock();
     void askOne_data();
     void askOne();
     void askPlayerWithNoPlayerOpen();
@@ -304,6 +307,21 @@ void TestPermisosService::secondCheckWhileCheckingReturnsAtOnce()
     QCOMPARE(rig.host.methods().count(QStringLiteral("accesibilidad")), 1);
     QVERIFY(rig.check());  // a later check runs again
     QCOMPARE(rig.host.methods().count(QStringLiteral("accesibilidad")), 2);
+}
+
+// The "checked at" stamp reads the app's clock, like every other "now" of the app.
+void TestPermisosService::checkTimeComesFromTheAppClock()
+{
+    ManualClock clock(QDateTime(QDate(2031, 3, 4), QTime(9, 30)));
+    Clock::setCurrent(&clock);
+    const auto restore = qScopeGuard([] { Clock::setCurrent(nullptr); });
+    Rig rig;
+    QVERIFY(!rig.service.revisadoEn().has_value());
+    QVERIFY(rig.check());
+    QCOMPARE(rig.service.revisadoEn().value_or(QDateTime()), clock.now());
+    clock.advanceSecs(90);
+    QVERIFY(rig.check());
+    QCOMPARE(rig.service.revisadoEn().value_or(QDateTime()), clock.now());
 }
 
 void TestPermisosService::askOne_data()

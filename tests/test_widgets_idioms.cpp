@@ -1,4 +1,4 @@
-// The desktop forms of the toolkit idioms: switch, chip, flow layout, page stack, modal bottom
+// The desktop forms of the toolkit idioms: switch, check box, chip, flow layout, page stack, modal bottom
 // sheet, notice and the refresh action.
 
 #include "theme/tavik_theme.h"
@@ -11,8 +11,10 @@
 #include "widgets/page_stack.h"
 #include "widgets/refresh_action.h"
 #include "widgets/styled_label.h"
+#include "widgets/tavik_check_box.h"
 #include "widgets/tavik_switch.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -68,6 +70,9 @@ private Q_SLOTS:
     void switchColours_data();
     void switchColours();
     void disabledSwitchIgnoresClicks();
+    void checkBoxTogglesAndReadsAsACheckBox();
+    void checkBoxLook_data();
+    void checkBoxLook();
     void chipSelection();
 
     void flowLayoutWraps();
@@ -160,6 +165,78 @@ void TestWidgetsIdioms::disabledSwitchIgnoresClicks()
     QTest::mouseClick(&sw, Qt::LeftButton);
     QTest::keyClick(&sw, Qt::Key_Space);
     QVERIFY(sw.isOn());
+}
+
+void TestWidgetsIdioms::checkBoxTogglesAndReadsAsACheckBox()
+{
+    QWidget row;
+    auto *layout = new QVBoxLayout(&row);
+    auto *box = new TavikCheckBox(&row);
+    box->setAccessibleName(QStringLiteral("Luz de diciembre"));
+    layout->addWidget(box);
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QCOMPARE(box->size(), QSize(24, 24));
+    QCOMPARE(box->focusPolicy(), Qt::StrongFocus);
+
+    QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(box);
+    QVERIFY(a11y);
+    QCOMPARE(a11y->role(), QAccessible::CheckBox);
+    QCOMPARE(a11y->text(QAccessible::Name), QStringLiteral("Luz de diciembre"));
+    QVERIFY(a11y->state().checkable);
+    QVERIFY(!a11y->state().checked);
+
+    QSignalSpy clicked(box, &QAbstractButton::clicked);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(1, 1));  // the corner counts too
+    QVERIFY(box->isChecked());
+    QVERIFY(a11y->state().checked);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Space);
+    QVERIFY(!box->isChecked());
+    QCOMPARE(clicked.count(), 2);
+
+    box->setChecked(true);
+    box->setEnabled(false);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_Space);
+    QVERIFY(box->isChecked());
+    QCOMPARE(clicked.count(), 2);
+    QVERIFY(a11y->state().disabled);
+}
+
+void TestWidgetsIdioms::checkBoxLook_data()
+{
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<uint>("fill");
+    QTest::addColumn<uint>("border");
+    QTest::addColumn<uint>("tick");
+    QTest::newRow("ticked: gold with a dark tick") << true << 0xFFC6A15Bu << 0xFFC6A15Bu << 0xFF1A1508u;
+    QTest::newRow("clear: an outline only") << false << 0u << color(ColorRole::TextSecondary).rgba() << 0u;
+}
+
+void TestWidgetsIdioms::checkBoxLook()
+{
+    QFETCH(bool, ticked);
+    QFETCH(uint, fill);
+    QFETCH(uint, border);
+    QFETCH(uint, tick);
+    TavikCheckBox box;
+    box.setChecked(ticked);
+    QCOMPARE(box.fillColor().rgba(), QRgb(fill));
+    QCOMPARE(box.borderColor().rgba(), QRgb(border));
+    QCOMPARE(box.tickColor().rgba(), QRgb(tick));
+    // Inside the square, clear of the tick: the fill over the page, or the page itself.
+    QImage img(box.size(), QImage::Format_ARGB32);
+    img.fill(color(ColorRole::PageBackground));
+    box.render(&img);
+    const QColor inside = img.pixelColor(6, 6);
+    QCOMPARE(inside.rgb(), ticked ? QColor::fromRgba(fill).rgb() : color(ColorRole::PageBackground).rgb());
+    // The middle holds the tick only when ticked.
+    bool ink = false;
+    for (int y = 8; y < 16; ++y)
+        for (int x = 8; x < 16; ++x)
+            ink = ink || img.pixelColor(x, y).rgb() == QColor::fromRgba(0xFF1A1508u).rgb();
+    QCOMPARE(ink, ticked);
 }
 
 void TestWidgetsIdioms::chipSelection()

@@ -22,6 +22,7 @@
 #include "widgets/soft_icon.h"
 #include "widgets/styled_label.h"
 #include "widgets/tavik_card.h"
+#include "widgets/tavik_check_box.h"
 #include "widgets/tavik_switch.h"
 #include "widgets/tavik_text_field.h"
 #include "widgets/text_button.h"
@@ -380,6 +381,15 @@ QList<GallerySample> WidgetGallery::build()
         disabledOn->setEnabled(false);
         f.layout->addWidget(caption(QStringLiteral("TavikSwitch · on, off, disabled on")));
         f.layout->addWidget(row({new TavikSwitch(true), new TavikSwitch(false), disabledOn}, 20));
+        f.layout->addWidget(caption(QStringLiteral("TavikCheckBox · ticked, clear, disabled ticked, disabled clear")));
+        auto *ticked = new TavikCheckBox;
+        ticked->setChecked(true);
+        auto *disabledTicked = new TavikCheckBox;
+        disabledTicked->setChecked(true);
+        disabledTicked->setEnabled(false);
+        auto *disabledClear = new TavikCheckBox;
+        disabledClear->setEnabled(false);
+        f.layout->addWidget(row({ticked, new TavikCheckBox, disabledTicked, disabledClear}, 20));
         f.layout->addWidget(caption(QStringLiteral("Chip · selected, not selected, icon, disabled")));
         auto *chips = new QWidget;
         auto *flow = new FlowLayout(chips, 8, 8);

@@ -8,6 +8,7 @@
 #include "theme/material_icon.h"
 #include "theme/tavik_theme.h"
 #include "utils/clock.h"
+#include "widgets/clear_layout.h"
 #include "widgets/divider.h"
 #include "widgets/flow_layout.h"
 #include "widgets/notice.h"
@@ -899,13 +900,7 @@ void ArchivosView::_rebuildHeader()
     const QString root = _ws ? _ws->root() : QString();
     _migas = migasDe(root, _carpeta);
     auto *layout = static_cast<QHBoxLayout *>(_trail->layout());
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();  // gone at once, deleted on the next turn (it may be the crumb just tapped)
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(layout);  // the crumb just tapped goes on the next turn
     for (int i = 0; i < _migas.size(); ++i) {
         if (i > 0)
             layout->addWidget(iconoLabel(QStringLiteral("chevron_right"), tavik::color(ColorRole::TextMuted), 14, _trail));

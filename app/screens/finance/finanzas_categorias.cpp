@@ -80,6 +80,11 @@ const QStringList &catsIngresoBase()
     return keys;
 }
 
+const QStringList &catsBase(const QString &tipo)
+{
+    return tipo == QLatin1String("ingreso") ? catsIngresoBase() : catsGastoBase();
+}
+
 QColor catColor(const QString &key)
 {
     return QColor::fromRgba(looks().value(key, kOtra).rgb);
@@ -88,6 +93,18 @@ QColor catColor(const QString &key)
 QString catIcono(const QString &key)
 {
     return QString::fromLatin1(looks().value(key, kOtra).icon);
+}
+
+void paintIconoCat(QPainter &painter, const QRectF &box, const QString &key)
+{
+    const QColor c = catColor(key);
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withOpacity(c, 0.16));
+    painter.drawEllipse(box);
+    painter.restore();
+    const qreal half = std::min(box.width(), box.height()) / 2;
+    paintIcon(painter, QRectF(box.center().x() - half / 2, box.center().y() - half / 2, half, half), catIcono(key), c);
 }
 
 // IconoCat -----------------------------------------------------------------------------------
@@ -103,12 +120,7 @@ void IconoCat::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor c = catColor(m_key);
-    p.setPen(Qt::NoPen);
-    p.setBrush(withOpacity(c, 0.16));
-    p.drawEllipse(QRectF(0, 0, m_diameter, m_diameter));
-    const qreal half = m_diameter / 2.0;
-    paintIcon(p, QRectF(half / 2, half / 2, half, half), catIcono(m_key), c);
+    paintIconoCat(p, QRectF(0, 0, m_diameter, m_diameter), m_key);
 }
 
 // ChipFiltro ---------------------------------------------------------------------------------
@@ -131,6 +143,16 @@ ChipFiltro::ChipFiltro(const QString &etiqueta, bool activo, std::function<void(
     });
 }
 
+void ChipFiltro::setEtiqueta(const QString &etiqueta)
+{
+    if (accessibleName() == m_etiqueta)
+        setAccessibleName(etiqueta);
+    m_etiqueta = etiqueta;
+    setText(etiqueta);
+    updateGeometry();
+    update();
+}
+
 QColor ChipFiltro::fillColor() const
 {
     return activo() ? color(ColorRole::Gold, 0.16) : color(ColorRole::CardFill);
@@ -150,7 +172,8 @@ QSize ChipFiltro::sizeHint() const
 {
     const TextStyle style = chipStyle();
     const QFontMetricsF fm(style.font());
-    qreal w = 2 * kChipPadX + fm.horizontalAdvance(m_etiqueta) + style.letterSpacing * m_etiqueta.size();
+    // The advance already holds the style's letter spacing.
+    qreal w = 2 * kChipPadX + fm.horizontalAdvance(m_etiqueta);
     if (!m_icono.isEmpty())
         w += kChipIcon + kChipGap;
     if (m_quitable)
@@ -199,7 +222,7 @@ void ChipFiltro::paintEvent(QPaintEvent *)
     p.setFont(font);
     p.setPen(labelColor());
     const QFontMetricsF fm(font);
-    const qreal textW = fm.horizontalAdvance(m_etiqueta) + style.letterSpacing * m_etiqueta.size();
+    const qreal textW = fm.horizontalAdvance(m_etiqueta);
     p.drawText(QRectF(x, 0, textW + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, m_etiqueta);
     x += textW;
     if (m_quitable) {

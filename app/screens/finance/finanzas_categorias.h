@@ -11,22 +11,31 @@
 #include <QColor>
 #include <QList>
 #include <QPair>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
 
+class QPainter;
+
 namespace tavik {
 
 // The built-in category keys of each kind, in the order they are offered.
 TAVIK_APP_EXPORT const QStringList &catsGastoBase();    // 15 keys, "comida" … "otros"
 TAVIK_APP_EXPORT const QStringList &catsIngresoBase();  // "sueldo", "ventas", "freelance", "regalos", "otros"
+// The built-in keys of a kind: "ingreso" gives the income list, any other kind the expense one.
+TAVIK_APP_EXPORT const QStringList &catsBase(const QString &tipo);
 
 // A category's colour and glyph name; keys are compared exactly, any other key is grey with
 // the three dots.
 TAVIK_APP_EXPORT QColor catColor(const QString &key);
 TAVIK_APP_EXPORT QString catIcono(const QString &key);
+
+// Paints the round category badge (below) into the square `box`, for views that draw their own
+// rows.
+TAVIK_APP_EXPORT void paintIconoCat(QPainter &painter, const QRectF &box, const QString &key);
 
 // The round badge of a category: a disc of the category colour at 16 % with its glyph, half the
 // diameter, in the category colour.
@@ -57,6 +66,8 @@ public:
                         bool quitable = false, const QString &icono = {}, QWidget *parent = nullptr);
 
     QString etiqueta() const { return m_etiqueta; }
+    // A new label; the accessible name follows it unless it was set to something else.
+    void setEtiqueta(const QString &etiqueta);
     bool activo() const { return isChecked(); }
     void setActivo(bool activo) { setChecked(activo); }
     bool quitable() const { return m_quitable; }

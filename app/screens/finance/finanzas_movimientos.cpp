@@ -1,6 +1,7 @@
 #include "screens/finance/finanzas_movimientos.h"
 
 #include "app_context.h"
+#include "screens/finance/finanzas_categorias.h"
 #include "screens/finance/movimiento_editor.h"
 #include "theme/material_icon.h"
 #include "theme/tavik_theme.h"
@@ -25,201 +26,6 @@
 #include <cmath>
 
 namespace tavik {
-
-// ---- Category look -----------------------------------------------------------------------------
-
-namespace fin_edit {
-
-namespace {
-
-struct CatLook {
-    const char *key;
-    QRgb color;
-    const char *icon;
-};
-
-// The category colours are data, like the reminder categories' table.
-constexpr CatLook kLooks[] = {
-    {"comida", 0xFFFF8A4C, "restaurant"},       {"mercado", 0xFF3DB87A, "shopping_cart"},
-    {"transporte", 0xFF4F9DF7, "directions_car"}, {"hogar", 0xFF9B7FE8, "home"},
-    {"servicios", 0xFFF5A623, "bolt"},           {"salud", 0xFFEF5350, "favorite"},
-    {"ocio", 0xFFEC5FA4, "sports_esports"},      {"ropa", 0xFF2EC4B6, "checkroom"},
-    {"educacion", 0xFF6C7BF2, "school"},         {"suscripciones", 0xFFFF7A45, "subscriptions"},
-    {"mascotas", 0xFFB57BF0, "pets"},            {"regalos", 0xFFFF6F91, "card_giftcard"},
-    {"deudas", 0xFFE5484D, "credit_card"},       {"trabajo", 0xFF8D99AE, "work"},
-    {"sueldo", 0xFF3DB87A, "payments"},          {"ventas", 0xFF4FC3F7, "storefront"},
-    {"freelance", 0xFFC6A15B, "laptop_mac"},
-};
-constexpr QRgb kOtroColor = 0xFF8A8A8A;
-// Three dots in a row.
-const char *const kOtroIcono = "more_horiz";
-
-const CatLook *lookOf(const QString &key)
-{
-    for (const CatLook &l : kLooks)
-        if (key == QLatin1String(l.key))
-            return &l;
-    return nullptr;
-}
-
-constexpr int kChipHeight = 28;  // 6 above and below a 12-unit label
-constexpr IconLabelMetrics kChipLine{.padX = 12, .iconSize = 13, .gap = 4};
-
-TextStyle chipStyle()
-{
-    return textStyle(TextRole::ChipLabel).withSize(12);
-}
-
-}  // namespace
-
-const QStringList &catsIncorporadas(const QString &tipo)
-{
-    static const QStringList gasto{
-        QStringLiteral("comida"),    QStringLiteral("mercado"),       QStringLiteral("transporte"),
-        QStringLiteral("hogar"),     QStringLiteral("servicios"),     QStringLiteral("salud"),
-        QStringLiteral("ocio"),      QStringLiteral("ropa"),          QStringLiteral("educacion"),
-        QStringLiteral("suscripciones"), QStringLiteral("mascotas"),  QStringLiteral("regalos"),
-        QStringLiteral("deudas"),    QStringLiteral("trabajo"),       QStringLiteral("otros")};
-    static const QStringList ingreso{QStringLiteral("sueldo"), QStringLiteral("ventas"), QStringLiteral("freelance"),
-                                     QStringLiteral("regalos"), QStringLiteral("otros")};
-    return tipo == QLatin1String("ingreso") ? ingreso : gasto;
-}
-
-QColor catColor(const QString &categoria)
-{
-    const CatLook *l = lookOf(categoria);
-    return QColor::fromRgba(l ? l->color : kOtroColor);
-}
-
-QString catIcono(const QString &categoria)
-{
-    const CatLook *l = lookOf(categoria);
-    return QString::fromLatin1(l ? l->icon : kOtroIcono);
-}
-
-FiltroChip::FiltroChip(const QString &etiqueta, bool activo, QWidget *parent)
-    : LabelButton(etiqueta, chipStyle().font(), kChipHeight, kChipLine, parent), m_activo(activo)
-{
-}
-
-void FiltroChip::setActivo(bool activo)
-{
-    m_activo = activo;
-    update();
-}
-
-void FiltroChip::setQuitable(bool quitable)
-{
-    m_quitable = quitable;
-    updateGeometry();
-    update();
-}
-
-QColor FiltroChip::fillColor() const
-{
-    return m_activo ? withOpacity(tavik::color(ColorRole::Gold), 0.16) : tavik::color(ColorRole::CardFill);
-}
-
-QColor FiltroChip::borderColor() const
-{
-    return m_activo ? tavik::color(ColorRole::CardBorder) : tavik::color(ColorRole::Hairline);
-}
-
-QColor FiltroChip::labelColor() const
-{
-    return m_activo ? tavik::color(ColorRole::Gold) : tavik::color(ColorRole::TextSecondary);
-}
-
-QSize FiltroChip::sizeHint() const
-{
-    QSize s = LabelButton::sizeHint();
-    if (m_quitable)
-        s.rwidth() += 4 + kChipLine.iconSize;
-    return s;
-}
-
-void FiltroChip::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const qreal r = box.height() / 2;
-    p.setPen(QPen(borderColor(), 1));
-    p.setBrush(fillColor());
-    p.drawRoundedRect(box, r, r);
-    if (isHighlighted()) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(tavik::color(ColorRole::TextPrimary, isDown() ? 0.10 : 0.05));
-        p.drawRoundedRect(box, r, r);
-    }
-    const int mark = m_quitable ? 4 + kChipLine.iconSize : 0;
-    const QColor gold = tavik::color(ColorRole::Gold);
-    qreal x = kChipLine.padX;
-    const int s = kChipLine.iconSize;
-    if (!iconName().isEmpty()) {
-        paintIcon(p, QRectF(x, (height() - s) / 2.0, s, s), iconName(), gold);
-        x += s + kChipLine.gap;
-    }
-    const QFontMetricsF fm(font());
-    p.setFont(font());
-    p.setPen(labelColor());
-    const QString shown = fm.elidedText(label(), Qt::ElideRight, width() - x - kChipLine.padX - mark);
-    p.drawText(QPointF(x, (height() - (fm.ascent() + fm.descent())) / 2 + fm.ascent()), shown);
-    if (m_quitable)
-        paintIcon(p, QRectF(width() - kChipLine.padX - s, (height() - s) / 2.0, s, s), QStringLiteral("close"), gold);
-}
-
-FiltroToggle::FiltroToggle(const QList<QPair<QString, QString>> &opciones, const QString &actual, QWidget *parent)
-    : QWidget(parent), m_actual(actual)
-{
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    for (const auto &[clave, etiqueta] : opciones) {
-        row->addSpacing(6);
-        auto *chip = new FiltroChip(etiqueta, clave == actual, this);
-        chip->setObjectName(QStringLiteral("toggle_") + clave);
-        connect(chip, &QAbstractButton::clicked, this, [this, clave = clave] { emit elegido(clave); });
-        row->addWidget(chip, 0, Qt::AlignVCenter);
-        m_chips.append({clave, chip});
-    }
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void FiltroToggle::setActual(const QString &clave)
-{
-    m_actual = clave;
-    for (const auto &[k, chip] : m_chips)
-        chip->setActivo(k == clave);
-}
-
-FiltroChip *FiltroToggle::chip(const QString &clave) const
-{
-    for (const auto &[k, chip] : m_chips)
-        if (k == clave)
-            return chip;
-    return nullptr;
-}
-
-IconoCat::IconoCat(const QString &categoria, int diametro, QWidget *parent)
-    : QWidget(parent), m_categoria(categoria), m_diametro(diametro)
-{
-    setFixedSize(diametro, diametro);
-}
-
-void IconoCat::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor c = catColor(m_categoria);
-    p.setPen(Qt::NoPen);
-    p.setBrush(withOpacity(c, 0.16));
-    p.drawEllipse(QRectF(rect()));
-    const qreal s = m_diametro / 2.0;
-    paintIcon(p, QRectF((width() - s) / 2, (height() - s) / 2, s, s), catIcono(m_categoria), c);
-}
-
-}  // namespace fin_edit
 
 // ---- What the section shows --------------------------------------------------------------------
 
@@ -468,15 +274,8 @@ void MovimientoFila::paintEvent(QPaintEvent *)
         p.drawRoundedRect(QRectF(rect()), kRowRadius, kRowRadius);
     }
 
-    // Badge.
     const QRectF badge(kRowPadX, (height() - kBadge) / 2.0, kBadge, kBadge);
-    const QColor cc = fin_edit::catColor(m_mov.categoria);
-    p.setPen(Qt::NoPen);
-    p.setBrush(withOpacity(cc, 0.16));
-    p.drawEllipse(badge);
-    const qreal is = kBadge / 2.0;
-    paintIcon(p, QRectF(badge.center().x() - is / 2, badge.center().y() - is / 2, is, is),
-              fin_edit::catIcono(m_mov.categoria), cc);
+    paintIconoCat(p, badge, m_mov.categoria);
 
     // Amount at the right.
     const TextStyle ms = montoStyle().withColor(m_mov.esIngreso() ? color(ColorRole::Success)
@@ -654,20 +453,19 @@ void FinanzasMovimientos::rebuild()
                                                {QStringLiteral("gasto"), QStringLiteral("Gastos")},
                                                {QStringLiteral("ingreso"), QStringLiteral("Ingresos")}};
     for (const auto &[clave, etiqueta] : tipos) {
-        auto *chip = new fin_edit::FiltroChip(etiqueta, m_filtro.tipo == clave, chips);
+        auto *chip = new ChipFiltro(
+            etiqueta, m_filtro.tipo == clave,
+            [this, clave = clave] { cambiar(MovimientosFormato::conTipo(m_filtro, clave)); }, false, {}, chips);
         chip->setObjectName(QStringLiteral("movChip_") + clave);
-        connect(chip, &QAbstractButton::clicked, this,
-                [this, clave = clave] { cambiar(MovimientosFormato::conTipo(m_filtro, clave)); });
         flow->addWidget(chip);
     }
     if (m_filtro.cat) {
-        auto *chip = new fin_edit::FiltroChip(catEtiqueta(*m_filtro.cat), true, chips);
+        auto *chip = new ChipFiltro(
+            catEtiqueta(*m_filtro.cat), true, [this] { cambiar(MovimientosFormato::sinCategoria(m_filtro)); }, true,
+            catIcono(*m_filtro.cat), chips);
         chip->setObjectName(QStringLiteral("movChip_cat"));
-        chip->setIconName(fin_edit::catIcono(*m_filtro.cat));
-        chip->setQuitable(true);
         chip->setAccessibleName(QStringLiteral("Quitar filtro ") + catEtiqueta(*m_filtro.cat));
         chip->setToolTip(QStringLiteral("Quitar filtro"));
-        connect(chip, &QAbstractButton::clicked, this, [this] { cambiar(MovimientosFormato::sinCategoria(m_filtro)); });
         flow->addWidget(chip);
     }
     col->addWidget(chips);
@@ -675,10 +473,8 @@ void FinanzasMovimientos::rebuild()
 
     switch (m_vista.cuerpo) {
     case MovimientosVista::Cuerpo::Vacio: {
-        auto *vacio = textoCentrado(
-            QStringLiteral("No hay movimientos aquí. Dile a Tavik lo que gastaste o toca \"Anotar\"."), 1.4, m_body);
+        auto *vacio = new VacioMovimientos(m_body);
         vacio->setObjectName(QStringLiteral("movVacio"));
-        vacio->setContentsMargins(0, 24, 0, 24);
         col->addWidget(vacio);
         break;
     }
@@ -751,9 +547,9 @@ QList<MovimientoFila *> FinanzasMovimientos::filas() const
     return m_body ? m_body->findChildren<MovimientoFila *>() : QList<MovimientoFila *>{};
 }
 
-QList<fin_edit::FiltroChip *> FinanzasMovimientos::chips() const
+QList<ChipFiltro *> FinanzasMovimientos::chips() const
 {
-    return m_body ? m_body->findChildren<fin_edit::FiltroChip *>() : QList<fin_edit::FiltroChip *>{};
+    return m_body ? m_body->findChildren<ChipFiltro *>() : QList<ChipFiltro *>{};
 }
 
 QList<QAbstractButton *> FinanzasMovimientos::botones() const

@@ -12,7 +12,6 @@
 
 #include "app_export.h"
 #include "models/finanzas.h"
-#include "widgets/label_button.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -30,78 +29,7 @@ namespace tavik {
 
 class AppContext;
 
-// The category look and the small pieces the editing widgets share with the finance screen.
-// Kept here until the screen's own category module is merged; the names live in their own
-// namespace so that both can stand side by side.
-namespace fin_edit {
-
-// The built-in category keys of a kind ("gasto": 15, "ingreso": 5), in their order.
-TAVIK_APP_EXPORT const QStringList &catsIncorporadas(const QString &tipo);
-// The colour and the glyph name of a category key; any other key is grey with three dots.
-TAVIK_APP_EXPORT QColor catColor(const QString &categoria);
-TAVIK_APP_EXPORT QString catIcono(const QString &categoria);
-
-// A pill chip: optional gold glyph, the label, and a gold close mark when it can be removed.
-// Active: gold tint and gold label; not active: dark fill, hairline, light label. A click (or
-// Return/Space) anywhere on it emits clicked().
-class TAVIK_APP_EXPORT FiltroChip : public LabelButton {
-    Q_OBJECT
-public:
-    explicit FiltroChip(const QString &etiqueta, bool activo = false, QWidget *parent = nullptr);
-
-    bool activo() const { return m_activo; }
-    void setActivo(bool activo);
-    bool quitable() const { return m_quitable; }
-    void setQuitable(bool quitable);
-
-    QColor fillColor() const;
-    QColor borderColor() const;
-    QColor labelColor() const;
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    bool m_activo;
-    bool m_quitable = false;
-};
-
-// A row of FiltroChip, one per option (key → label, in order), 6 apart; elegido(key) on every
-// click, also on the current one.
-class TAVIK_APP_EXPORT FiltroToggle : public QWidget {
-    Q_OBJECT
-public:
-    FiltroToggle(const QList<QPair<QString, QString>> &opciones, const QString &actual, QWidget *parent = nullptr);
-    void setActual(const QString &clave);
-    QString actual() const { return m_actual; }
-    FiltroChip *chip(const QString &clave) const;
-
-Q_SIGNALS:
-    void elegido(const QString &clave);
-
-private:
-    QList<QPair<QString, FiltroChip *>> m_chips;
-    QString m_actual;
-};
-
-// The round category badge: the category's colour at 16 % with its glyph at half the diameter.
-class TAVIK_APP_EXPORT IconoCat : public QWidget {
-    Q_OBJECT
-public:
-    IconoCat(const QString &categoria, int diametro, QWidget *parent = nullptr);
-    QString categoria() const { return m_categoria; }
-    QSize sizeHint() const override { return QSize(m_diametro, m_diametro); }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_categoria;
-    int m_diametro;
-};
-
-}  // namespace fin_edit
+class ChipFiltro;
 
 // The section's part of the finance screen's state.
 struct TAVIK_APP_EXPORT MovimientosFiltro {
@@ -214,7 +142,7 @@ public:
     // For tests and the gallery: the shown pieces.
     QStringList etiquetasDias() const;
     QList<MovimientoFila *> filas() const;
-    QList<fin_edit::FiltroChip *> chips() const;
+    QList<ChipFiltro *> chips() const;
     QList<QAbstractButton *> botones() const;  // the buttons below the list
 
 Q_SIGNALS:

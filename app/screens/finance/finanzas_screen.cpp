@@ -6,6 +6,7 @@
 #include "screens/finance/finanzas_resumen.h"
 #include "services/controller/tavik_controller.h"
 #include "theme/tavik_theme.h"
+#include "widgets/clear_layout.h"
 #include "widgets/gold_button.h"
 #include "widgets/icon_button.h"
 #include "widgets/notice.h"
@@ -40,21 +41,6 @@ const QString kReintentar = QStringLiteral("No se pudo cargar. Desliza hacia aba
 const QString kPista = QStringLiteral(
     "Dile a Tavik \"gasté veinte mil en el almuerzo\" o \"me pagaron dos millones\" y queda anotado. "
     "\"¿Cuánto gasté este mes?\" te lo cuenta; \"borra el último gasto\" corrige un error.");
-
-void clearLayout(QLayout *layout, QWidget *keep)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            if (w != keep) {
-                w->hide();
-                w->deleteLater();
-            }
-        } else if (QLayout *inner = item->layout()) {
-            clearLayout(inner, keep);
-        }
-        delete item;
-    }
-}
 
 // A segment of the period selector: its label, dark on the gold fill, light elsewhere.
 class Segmento : public QAbstractButton {
@@ -724,20 +710,7 @@ void FinanzasScreen::revisarConfig()
         if (!config || config->configurado || _asistenteAbierto)
             return;
         _asistenteAbierto = true;
-        if (!_hooks.asistente)
-            return;
-        QPointer<FinanzasScreen> self(this);
-        auto pagina = std::make_shared<QPointer<QWidget>>();
-        auto cerrar = [self, pagina](bool ok) {
-            if (!self)
-                return;
-            self->cerrarPagina(*pagina);
-            if (ok)
-                self->cargar(false);
-        };
-        *pagina = _hooks.asistente(*config, cerrar);
-        if (*pagina)
-            abrirPagina(*pagina);
+        _abrirPaginaDe(_hooks.asistente, *config);
     });
 }
 
@@ -752,21 +725,26 @@ void FinanzasScreen::administrar()
             aviso(kNoSeCargo);
             return;
         }
-        if (!_hooks.admin)
-            return;
-        QPointer<FinanzasScreen> self(this);
-        auto pagina = std::make_shared<QPointer<QWidget>>();
-        auto cerrar = [self, pagina](bool ok) {
-            if (!self)
-                return;
-            self->cerrarPagina(*pagina);
-            if (ok)
-                self->cargar(false);
-        };
-        *pagina = _hooks.admin(*config, cerrar);
-        if (*pagina)
-            abrirPagina(*pagina);
+        _abrirPaginaDe(_hooks.admin, *config);
     });
+}
+
+void FinanzasScreen::_abrirPaginaDe(const Hooks::Pagina &hacer, const FinConfig &config)
+{
+    if (!hacer)
+        return;
+    QPointer<FinanzasScreen> self(this);
+    auto pagina = std::make_shared<QPointer<QWidget>>();
+    auto cerrar = [self, pagina](bool ok) {
+        if (!self)
+            return;
+        self->cerrarPagina(*pagina);
+        if (ok)
+            self->cargar(false);
+    };
+    *pagina = hacer(config, cerrar);
+    if (*pagina)
+        abrirPagina(*pagina);
 }
 
 void FinanzasScreen::presupuesto(qint64 actual)

@@ -140,6 +140,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Builds a page with `hacer` (nothing without it) and opens it; its close answer shuts it
+    // and, when true, reloads the period.
+    void _abrirPaginaDe(const Hooks::Pagina &hacer, const FinConfig &config);
     QWidget *_cabecera();
     QWidget *_analisis(const FinPeriodo &periodo, QWidget *parent);
     QWidget *_seccionCategorias(const FinPeriodo &periodo, QWidget *parent);

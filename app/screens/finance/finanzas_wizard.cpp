@@ -1,7 +1,7 @@
 #include "screens/finance/finanzas_wizard.h"
 
 #include "app_context.h"
-#include "screens/finance/finanzas_movimientos.h"
+#include "screens/finance/finanzas_categorias.h"
 #include "screens/finance/miles.h"
 #include "screens/finance/movimiento_editor.h"
 #include "services/controller/tavik_controller.h"
@@ -9,6 +9,7 @@
 #include "theme/tavik_theme.h"
 #include "utils/pesos.h"
 #include "widgets/chip.h"
+#include "widgets/clear_layout.h"
 #include "widgets/flow_layout.h"
 #include "widgets/gold_button.h"
 #include "widgets/icon_button.h"
@@ -38,19 +39,6 @@ constexpr int kAnchoMaximo = 640;
 QString textoMonto(qint64 monto)
 {
     return monto < 1 ? QString() : miles(monto);
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        if (QLayout *l = item->layout())
-            clearLayout(l);
-        delete item;
-    }
 }
 
 TextStyle estiloCampo()
@@ -116,7 +104,7 @@ FinConfig FinBorrador::aConfig() const
     c.sueldo = conSueldo ? leerMiles(sueldo) : 0;
     c.presupuesto = leerMiles(presupuesto);
     c.topeDia = leerMiles(topeDia);
-    const QStringList &incorporadas = fin_edit::catsIncorporadas(QStringLiteral("gasto"));
+    const QStringList &incorporadas = catsGastoBase();
     for (const auto &[cat, texto] : topes) {
         const qint64 monto = leerMiles(texto);
         if (monto >= 1 && (incorporadas.contains(cat) || catsGasto.contains(cat)))
@@ -155,7 +143,7 @@ bool FinBorrador::agregar(const QString &tipo, const QString &nombre)
 {
     const QString clave = normalizarNombre(nombre);
     QStringList &propias = tipo == QLatin1String("ingreso") ? catsIngreso : catsGasto;
-    if (clave.isEmpty() || propias.contains(clave) || fin_edit::catsIncorporadas(tipo).contains(clave))
+    if (clave.isEmpty() || propias.contains(clave) || catsBase(tipo).contains(clave))
         return false;
     propias.append(clave);
     return true;
@@ -168,7 +156,7 @@ void FinBorrador::quitar(const QString &tipo, const QString &cat)
 
 QStringList FinBorrador::clavesTopes() const
 {
-    QStringList out = fin_edit::catsIncorporadas(QStringLiteral("gasto"));
+    QStringList out = catsGastoBase();
     out.removeAll(QStringLiteral("otros"));
     out += catsGasto;
     out << QStringLiteral("otros");
@@ -381,16 +369,16 @@ void CategoriasVista::agregar()
 QStringList CategoriasVista::etiquetas() const
 {
     QStringList out;
-    for (auto *chip : findChildren<FiltroChip *>(QStringLiteral("finCatPropia")))
+    for (auto *chip : findChildren<ChipFiltro *>(QStringLiteral("finCatPropia")))
         if (!chip->isHidden())
-            out << chip->label();
+            out << chip->etiqueta();
     return out;
 }
 
 void CategoriasVista::rehacerListas()
 {
     const bool hadFocus = isAncestorOf(QApplication::focusWidget())
-                          && qobject_cast<FiltroChip *>(QApplication::focusWidget());
+                          && qobject_cast<ChipFiltro *>(QApplication::focusWidget());
     clearLayout(m_listas);
     if (m_b.catsGasto.isEmpty() && m_b.catsIngreso.isEmpty()) {
         m_listas->addWidget(nota(QStringLiteral("Ya tienes las de siempre: comida, mercado, transporte y más. Agrega "
@@ -407,9 +395,8 @@ void CategoriasVista::rehacerListas()
         auto *flow = new FlowLayout(box, 6, 6);
         flow->setContentsMargins(0, 0, 0, 0);
         for (const QString &cat : claves) {
-            auto *chip = new FiltroChip(catEtiqueta(cat), false, box);
+            auto *chip = new ChipFiltro(catEtiqueta(cat), false, {}, true, {}, box);
             chip->setObjectName(QStringLiteral("finCatPropia"));
-            chip->setQuitable(true);
             chip->setAccessibleName(QStringLiteral("Quitar ") + catEtiqueta(cat));
             chip->setToolTip(QStringLiteral("Quitar"));
             connect(chip, &QAbstractButton::clicked, this, [this, tipo, cat] {
@@ -428,7 +415,7 @@ void CategoriasVista::rehacerListas()
     if (!m_b.catsIngreso.isEmpty())
         lista(QStringLiteral("De ingreso"), QStringLiteral("ingreso"), m_b.catsIngreso, true);
     if (hadFocus) {
-        const auto chips = findChildren<FiltroChip *>(QStringLiteral("finCatPropia"));
+        const auto chips = findChildren<ChipFiltro *>(QStringLiteral("finCatPropia"));
         QWidget *target = m_nombre;
         for (auto *c : chips)
             if (!c->isHidden() && c->parentWidget() && !c->parentWidget()->isHidden()) {

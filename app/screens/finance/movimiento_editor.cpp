@@ -1,6 +1,7 @@
 #include "screens/finance/movimiento_editor.h"
 
 #include "app_context.h"
+#include "screens/finance/finanzas_categorias.h"
 #include "screens/finance/finanzas_movimientos.h"
 #include "screens/finance/miles.h"
 #include "services/controller/tavik_controller.h"
@@ -9,6 +10,7 @@
 #include "utils/clock.h"
 #include "utils/local_datetime.h"
 #include "widgets/bottom_sheet.h"
+#include "widgets/clear_layout.h"
 #include "widgets/date_picker.h"
 #include "widgets/flow_layout.h"
 #include "widgets/gold_button.h"
@@ -112,7 +114,7 @@ MovimientoBorrador::MovimientoBorrador(const std::optional<Movimiento> &movimien
 
 QStringList MovimientoBorrador::categorias(const QString &tipo) const
 {
-    QStringList out = fin_edit::catsIncorporadas(tipo);
+    QStringList out = catsBase(tipo);
     out += tipo == QLatin1String("ingreso") ? m_propiasIngreso : m_propiasGasto;
     return out;
 }
@@ -226,7 +228,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor c = fin_edit::catColor(m_cat);
+        const QColor c = catColor(m_cat);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         const qreal r = box.height() / 2;
         const bool on = isChecked();
@@ -238,7 +240,7 @@ protected:
             p.setBrush(color(ColorRole::TextPrimary, isDown() ? 0.10 : 0.05));
             p.drawRoundedRect(box, r, r);
         }
-        paintIcon(p, QRectF(kPadX, (height() - kIcon) / 2.0, kIcon, kIcon), fin_edit::catIcono(m_cat), c);
+        paintIcon(p, QRectF(kPadX, (height() - kIcon) / 2.0, kIcon, kIcon), catIcono(m_cat), c);
         const QFontMetricsF fm(font());
         p.setFont(font());
         p.setPen(on ? color(ColorRole::TextPrimary) : color(ColorRole::TextSecondary));
@@ -417,10 +419,9 @@ MovimientoEditor::MovimientoEditor(AppContext &context, const std::optional<Movi
                                textStyle(TextRole::TitleLarge).withSize(17).withWeight(700), this);
     m_titulo->setObjectName(QStringLiteral("movEditorTitulo"));
     top->addWidget(m_titulo, 1, Qt::AlignVCenter);
-    m_toggle = new fin_edit::FiltroToggle({{QStringLiteral("gasto"), QStringLiteral("Gasto")},
-                                           {QStringLiteral("ingreso"), QStringLiteral("Ingreso")}},
-                                          m_b.tipo(), this);
-    connect(m_toggle, &fin_edit::FiltroToggle::elegido, this, [this](const QString &k) { cambiarTipo(k); });
+    m_toggle = new FinToggle({{QStringLiteral("gasto"), QStringLiteral("Gasto")},
+                              {QStringLiteral("ingreso"), QStringLiteral("Ingreso")}},
+                             m_b.tipo(), [this](const QString &k) { cambiarTipo(k); }, this);
     top->addWidget(m_toggle, 0, Qt::AlignVCenter);
     col->addLayout(top);
     col->addSpacing(16);
@@ -455,19 +456,18 @@ MovimientoEditor::MovimientoEditor(AppContext &context, const std::optional<Movi
     auto *fechas = new QWidget(this);
     auto *flow = new FlowLayout(fechas, 6, 6);
     flow->setContentsMargins(0, 0, 0, 0);
-    m_hoy = new fin_edit::FiltroChip(QStringLiteral("Hoy"), false, fechas);
+    m_hoy = new ChipFiltro(QStringLiteral("Hoy"), false, [this] { ponerDia(Clock::current().now().date()); }, false,
+                           {}, fechas);
     m_hoy->setObjectName(QStringLiteral("movEditorHoy"));
-    m_ayer = new fin_edit::FiltroChip(QStringLiteral("Ayer"), false, fechas);
+    m_ayer = new ChipFiltro(QStringLiteral("Ayer"), false,
+                            [this] { ponerDia(Clock::current().now().date().addDays(-1)); }, false, {}, fechas);
     m_ayer->setObjectName(QStringLiteral("movEditorAyer"));
-    m_otra = new fin_edit::FiltroChip(QStringLiteral("Otra fecha"), false, fechas);
+    m_otra = new ChipFiltro(QStringLiteral("Otra fecha"), false, [this] { elegirFecha(); }, false,
+                            QStringLiteral("calendar_today"), fechas);
     m_otra->setObjectName(QStringLiteral("movEditorOtra"));
-    m_otra->setIconName(QStringLiteral("calendar_today"));
     flow->addWidget(m_hoy);
     flow->addWidget(m_ayer);
     flow->addWidget(m_otra);
-    connect(m_hoy, &QAbstractButton::clicked, this, [this] { ponerDia(Clock::current().now().date()); });
-    connect(m_ayer, &QAbstractButton::clicked, this, [this] { ponerDia(Clock::current().now().date().addDays(-1)); });
-    connect(m_otra, &QAbstractButton::clicked, this, [this] { elegirFecha(); });
     col->addWidget(fechas);
     col->addSpacing(24);
 
@@ -523,13 +523,7 @@ void MovimientoEditor::rehacerCategorias()
 {
     auto *layout = m_cats->layout();
     const bool hadFocus = m_cats->isAncestorOf(QApplication::focusWidget());
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(layout);
     for (const QString &cat : m_b.categorias()) {
         auto *chip = new CategoriaChip(cat, m_cats);
         chip->setObjectName(QStringLiteral("movEditorCat_") + cat);
@@ -575,8 +569,8 @@ void MovimientoEditor::refrescar()
     m_hoy->setActivo(m_b.esHoy(hoy));
     m_ayer->setActivo(m_b.esAyer(hoy));
     m_otra->setActivo(!m_b.esHoy(hoy) && !m_b.esAyer(hoy));
-    m_otra->setLabel(m_b.textoOtraFecha(hoy));
-    m_otra->setAccessibleName(m_otra->activo() ? QStringLiteral("Otra fecha: ") + m_otra->label()
+    m_otra->setEtiqueta(m_b.textoOtraFecha(hoy));
+    m_otra->setAccessibleName(m_otra->activo() ? QStringLiteral("Otra fecha: ") + m_otra->etiqueta()
                                                : QStringLiteral("Otra fecha"));
     updateGeometry();
 }

@@ -29,9 +29,10 @@ class GoldButton;
 class StyledLabel;
 class TextButton;
 
+class ChipFiltro;
+class FinToggle;
+
 namespace fin_edit {
-class FiltroChip;
-class FiltroToggle;
 
 // A one-line money field: the muted prefix "$ " before the text, the hint, digits grouped by
 // MilesFormatter while typing, and the text style given (its colour is the text's).
@@ -116,12 +117,12 @@ public:
     QLineEdit *campoMonto() const { return m_monto; }
     QLineEdit *campoDesc() const { return m_desc; }
     StyledLabel *titulo() const { return m_titulo; }
-    fin_edit::FiltroToggle *toggleTipo() const { return m_toggle; }
+    FinToggle *toggleTipo() const { return m_toggle; }
     QList<QAbstractButton *> chipsCategoria() const;
     QAbstractButton *chipCategoria(const QString &cat) const;
-    fin_edit::FiltroChip *chipHoy() const { return m_hoy; }
-    fin_edit::FiltroChip *chipAyer() const { return m_ayer; }
-    fin_edit::FiltroChip *chipOtra() const { return m_otra; }
+    ChipFiltro *chipHoy() const { return m_hoy; }
+    ChipFiltro *chipAyer() const { return m_ayer; }
+    ChipFiltro *chipOtra() const { return m_otra; }
     GoldButton *botonGuardar() const { return m_guardar; }
     TextButton *botonBorrar() const { return m_borrar; }
 
@@ -141,13 +142,13 @@ private:
 
     MovimientoBorrador m_b;
     StyledLabel *m_titulo;
-    fin_edit::FiltroToggle *m_toggle;
+    FinToggle *m_toggle;
     QLineEdit *m_monto;
     QLineEdit *m_desc;
     QWidget *m_cats;
-    fin_edit::FiltroChip *m_hoy;
-    fin_edit::FiltroChip *m_ayer;
-    fin_edit::FiltroChip *m_otra;
+    ChipFiltro *m_hoy;
+    ChipFiltro *m_ayer;
+    ChipFiltro *m_otra;
     GoldButton *m_guardar;
     TextButton *m_borrar = nullptr;
     QString m_catsTipo;

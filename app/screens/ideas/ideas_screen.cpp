@@ -7,6 +7,7 @@
 #include "theme/tavik_theme.h"
 #include "utils/clock.h"
 #include "widgets/bottom_sheet.h"
+#include "widgets/clear_layout.h"
 #include "widgets/gold_button.h"
 #include "widgets/icon_button.h"
 #include "widgets/icon_view.h"
@@ -38,17 +39,6 @@ const QString kVacioTitulo = QStringLiteral("Todavía no hay ideas");
 const QString kVacioTexto = QStringLiteral(
     "Dile a Tavik \"anota que se me ocurrió…\" y la idea queda guardada sin que tengas que sacar el teléfono.");
 const QString kNoSeGuardo = QStringLiteral("No se pudo guardar.");
-
-void clearLayout(QVBoxLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "theme/tavik_theme.h"
 #include "utils/clock.h"
 #include "widgets/divider.h"
+#include "widgets/dot.h"
 #include "widgets/icon_button.h"
 #include "widgets/icon_view.h"
 #include "widgets/notice.h"
@@ -43,26 +44,6 @@ QDate hoy()
 {
     return Clock::current().now().toLocalTime().date();
 }
-
-// A dot of 8 in a colour.
-class Dot : public QWidget
-{
-public:
-    explicit Dot(const QColor &c, QWidget *parent = nullptr) : QWidget(parent), m_color(c) { setFixedSize(8, 8); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_color);
-        p.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor m_color;
-};
 
 // An arrival row: a button when tapping it does something (not read, or an address to open).
 class LlegadoRow : public QAbstractButton
@@ -146,11 +127,17 @@ CorreoAvisosView::CorreoAvisosView(AppContext &context, QWidget *parent)
     m_arrivalsCard->body()->addWidget(m_arrivalsHeader);
 
     auto *content = new QWidget;
-    m_cards = new QBoxLayout(QBoxLayout::TopToBottom, content);
-    m_cards->setContentsMargins(32, 24, 32, 32);
+    auto *page = new QVBoxLayout(content);
+    page->setContentsMargins(32, 24, 32, 32);
+    page->setSpacing(0);
+    m_cards = new QBoxLayout(QBoxLayout::TopToBottom);
     m_cards->setSpacing(24);
     m_cards->addWidget(m_waitingCard, 1, Qt::AlignTop);
     m_cards->addWidget(m_arrivalsCard, 1, Qt::AlignTop);
+    page->addLayout(m_cards);
+    // The page's spare height stays below the cards: stacked, they keep their own heights
+    // and the usual gap, and side by side each one is as tall as its own list.
+    page->addStretch(1);
     m_scroll = new QScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);

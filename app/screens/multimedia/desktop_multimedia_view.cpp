@@ -7,6 +7,7 @@
 #include "services/http/tavik_http.h"
 #include "theme/tavik_theme.h"
 #include "widgets/chip.h"
+#include "widgets/clear_layout.h"
 #include "widgets/flow_layout.h"
 #include "widgets/icon_button.h"
 #include "widgets/icon_view.h"
@@ -29,19 +30,6 @@ namespace {
 
 const QString kSinRobot = QStringLiteral("Empareja un Tavik para usar su biblioteca.");
 const QString kVacio = QStringLiteral("Arrastra canciones o carpetas aquí");
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        if (QLayout *child = item->layout())
-            clearLayout(child);
-        delete item;
-    }
-}
 
 // The local files and folders among dropped URLs.
 QStringList rutasLocales(const QMimeData *mime)

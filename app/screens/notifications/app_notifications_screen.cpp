@@ -6,6 +6,7 @@
 #include "services/notifications/notification_service.h"
 #include "theme/material_icon.h"
 #include "theme/tavik_theme.h"
+#include "widgets/clear_layout.h"
 #include "widgets/divider.h"
 #include "widgets/icon_label.h"
 #include "widgets/page_header.h"
@@ -46,17 +47,6 @@ constexpr int kDividerIndent = 64;
 TextStyle bulkLabelStyle()
 {
     return textStyle(TextRole::BodySmall).withSize(12).withWeight(600).withColor(color(ColorRole::TextPrimary));
-}
-
-void clearLayout(QVBoxLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "theme/tavik_theme.h"
 #include "utils/json.h"
 #include "utils/tavik_id.h"
+#include "widgets/centred_page.h"
 #include "widgets/gold_button.h"
 #include "widgets/icon_view.h"
 #include "widgets/spinner.h"
@@ -11,10 +12,8 @@
 #include "widgets/tavik_text_field.h"
 #include "widgets/text_button.h"
 
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tavik {
@@ -84,25 +83,7 @@ VinculoScreen::VinculoScreen(AppContext &context, QString deviceId, std::functio
     m_footerLayout->setSpacing(0);
     m_column->addWidget(m_footer);
 
-    auto *page = new QWidget;
-    auto *pageLayout = new QVBoxLayout(page);
-    pageLayout->setContentsMargins(24, 24, 24, 24);
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(column, 1000);
-    row->addStretch(1);
-    pageLayout->addStretch(1);
-    pageLayout->addLayout(row);
-    pageLayout->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setWidget(page);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    centreOnPage(this, column);
 
     rebuild();
     consultar();

@@ -6,12 +6,9 @@
 #include "services/panels/panel_controller.h"
 #include "theme/tavik_theme.h"
 #include "widgets/gold_button.h"
-#include "widgets/soft_icon.h"
 #include "widgets/styled_label.h"
-#include "widgets/tavik_card.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -41,24 +38,10 @@ protected:
 using organizar_comun::BotonContorno;
 
 ConfirmarOrdenPanel::ConfirmarOrdenPanel(AppContext &context, QWidget *parent)
-    : QWidget(parent)
-    , m_context(context)
+    : PanelFlotante(context, organizar_vista::kConfirmarTitulo, parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(organizar_vista::kConfirmarTitulo);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, 12, 12, 12);
-    auto *card = new TavikCard(nullptr, QMargins(18, 16, 18, 18));
-    outer->addWidget(card);
-    auto *body = card->body();
-    body->setSpacing(12);
-
-    auto *header = new QHBoxLayout;
-    header->setSpacing(12);
-    header->addWidget(new SoftIcon(QStringLiteral("help"), color(ColorRole::Gold), 40, 20), 0, Qt::AlignVCenter);
-    header->addWidget(new StyledLabel(organizar_vista::kConfirmarTitulo, TextRole::TitleLarge), 1, Qt::AlignVCenter);
-    body->addLayout(header);
+    auto *body = cuerpo();
+    ponerCabecera(QStringLiteral("help"), false, false).titulo->setText(organizar_vista::kConfirmarTitulo);
 
     auto *caja = new CajaOscura;
     auto *cajaLayout = new QVBoxLayout(caja);
@@ -90,10 +73,7 @@ ConfirmarOrdenPanel::ConfirmarOrdenPanel(AppContext &context, QWidget *parent)
     actions->addWidget(m_ordenar, 1);
     body->addLayout(actions);
 
-    connect(m_ahoraNo, &QAbstractButton::clicked, this, [this]() {
-        if (m_context.panel)
-            m_context.panel->cerrar();
-    });
+    connect(m_ahoraNo, &QAbstractButton::clicked, this, [this]() { cerrarPanel(); });
     if (m_context.organizer)
         connect(m_context.organizer, &PcOrganizer::changed, this, [this]() { refrescar(); });
     refrescar();
@@ -145,22 +125,6 @@ QAbstractButton *ConfirmarOrdenPanel::botonOrdenar() const
 QAbstractButton *ConfirmarOrdenPanel::botonAhoraNo() const
 {
     return m_ahoraNo;
-}
-
-void ConfirmarOrdenPanel::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        if (m_context.panel)
-            m_context.panel->cerrar();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void ConfirmarOrdenPanel::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), color(ColorRole::PageBackground));
 }
 
 }  // namespace tavik

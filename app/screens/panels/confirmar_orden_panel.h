@@ -7,6 +7,7 @@
 
 #include "app_export.h"
 #include "app_context.h"
+#include "screens/panels/organizar_comun.h"
 
 #include <QWidget>
 
@@ -16,11 +17,8 @@ namespace tavik {
 
 class GoldButton;
 class StyledLabel;
-namespace organizar_comun {
-class BotonContorno;
-}
 
-class TAVIK_APP_EXPORT ConfirmarOrdenPanel : public QWidget {
+class TAVIK_APP_EXPORT ConfirmarOrdenPanel : public organizar_comun::PanelFlotante {
     Q_OBJECT
 public:
     explicit ConfirmarOrdenPanel(AppContext &context, QWidget *parent = nullptr);
@@ -36,14 +34,9 @@ signals:
     // The organiser answered a press of "Ordenar".
     void ordenado(int movidos);
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-
 private:
     void refrescar();
 
-    AppContext &m_context;
     StyledLabel *m_nombre = nullptr;
     StyledLabel *m_ruta = nullptr;
     organizar_comun::BotonContorno *m_ahoraNo = nullptr;

@@ -1,12 +1,107 @@
 #include "screens/panels/organizar_comun.h"
 
+#include "app_context.h"
+#include "services/panels/panel_controller.h"
 #include "theme/material_icon.h"
 #include "theme/tavik_theme.h"
+#include "widgets/icon_button.h"
+#include "widgets/soft_icon.h"
+#include "widgets/styled_label.h"
+#include "widgets/tavik_card.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace tavik::organizar_comun {
+
+PanelFlotante::PanelFlotante(AppContext &context, const QString &nombre, QWidget *parent)
+    : QWidget(parent)
+    , m_context(context)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(nombre);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(12, 12, 12, 12);
+    auto *card = new TavikCard(nullptr, QMargins(18, 16, 18, 18));
+    outer->addWidget(card);
+    m_cuerpo = card->body();
+    m_cuerpo->setSpacing(12);
+}
+
+Cabecera PanelFlotante::ponerCabecera(const QString &icono, bool conSubtitulo, bool conCerrar)
+{
+    Cabecera c;
+    auto *header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(new SoftIcon(icono, color(ColorRole::Gold), 40, 20), 0, Qt::AlignVCenter);
+    c.titulo = new StyledLabel(QString(), TextRole::TitleLarge);
+    if (conSubtitulo) {
+        auto *heads = new QVBoxLayout;
+        heads->setSpacing(0);
+        c.subtitulo = new StyledLabel(QString(), TextRole::BodyMedium);
+        c.subtitulo->setColor(color(ColorRole::TextMuted));
+        heads->addWidget(c.titulo);
+        heads->addWidget(c.subtitulo);
+        header->addLayout(heads, 1);
+    } else {
+        header->addWidget(c.titulo, 1, Qt::AlignVCenter);
+    }
+    if (conCerrar) {
+        c.cerrar = new IconButton(QStringLiteral("close"), color(ColorRole::TextSecondary), 36, 20);
+        c.cerrar->setAccessibleName(QStringLiteral("Cerrar"));
+        c.cerrar->setFocusPolicy(Qt::StrongFocus);
+        header->addWidget(c.cerrar, 0, Qt::AlignTop);
+        connect(c.cerrar, &QAbstractButton::clicked, this, [this]() { cerrarPanel(); });
+    }
+    m_cuerpo->addLayout(header);
+    return c;
+}
+
+QVBoxLayout *PanelFlotante::ponerLista()
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    // The rows sit on the card itself.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
+                                         " QScrollArea > QWidget, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *contenido = new QWidget;
+    contenido->setAutoFillBackground(false);
+    auto *filas = new QVBoxLayout(contenido);
+    filas->setContentsMargins(0, 0, 0, 0);
+    filas->setSpacing(2);
+    filas->addStretch(1);
+    scroll->setWidget(contenido);
+    m_cuerpo->addWidget(scroll, 1);
+    return filas;
+}
+
+void PanelFlotante::cerrarPanel()
+{
+    if (m_context.panel)
+        m_context.panel->cerrar();
+}
+
+void PanelFlotante::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        cerrarPanel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PanelFlotante::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), color(ColorRole::PageBackground));
+}
 
 BotonContorno::BotonContorno(const QString &label, const QString &icon, QWidget *parent)
     : QAbstractButton(parent)

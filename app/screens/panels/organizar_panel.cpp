@@ -9,12 +9,9 @@
 #include "widgets/gold_button.h"
 #include "widgets/icon_button.h"
 #include "widgets/notice.h"
-#include "widgets/soft_icon.h"
 #include "widgets/styled_label.h"
-#include "widgets/tavik_card.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -122,11 +119,8 @@ using organizar_comun::BotonContorno;
 using organizar_detalle::Vuelo;
 
 OrganizarPanel::OrganizarPanel(AppContext &context, QWidget *parent)
-    : QWidget(parent)
-    , m_context(context)
+    : PanelFlotante(context, QStringLiteral("Carpeta ordenada"), parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(QStringLiteral("Carpeta ordenada"));
     QStringList montones;
     if (PcOrganizer *org = m_context.organizer) {
         m_tandas = organizar_vista::agrupar(org->movimientos());
@@ -134,30 +128,11 @@ OrganizarPanel::OrganizarPanel(AppContext &context, QWidget *parent)
     }
     m_paso = organizar_vista::paso(int(m_tandas.size()));
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, 12, 12, 12);
-    auto *card = new TavikCard(nullptr, QMargins(18, 16, 18, 18));
-    outer->addWidget(card);
-    auto *body = card->body();
-    body->setSpacing(12);
-
-    auto *header = new QHBoxLayout;
-    header->setSpacing(12);
-    header->addWidget(new SoftIcon(QStringLiteral("auto_awesome_mosaic"), color(ColorRole::Gold), 40, 20), 0,
-                      Qt::AlignVCenter);
-    auto *heads = new QVBoxLayout;
-    heads->setSpacing(0);
-    m_titulo = new StyledLabel(QString(), TextRole::TitleLarge);
-    m_carpeta = new StyledLabel(QString(), TextRole::BodyMedium);
-    m_carpeta->setColor(color(ColorRole::TextMuted));
-    heads->addWidget(m_titulo);
-    heads->addWidget(m_carpeta);
-    header->addLayout(heads, 1);
-    m_cerrar = new IconButton(QStringLiteral("close"), color(ColorRole::TextSecondary), 36, 20);
-    m_cerrar->setAccessibleName(QStringLiteral("Cerrar"));
-    m_cerrar->setFocusPolicy(Qt::StrongFocus);
-    header->addWidget(m_cerrar, 0, Qt::AlignTop);
-    body->addLayout(header);
+    auto *body = cuerpo();
+    const organizar_comun::Cabecera cabecera = ponerCabecera(QStringLiteral("auto_awesome_mosaic"), true, true);
+    m_titulo = cabecera.titulo;
+    m_carpeta = cabecera.subtitulo;
+    m_cerrar = cabecera.cerrar;
 
     m_vuelo = new Vuelo(m_tandas, montones, m_paso);
     body->addWidget(m_vuelo, 1);
@@ -172,10 +147,6 @@ OrganizarPanel::OrganizarPanel(AppContext &context, QWidget *parent)
     actions->addWidget(m_abrir, 1);
     body->addLayout(actions);
 
-    connect(m_cerrar, &QAbstractButton::clicked, this, [this]() {
-        if (m_context.panel)
-            m_context.panel->cerrar();
-    });
     connect(m_deshacer, &QAbstractButton::clicked, this, [this]() { deshacer(); });
     if (m_context.organizer)
         connect(m_context.organizer, &PcOrganizer::changed, this, [this]() { refrescar(); });
@@ -234,8 +205,7 @@ void OrganizarPanel::deshacer()
         const QString texto = organizar_vista::avisoDeshacer(n, carpeta);
         Notice::post(this, texto, n > 0 ? NoticeKind::Success : NoticeKind::Error);
         emit avisado(texto);
-        if (m_context.panel)
-            m_context.panel->cerrar();
+        cerrarPanel();
     });
 }
 
@@ -273,22 +243,6 @@ QAbstractButton *OrganizarPanel::botonAbrirCarpeta() const
 QAbstractButton *OrganizarPanel::botonCerrar() const
 {
     return m_cerrar;
-}
-
-void OrganizarPanel::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        if (m_context.panel)
-            m_context.panel->cerrar();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void OrganizarPanel::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), color(ColorRole::PageBackground));
 }
 
 }  // namespace tavik

@@ -8,6 +8,7 @@
 
 #include "app_export.h"
 #include "app_context.h"
+#include "screens/panels/organizar_comun.h"
 #include "screens/panels/organizar_vista.h"
 
 #include <QElapsedTimer>
@@ -23,9 +24,6 @@ namespace tavik {
 class GoldButton;
 class IconButton;
 class StyledLabel;
-namespace organizar_comun {
-class BotonContorno;
-}
 
 namespace organizar_detalle {
 
@@ -52,7 +50,7 @@ private:
 
 }  // namespace organizar_detalle
 
-class TAVIK_APP_EXPORT OrganizarPanel : public QWidget {
+class TAVIK_APP_EXPORT OrganizarPanel : public organizar_comun::PanelFlotante {
     Q_OBJECT
 public:
     explicit OrganizarPanel(AppContext &context, QWidget *parent = nullptr);
@@ -78,14 +76,9 @@ signals:
     // The undo ended with this notice.
     void avisado(const QString &texto);
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-
 private:
     void refrescar();
 
-    AppContext &m_context;
     QList<organizar_vista::Tanda> m_tandas;
     int m_paso = 90;
     StyledLabel *m_titulo = nullptr;

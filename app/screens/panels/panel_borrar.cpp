@@ -7,17 +7,13 @@
 #include "widgets/icon_button.h"
 #include "widgets/icon_view.h"
 #include "widgets/pill.h"
-#include "widgets/soft_icon.h"
 #include "widgets/styled_label.h"
-#include "widgets/tavik_card.h"
+#include "widgets/tavik_check_box.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -98,7 +94,7 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(10, 8, 12, 8);
         row->setSpacing(12);
-        m_check = new QCheckBox(this);
+        m_check = new TavikCheckBox(this);
         m_check->setAccessibleName(op.label.isEmpty() ? op.id : op.label);
         m_check->setFocusPolicy(Qt::StrongFocus);
         row->addWidget(m_check, 0, Qt::AlignVCenter);
@@ -116,7 +112,7 @@ public:
         m_pill = new Pill(QStringLiteral("Borrado"), color(ColorRole::TextSecondary), {}, this);
         m_pill->setVisible(false);
         row->addWidget(m_pill, 0, Qt::AlignVCenter);
-        QObject::connect(m_check, &QCheckBox::clicked, this, [this]() {
+        QObject::connect(m_check, &QAbstractButton::clicked, this, [this]() {
             // The state comes from the panel; the box only asks.
             if (onToggle)
                 onToggle();
@@ -162,7 +158,7 @@ protected:
 private:
     QString m_id;
     QString m_iconName;
-    QCheckBox *m_check;
+    TavikCheckBox *m_check;
     Tachable *m_label;
     Pill *m_pill;
     bool m_elegida = false;
@@ -181,52 +177,15 @@ void PanelBorrar::setCierreMs(int ms)
 
 PanelBorrar::PanelBorrar(AppContext &context, const QString &etiqueta, const QList<OpcionBorrar> &opciones,
                          QWidget *parent)
-    : QWidget(parent)
-    , m_context(context)
+    : PanelFlotante(context, QStringLiteral("Elegir qué borrar"), parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(QStringLiteral("Elegir qué borrar"));
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, 12, 12, 12);
-    auto *card = new TavikCard(nullptr, QMargins(18, 16, 18, 18));
-    outer->addWidget(card);
-    auto *body = card->body();
-    body->setSpacing(12);
-
-    auto *header = new QHBoxLayout;
-    header->setSpacing(12);
-    header->addWidget(new SoftIcon(QStringLiteral("delete"), color(ColorRole::Gold), 40, 20), 0, Qt::AlignVCenter);
-    auto *heads = new QVBoxLayout;
-    heads->setSpacing(0);
-    m_titulo = new StyledLabel(QString(), TextRole::TitleLarge);
-    auto *sub = new StyledLabel(QStringLiteral("Marca los que quieres borrar"), TextRole::BodyMedium);
-    sub->setColor(color(ColorRole::TextMuted));
-    heads->addWidget(m_titulo);
-    heads->addWidget(sub);
-    header->addLayout(heads, 1);
-    m_cerrar = new IconButton(QStringLiteral("close"), color(ColorRole::TextSecondary), 36, 20);
-    m_cerrar->setAccessibleName(QStringLiteral("Cerrar"));
-    m_cerrar->setFocusPolicy(Qt::StrongFocus);
-    header->addWidget(m_cerrar, 0, Qt::AlignTop);
-    body->addLayout(header);
-
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                         " QScrollArea > QWidget, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
-    m_contenido = new QWidget;
-    m_contenido->setAutoFillBackground(false);
-    m_filasLayout = new QVBoxLayout(m_contenido);
-    m_filasLayout->setContentsMargins(0, 0, 0, 0);
-    m_filasLayout->setSpacing(2);
-    m_filasLayout->addStretch(1);
-    scroll->setWidget(m_contenido);
-    body->addWidget(scroll, 1);
+    auto *body = cuerpo();
+    const organizar_comun::Cabecera cabecera = ponerCabecera(QStringLiteral("delete"), true, true);
+    m_titulo = cabecera.titulo;
+    cabecera.subtitulo->setText(QStringLiteral("Marca los que quieres borrar"));
+    m_cerrar = cabecera.cerrar;
+    m_filasLayout = ponerLista();
+    m_contenido = m_filasLayout->parentWidget();
 
     m_errorLabel = new StyledLabel(QString(), TextRole::BodyMedium);
     m_errorLabel->setColor(color(ColorRole::Error));
@@ -243,10 +202,6 @@ PanelBorrar::PanelBorrar(AppContext &context, const QString &etiqueta, const QLi
     actions->addWidget(m_todos, 1);
     body->addLayout(actions);
 
-    connect(m_cerrar, &QAbstractButton::clicked, this, [this]() {
-        if (m_context.panel)
-            m_context.panel->cerrar();
-    });
     connect(m_todos, &QAbstractButton::clicked, this, [this]() { borrarTodos(); });
     if (m_context.panel) {
         connect(m_context.panel, &PanelController::changed, this, [this]() {
@@ -359,7 +314,7 @@ void PanelBorrar::reconstruirFilas()
     // Keyboard order: close, the rows' boxes, then the two buttons.
     QWidget *previo = m_cerrar;
     for (Fila *fila : std::as_const(m_filas)) {
-        if (auto *box = fila->findChild<QCheckBox *>()) {
+        if (auto *box = fila->findChild<TavikCheckBox *>()) {
             setTabOrder(previo, box);
             previo = box;
         }
@@ -436,22 +391,6 @@ QAbstractButton *PanelBorrar::botonTodos() const
 QAbstractButton *PanelBorrar::botonCerrar() const
 {
     return m_cerrar;
-}
-
-void PanelBorrar::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        if (m_context.panel)
-            m_context.panel->cerrar();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void PanelBorrar::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), color(ColorRole::PageBackground));
 }
 
 }  // namespace tavik

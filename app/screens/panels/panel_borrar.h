@@ -10,6 +10,7 @@
 
 #include "app_export.h"
 #include "app_context.h"
+#include "screens/panels/organizar_comun.h"
 #include "services/panels/panel_controller.h"
 
 #include <QList>
@@ -26,9 +27,6 @@ namespace tavik {
 class GoldButton;
 class IconButton;
 class StyledLabel;
-namespace organizar_comun {
-class BotonContorno;
-}
 namespace panel_borrar_detalle {
 class Fila;
 }
@@ -40,7 +38,7 @@ TAVIK_APP_EXPORT QString botonTodos(int vivas);
 TAVIK_APP_EXPORT QString icono(const QString &dom);
 }  // namespace panel_borrar_vista
 
-class TAVIK_APP_EXPORT PanelBorrar : public QWidget {
+class TAVIK_APP_EXPORT PanelBorrar : public organizar_comun::PanelFlotante {
     Q_OBJECT
 public:
     PanelBorrar(AppContext &context, const QString &etiqueta, const QList<OpcionBorrar> &opciones,
@@ -77,16 +75,11 @@ signals:
     // A deletion ended ("" on success).
     void borrado(const QString &error);
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-
 private:
     void borrar(const QStringList &ids);
     void reconstruirFilas();
     void refrescar();
 
-    AppContext &m_context;
     QString m_etiqueta;
     QList<OpcionBorrar> m_opciones;
     QStringList m_elegidos;

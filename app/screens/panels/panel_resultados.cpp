@@ -1,5 +1,6 @@
 #include "screens/panels/panel_resultados.h"
 
+#include "screens/panels/organizar_comun.h"
 #include "screens/panels/resultados_vista.h"
 #include "services/panels/panel_controller.h"
 #include "services/workspace/workspace_canal.h"
@@ -8,9 +9,7 @@
 #include "widgets/icon_button.h"
 #include "widgets/icon_view.h"
 #include "widgets/pill.h"
-#include "widgets/soft_icon.h"
 #include "widgets/styled_label.h"
-#include "widgets/tavik_card.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -110,122 +109,24 @@ private:
     bool m_seleccionada = false;
 };
 
-// The outlined secondary action beside a GoldButton: same height, a gold border, gold glyph and
-// label on the card.
-class BotonContorno : public QAbstractButton {
-public:
-    BotonContorno(const QString &label, const QString &icon, QWidget *parent)
-        : QAbstractButton(parent), m_icon(icon)
-    {
-        setText(label);
-        setAccessibleName(label);
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-        setFont(textStyle(TextRole::ButtonLabel).font());
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override
-    {
-        const int w = fontMetrics().horizontalAdvance(text()) + ThemeMetrics::buttonIconSize
-                    + ThemeMetrics::buttonIconGap + 40;
-        return {w, ThemeMetrics::buttonHeight};
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor c = isEnabled() ? color(ColorRole::Gold) : color(ColorRole::TextMuted);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setBrush(isEnabled() && (isDown() || underMouse() || hasFocus()) ? withOpacity(c, isDown() ? 0.16 : 0.08)
-                                                                             : QColor(Qt::transparent));
-        p.setPen(QPen(withOpacity(c, isEnabled() ? 0.7 : 0.3), hasFocus() ? 1.5 : 1));
-        p.drawRoundedRect(box, ThemeMetrics::buttonRadius, ThemeMetrics::buttonRadius);
-        const QFontMetrics fm(font());
-        const int textW = fm.horizontalAdvance(text());
-        const int iconS = ThemeMetrics::buttonIconSize;
-        const int total = iconS + ThemeMetrics::buttonIconGap + textW;
-        const int x = (width() - total) / 2;
-        paintIcon(p, QRectF(x, (height() - iconS) / 2.0, iconS, iconS), m_icon, c);
-        p.setPen(c);
-        p.setFont(font());
-        p.drawText(QRect(x + iconS + ThemeMetrics::buttonIconGap, 0, textW + 2, height()),
-                   Qt::AlignVCenter | Qt::AlignLeft, text());
-    }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
-    }
-
-private:
-    QString m_icon;
-};
-
 }  // namespace panel_resultados_detalle
 
-using panel_resultados_detalle::BotonContorno;
+using organizar_comun::BotonContorno;
 using panel_resultados_detalle::Fila;
 
 PanelResultados::PanelResultados(AppContext &context, const QList<WsFile> &resultados, const QString &consulta,
                                  QWidget *parent)
-    : QWidget(parent)
-    , m_context(context)
+    : PanelFlotante(context, QStringLiteral("Resultados"), parent)
     , m_resultados(resultados)
     , m_consulta(consulta)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(QStringLiteral("Resultados"));
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, 12, 12, 12);
-    auto *card = new TavikCard(nullptr, QMargins(18, 16, 18, 18));
-    outer->addWidget(card);
-    auto *body = card->body();
-    body->setSpacing(12);
-
-    // Header
-    auto *header = new QHBoxLayout;
-    header->setSpacing(12);
-    header->addWidget(new SoftIcon(QStringLiteral("search"), color(ColorRole::Gold), 40, 20), 0, Qt::AlignVCenter);
-    auto *heads = new QVBoxLayout;
-    heads->setSpacing(0);
-    m_titulo = new StyledLabel(QString(), TextRole::TitleLarge);
-    m_subtitulo = new StyledLabel(QString(), TextRole::BodyMedium);
-    m_subtitulo->setColor(color(ColorRole::TextMuted));
-    heads->addWidget(m_titulo);
-    heads->addWidget(m_subtitulo);
-    header->addLayout(heads, 1);
-    m_cerrar = new IconButton(QStringLiteral("close"), color(ColorRole::TextSecondary), 36, 20);
-    m_cerrar->setAccessibleName(QStringLiteral("Cerrar"));
-    m_cerrar->setFocusPolicy(Qt::StrongFocus);
-    header->addWidget(m_cerrar, 0, Qt::AlignTop);
-    body->addLayout(header);
-
-    // Entries
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    // The rows sit on the card itself.
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                         " QScrollArea > QWidget, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
-    m_lista = new QWidget;
-    m_lista->setAutoFillBackground(false);
-    m_listaLayout = new QVBoxLayout(m_lista);
-    m_listaLayout->setContentsMargins(0, 0, 0, 0);
-    m_listaLayout->setSpacing(2);
-    m_listaLayout->addStretch(1);
-    scroll->setWidget(m_lista);
-    body->addWidget(scroll, 1);
+    auto *body = cuerpo();
+    const organizar_comun::Cabecera cabecera = ponerCabecera(QStringLiteral("search"), true, true);
+    m_titulo = cabecera.titulo;
+    m_subtitulo = cabecera.subtitulo;
+    m_cerrar = cabecera.cerrar;
+    m_listaLayout = ponerLista();
+    m_lista = m_listaLayout->parentWidget();
 
     // Actions
     auto *actions = new QHBoxLayout;
@@ -237,10 +138,6 @@ PanelResultados::PanelResultados(AppContext &context, const QList<WsFile> &resul
     actions->addWidget(m_abrirCarpeta, 1);
     body->addLayout(actions);
 
-    connect(m_cerrar, &QAbstractButton::clicked, this, [this]() {
-        if (m_context.panel)
-            m_context.panel->cerrar();
-    });
     connect(m_abrirCarpeta, &QAbstractButton::clicked, this, [this]() { abrirCarpeta(); });
 
     if (m_context.panel) {
@@ -394,20 +291,10 @@ void PanelResultados::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Enter:
         abrir();
         return;
-    case Qt::Key_Escape:
-        if (m_context.panel)
-            m_context.panel->cerrar();
-        return;
     default:
         break;
     }
-    QWidget::keyPressEvent(event);
-}
-
-void PanelResultados::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), color(ColorRole::PageBackground));
+    PanelFlotante::keyPressEvent(event);
 }
 
 }  // namespace tavik

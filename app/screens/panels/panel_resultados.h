@@ -10,6 +10,7 @@
 
 #include "app_export.h"
 #include "app_context.h"
+#include "screens/panels/organizar_comun.h"
 #include "services/workspace/ws_file.h"
 
 #include <QList>
@@ -28,10 +29,9 @@ class StyledLabel;
 
 namespace panel_resultados_detalle {
 class Fila;
-class BotonContorno;
 }  // namespace panel_resultados_detalle
 
-class TAVIK_APP_EXPORT PanelResultados : public QWidget {
+class TAVIK_APP_EXPORT PanelResultados : public organizar_comun::PanelFlotante {
     Q_OBJECT
 public:
     PanelResultados(AppContext &context, const QList<WsFile> &resultados, const QString &consulta,
@@ -69,14 +69,12 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void reconstruirFilas();
     void refrescarFilas();
     void ejecutar(const QString &metodo, const QString &path, bool marcar);
 
-    AppContext &m_context;
     QList<WsFile> m_resultados;
     QString m_consulta;
     int m_seleccion = 0;
@@ -89,7 +87,7 @@ private:
     QVBoxLayout *m_listaLayout = nullptr;
     QList<panel_resultados_detalle::Fila *> m_filas;
     GoldButton *m_abrir = nullptr;
-    panel_resultados_detalle::BotonContorno *m_abrirCarpeta = nullptr;
+    organizar_comun::BotonContorno *m_abrirCarpeta = nullptr;
 };
 
 }  // namespace tavik

@@ -3,15 +3,14 @@
 #include "screens/setup/donde_esta_id.h"
 #include "services/controller/tavik_controller.h"
 #include "theme/tavik_theme.h"
+#include "widgets/centred_page.h"
 #include "widgets/gold_button.h"
 #include "widgets/robot_figure.h"
 #include "widgets/styled_label.h"
 #include "widgets/tavik_card.h"
 #include "widgets/tavik_text_field.h"
 
-#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -53,27 +52,7 @@ DesktopSetupScreen::DesktopSetupScreen(AppContext &context, QWidget *parent)
     auto *card = new TavikCard(body, QMargins(16, 16, 16, 16));
     card->setMaximumWidth(kMaxCardWidth);
 
-    // Centred in the window; scrolls when the window is shorter than the card.
-    auto *page = new QWidget;
-    page->setAutoFillBackground(false);
-    auto *pageLayout = new QVBoxLayout(page);
-    pageLayout->setContentsMargins(24, 24, 24, 24);
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(card, 1000);  // as wide as it may be, up to its maximum
-    row->addStretch(1);
-    pageLayout->addStretch(1);
-    pageLayout->addLayout(row);
-    pageLayout->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setWidget(page);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    centreOnPage(this, card);
 
     setFocusProxy(m_field);
 }

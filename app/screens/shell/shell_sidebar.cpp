@@ -5,6 +5,7 @@
 #include "screens/shell/sidebar_footer.h"
 #include "screens/shell/status_chip.h"
 #include "theme/tavik_theme.h"
+#include "widgets/dot.h"
 #include "widgets/robot_figure.h"
 #include "widgets/styled_label.h"
 
@@ -20,31 +21,6 @@ constexpr int kMarginX = 24;
 constexpr int kMarginY = 16;
 constexpr int kChipGap = 4;
 constexpr int kStaleCheckMs = 30000;
-
-// A round dot in the link line's colour.
-class Dot : public QWidget
-{
-public:
-    explicit Dot(QWidget *parent = nullptr) : QWidget(parent) { setFixedSize(9, 9); }
-    void setColor(const QColor &c)
-    {
-        m_color = c;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_color);
-        p.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor m_color;
-};
 
 // Children laid out in centred rows that wrap, `kChipGap` apart.
 class CentredRows : public QWidget
@@ -105,7 +81,7 @@ ShellSidebar::ShellSidebar(AppContext &context, QWidget *parent)
     : QWidget(parent), m_ctx(context),
       m_figure(new RobotFigure(165)),
       m_name(new StyledLabel(QString(), textStyle(TextRole::HeadingMedium).withSize(26).withWeight(800))),
-      m_linkDot(new Dot),
+      m_linkDot(new Dot({}, 9)),
       m_linkText(new StyledLabel(QString(), textStyle(TextRole::BodyMedium).withWeight(600))),
       m_chipRow(new CentredRows),
       m_scroll(new QScrollArea),
@@ -202,7 +178,7 @@ void ShellSidebar::applyLinkLine()
     m_link = SidebarModel::linkLine(m_status);
     m_linkText->setText(m_link.text);
     m_linkText->setColor(color(m_link.color));
-    static_cast<Dot *>(m_linkDot)->setColor(color(m_link.color));
+    m_linkDot->setColor(color(m_link.color));
 }
 
 void ShellSidebar::recheckStale()

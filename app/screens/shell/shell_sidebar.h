@@ -17,6 +17,7 @@ class QScrollArea;
 
 namespace tavik {
 
+class Dot;
 class RobotFigure;
 class ShellNavItem;
 class SidebarFooter;
@@ -70,7 +71,7 @@ private:
     SidebarLinkLine m_link{QString(), ColorRole::TextMuted};
     RobotFigure *m_figure;
     StyledLabel *m_name;
-    QWidget *m_linkDot;
+    Dot *m_linkDot;
     StyledLabel *m_linkText;
     QWidget *m_chipRow;
     QList<StatusChip *> m_chips;

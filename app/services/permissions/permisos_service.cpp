@@ -2,6 +2,7 @@
 
 #include "platform/permisos_sistema.h"
 #include "platform/process_runner.h"
+#include "utils/clock.h"
 #include "utils/preferences.h"
 #include "utils/unhandled.h"
 
@@ -335,7 +336,7 @@ void PermisosService::revisar(std::function<void()> done)
         if (!self)
             return;
         self->m_revisando = false;
-        self->m_revisadoEn = QDateTime::currentDateTime();
+        self->m_revisadoEn = Clock::current().now();
         emit self->changed();
         if (done)
             done();
