@@ -232,6 +232,7 @@ PlannerAgendaList::PlannerAgendaList(PlannerView &view, QWidget *parent) : QWidg
     _lienzo = new Lienzo(this);
     _lienzo->rehacer();
     _scroll->setWidget(_lienzo);
+    _lienzo->setAutoFillBackground(false);  // the box shows through
     box->body()->addWidget(_scroll, 1);
 
     connect(_nav, &PlannerNavFecha::moverPedido, this, &PlannerAgendaList::moverPedido);

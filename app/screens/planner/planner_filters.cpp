@@ -258,6 +258,7 @@ PlannerFiltros::PlannerFiltros(PlannerView &view, QWidget *parent) : QWidget(par
     col->addLayout(_calendariosLayout);
     col->addStretch(1);
     scroll->setWidget(contenido);
+    contenido->setAutoFillBackground(false);
     box->body()->addWidget(scroll);
 
     PlannerView *v = &view;

@@ -244,6 +244,7 @@ PlannerRecomendaciones::PlannerRecomendaciones(QWidget *parent) : QWidget(parent
     contenido->addWidget(_pila, 0, Qt::AlignTop);
     contenido->addStretch(1);
     _scroll->setWidget(_contenido);
+    _contenido->setAutoFillBackground(false);
     outer->addWidget(_scroll);
 
     _franja = new PlannerFranjaMas(this);
