@@ -536,6 +536,7 @@ void TestAgendaList::gallery()
         QTRY_VERIFY(!s.view->pestanas()->agenda()->animando());
         for (auto *f : s.filtros->filas())
             QTRY_VERIFY(f->fondo() == 0.0 || f->fondo() == 1.0);
+        QTRY_VERIFY(s.lista->switchCompletados()->thumbPosition() == (s.view->estado().verCompletados ? 1.0 : 0.0));
         const QImage image = s.window->grab().toImage();
         QVERIFY2(image.save(QDir(dir).filePath(name + u".png"_s)), qPrintable(name));
     };

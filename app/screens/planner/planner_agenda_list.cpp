@@ -189,7 +189,8 @@ PlannerAgendaList::PlannerAgendaList(PlannerView &view, QWidget *parent) : QWidg
     setAccessibleName(QStringLiteral("Agenda"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *box = new PlannerBox({}, this);
+    // A little space under the list keeps scrolled rows off the rounded bottom corners.
+    auto *box = new PlannerBox(QMargins(0, 0, 0, 10), this);
     outer->addWidget(box);
 
     // Header: the day navigation (and "Hoy") on the left, "Ver completados" on the right; the
