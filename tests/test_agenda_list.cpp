@@ -152,6 +152,7 @@ private Q_SLOTS:
     void kindFiltersCountsAndFade();
     void emptyAgenda();
     void keyboardReachesTheControls();
+    void manyItems();
 
     void gallery();
 
@@ -526,6 +527,29 @@ void TestAgendaList::keyboardReachesTheControls()
     s.lista->nav()->siguiente()->setFocus();
     QTest::keyClick(s.lista->nav()->siguiente(), Qt::Key_Space);
     QCOMPARE(s.view->estado().fecha, QDate(2025, 3, 6));
+}
+
+void TestAgendaList::manyItems()
+{
+    Setup s = open();
+    QVERIFY(s.f && s.lista);
+    // Thousands of rows: laid out once, drawn only where they show.
+    QList<PItem> items;
+    for (int i = 0; i < 6000; ++i)
+        items << timed(u"Item %1"_s.arg(i), at(5, 10, 0).addSecs(60 * (i + 1) * 3));
+    s.lista->mostrar(QDate(2025, 3, 5), at(5, 10, 0), items, false);
+    int filas = 0;
+    for (const AgendaGrupo &g : s.lista->grupos())
+        filas += int(g.filas.size());
+    QCOMPARE(filas, 6000);
+    const int grupos = int(s.lista->grupos().size());
+    QCOMPARE(s.lista->lienzo()->minimumHeight(),
+             4 + grupos * PlannerAgendaList::kAltoGrupo + 6000 * PlannerAgendaList::kAltoFila + 16);
+    QScrollBar *bar = s.lista->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    const QImage frame = s.lista->scrollArea()->viewport()->grab().toImage();
+    QVERIFY(!frame.isNull());
+    QCOMPARE(s.lista->rectFila(0, 1).top(), 4 + PlannerAgendaList::kAltoGrupo + PlannerAgendaList::kAltoFila);
 }
 
 void TestAgendaList::gallery()
