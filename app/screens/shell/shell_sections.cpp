@@ -10,6 +10,7 @@
 #include "screens/multimedia/desktop_multimedia_view.h"
 #include "screens/planner/planner_month.h"
 #include "screens/planner/planner_time_line.h"
+#include "screens/planner/planner_screen.h"
 #include "screens/planner/planner_view.h"
 #include "screens/settings/settings_view.h"
 #include "screens/shell/shell_placeholder.h"
@@ -24,7 +25,7 @@ const QList<ShellSection> &shellSections()
         {QStringLiteral("Resumen"), QStringLiteral("home"), IconStyle::Rounded, false,
          [](AppContext &c, QWidget *p) -> QWidget * { return new DashboardView(c, p); }},
         {QStringLiteral("Planner"), QStringLiteral("event"), IconStyle::Rounded, false,
-         [](AppContext &c, QWidget *p) -> QWidget * { return new PlannerView(c, p); }},
+         [](AppContext &c, QWidget *p) -> QWidget * { return crearPlanner(c, p); }},
         {QStringLiteral("Correo"), QStringLiteral("mail_outline"), IconStyle::Rounded, false,
          [](AppContext &c, QWidget *p) -> QWidget * { return new CorreoAvisosView(c, p); }},
         {QStringLiteral("Finanzas"), QStringLiteral("account_balance_wallet"), IconStyle::Outlined, false,
