@@ -2,6 +2,8 @@
 
 #include "app_context.h"
 #include "platform/url_launcher.h"
+#include "screens/finance/finanzas_completa.h"
+#include "screens/finance/finanzas_screen.h"
 #include "screens/notifications/app_notifications_screen.h"
 #include "screens/store/integraciones_view.h"
 #include "services/calendar/gcal_link_service.h"
@@ -20,6 +22,7 @@
 #include "widgets/chip.h"
 #include "widgets/divider.h"
 #include "widgets/flow_layout.h"
+#include "widgets/gold_button.h"
 #include "widgets/icon_button.h"
 #include "widgets/icon_view.h"
 #include "widgets/notice.h"
@@ -113,15 +116,6 @@ void NotaCard::set(const QString &text, ColorRole c)
     m_label->setColor(color(c));
     setAccessibleName(text);
     update();
-}
-
-void NotaCard::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    // Layouts that ignore height-for-width (the sheet's scroll) still get the wrapped height.
-    const int h = heightForWidth(width());
-    if (minimumHeight() != h)
-        setMinimumHeight(h);
 }
 
 int NotaCard::heightForWidth(int width) const
@@ -960,7 +954,8 @@ void NoticiasModalContent::mostrar()
 
 // --- Finance sheet -----------------------------------------------------------------------------
 
-FinanzasModalContent::FinanzasModalContent(AppContext &ctx, QWidget *parent) : SheetBody(parent), m_ctx(ctx)
+FinanzasModalContent::FinanzasModalContent(IntegracionesView &view, QWidget *parent)
+    : SheetBody(parent), m_ctx(view.context())
 {
     descripcion(QStringLiteral("Tavik anota tus gastos e ingresos por voz y los suma por categoría. El reporte de ayer "
                                "sale en el inicio de la app."));
@@ -975,7 +970,19 @@ FinanzasModalContent::FinanzasModalContent(AppContext &ctx, QWidget *parent) : S
     m_mes = new StyledLabel(QString(), textStyle(TextRole::BodySmall).withColor(color(ColorRole::TextMuted)), this);
     m_mes->setWrap(true);
     columna()->addWidget(m_mes);
-    // The "Abrir Finanzas" button waits for the finance screen.
+    m_abrir = new GoldButton(QStringLiteral("Abrir Finanzas"), this);
+    m_abrir->setIconName(QStringLiteral("account_balance_wallet"));
+    m_abrir->setAccessibleName(QStringLiteral("Abrir Finanzas"));
+    columna()->addSpacing(4);
+    columna()->addWidget(m_abrir);
+    // The finance page replaces the sheet: the sheet closes first, then the page opens over the
+    // store with its back arrow.
+    QPointer<IntegracionesView> vista(&view);
+    m_abrir->setOnTap([this, vista] {
+        cerrarSheet();
+        if (vista)
+            vista->pushPage(crearFinanzasScreen(vista->context(), nullptr, /*conVolver=*/true));
+    });
     if (m_ctx.controller)
         connect(m_ctx.controller, &TavikController::changed, this, &FinanzasModalContent::mostrar);
     mostrar();
@@ -1045,7 +1052,7 @@ QWidget *contenidoPara(IntegracionesView &view, const IntegracionDef &entry)
     if (id == QLatin1String("noticias_actualidad"))
         return new NoticiasModalContent(ctx);
     if (id == QLatin1String("finanzas"))
-        return new FinanzasModalContent(ctx);
+        return new FinanzasModalContent(view);
     if (id == QLatin1String("musica_streaming"))
         return new MusicaModalContent(ctx);
     return new QWidget;

@@ -44,7 +44,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     StyledLabel *m_label;
@@ -300,13 +299,15 @@ private:
 class TAVIK_APP_EXPORT FinanzasModalContent : public SheetBody {
     Q_OBJECT
 public:
-    FinanzasModalContent(AppContext &ctx, QWidget *parent = nullptr);
+    explicit FinanzasModalContent(IntegracionesView &view, QWidget *parent = nullptr);
     QString esteMes() const;  // empty while there is no summary
+    GoldButton *abrirButton() const { return m_abrir; }
 
 private:
     void mostrar();
     AppContext &m_ctx;
     StyledLabel *m_mes;
+    GoldButton *m_abrir;
 };
 
 class TAVIK_APP_EXPORT MusicaModalContent : public SheetBody {
