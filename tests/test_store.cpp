@@ -21,7 +21,6 @@
 #include "theme/tavik_theme.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/chip.h"
-#include "widgets/gold_button.h"
 #include "widgets/icon_button.h"
 #include "widgets/notice.h"
 #include "widgets/page_stack.h"
@@ -351,6 +350,9 @@ void TestStore::viewFiltersAndSearch()
     QCOMPARE(s.view->visibleIds(), (QStringList{u"outlook_calendar"_s, u"correo_web"_s, u"musica_streaming"_s}));
     s.view->setSearchText(QString());
     QCOMPARE(s.view->categoryChips().size(), 5);
+    // Every category chip is as wide as its label needs (none cut with an ellipsis).
+    for (Chip *c : s.view->categoryChips())
+        QVERIFY2(c->isVisible() && c->width() >= c->sizeHint().width(), qPrintable(c->label()));
     QTest::mouseClick(s.view->categoryChips()[4], Qt::LeftButton);  // Finanzas
     QCOMPARE(s.view->visibleIds(), QStringList{u"finanzas"_s});
     QTest::mouseClick(s.view->categoryChips()[1], Qt::LeftButton);  // Productividad
@@ -812,8 +814,8 @@ void TestStore::finance()
     QCOMPARE(fz->esteMes(), QString());
     QVERIFY(fz->abrirButton());
     QCOMPARE(fz->abrirButton()->label(), u"Abrir Finanzas"_s);
-    QCOMPARE(fz->abrirButton()->iconName(), u"account_balance_wallet"_s);
-    QVERIFY(fz->abrirButton()->isActive());
+    QVERIFY(fz->abrirButton()->isEnabled());
+    QVERIFY(!fz->abrirButton()->busy());
     s.f->service.setJson("GET", u"/finanzas/resumen"_s,
                          {{"mes", {{"gastos", 1250000}, {"ingresos", 3000000}, {"n", 4}}}, {"cats_mes", Json::array()}});
     s.f->controller->fetchFinanzas();

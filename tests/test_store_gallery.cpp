@@ -82,10 +82,10 @@ private Q_SLOTS:
     void otherSheets();
 
 private:
-    void save(QWidget *w, const QString &name)
+    void save(QWidget *w, const QString &name, bool settle = true)
     {
         // Let posted layout requests and queued answers settle before the picture.
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; settle && i < 5; ++i)
             QCoreApplication::processEvents();
         const QImage image = w->grab().toImage();
         QVERIFY2(image.save(QDir(m_dir).filePath(name + u".png"_s)), qPrintable(name));
@@ -176,7 +176,7 @@ void TestStoreGallery::calendarSheets()
         StoreSetup s = openStore(kStoreRobot, QSize(1100, 820));
         QVERIFY(s.f);
         s.view->abrirModal(entryOf(s, u"calendario_movil"_s));
-        save(s.window.get(), u"sheet_phone_calendar_loading"_s);
+        save(s.window.get(), u"sheet_phone_calendar_loading"_s, /*settle=*/false);
         auto *ph = bodyOf<PhoneCalendarModalContent>(s);
         QVERIFY(ph);
         QTRY_VERIFY(!ph->loading());

@@ -22,7 +22,6 @@
 #include "widgets/chip.h"
 #include "widgets/divider.h"
 #include "widgets/flow_layout.h"
-#include "widgets/gold_button.h"
 #include "widgets/icon_button.h"
 #include "widgets/icon_view.h"
 #include "widgets/notice.h"
@@ -84,6 +83,22 @@ QWidget *fila(const QString &icon, ColorRole iconColor, const QString &text, con
     }
     return w;
 }
+
+// A dark box with a faint outline and corners of 14.
+class CajaOscura : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(color(ColorRole::Hairline), 1));
+        p.setBrush(color(ColorRole::PageBackground));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    }
+};
 
 }  // namespace
 
@@ -169,6 +184,12 @@ void SheetButton::setIcon(const QString &icon)
     update();
 }
 
+void SheetButton::setIconStyle(IconStyle style)
+{
+    m_iconStyle = style;
+    update();
+}
+
 void SheetButton::setBusy(bool busy)
 {
     m_busy = busy;
@@ -221,7 +242,7 @@ void SheetButton::paintEvent(QPaintEvent *)
         p.setPen(QPen(onGold ? color(ColorRole::TextPrimary) : content, 2, Qt::SolidLine, Qt::RoundCap));
         p.drawArc(QRectF(x + 1, height() / 2.0 - 8, 16, 16), -m_angle * 16, 270 * 16);
     } else {
-        paintIcon(p, QRectF(x, height() / 2.0 - 9, 18, 18), m_icon, content);
+        paintIcon(p, QRectF(x, height() / 2.0 - 9, 18, 18), m_icon, content, m_iconStyle);
     }
     p.setFont(st.font());
     p.setPen(content);
@@ -474,9 +495,10 @@ void CalendarModalContent::alCerrar()
 
 ConfirmarDesconexion::ConfirmarDesconexion(const QString &cuenta, QWidget *parent) : QWidget(parent)
 {
+    setAccessibleName(QStringLiteral("¿Desconectar ") + cuenta + QStringLiteral("?"));
     auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
+    col->setContentsMargins(24, 8, 24, 20);
+    col->setSpacing(10);
     m_titulo = new StyledLabel(QStringLiteral("¿Desconectar ") + cuenta + QStringLiteral("?"), TextRole::TitleLarge, this);
     m_titulo->setWrap(true);
     col->addWidget(m_titulo);
@@ -484,7 +506,9 @@ ConfirmarDesconexion::ConfirmarDesconexion(const QString &cuenta, QWidget *paren
     t->setColor(color(ColorRole::TextMuted));
     t->setWrap(true);
     col->addWidget(t);
+    col->addSpacing(8);
     auto *row = new QHBoxLayout;
+    row->setSpacing(8);
     row->addStretch(1);
     m_cancelar = new TextButton(QStringLiteral("Cancelar"), this);
     m_cancelar->setColor(color(ColorRole::TextSecondary));
@@ -752,7 +776,7 @@ WorkspaceModalContent::WorkspaceModalContent(AppContext &ctx, QWidget *parent) :
     }
     descripcion(QStringLiteral(
         "Es la carpeta segura en tu disco donde Tavik genera documentos, tablas, notas y presentaciones."));
-    auto *box = new QWidget(this);
+    auto *box = new CajaOscura(this);
     box->setObjectName(QStringLiteral("wsBox"));
     auto *bl = new QHBoxLayout(box);
     bl->setContentsMargins(16, 14, 16, 14);
@@ -766,8 +790,6 @@ WorkspaceModalContent::WorkspaceModalContent(AppContext &ctx, QWidget *parent) :
     tl->addWidget(m_ruta);
     tl->addWidget(m_conteo);
     bl->addLayout(tl, 1);
-    box->installEventFilter(this);
-    box->setAttribute(Qt::WA_StyledBackground, false);
     columna()->addWidget(box);
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
@@ -775,6 +797,7 @@ WorkspaceModalContent::WorkspaceModalContent(AppContext &ctx, QWidget *parent) :
                               SheetButton::Estilo::Contorno, ColorRole::TextPrimary, this);
     m_anclar = new SheetButton(QStringLiteral("push_pin"), QStringLiteral("Anclar a barra lateral"),
                                SheetButton::Estilo::Contorno, ColorRole::Gold, this);
+    m_anclar->setIconStyle(IconStyle::Outlined);
     row->addWidget(m_abrir, 1);
     row->addWidget(m_anclar, 1);
     columna()->addLayout(row);
@@ -970,15 +993,15 @@ FinanzasModalContent::FinanzasModalContent(IntegracionesView &view, QWidget *par
     m_mes = new StyledLabel(QString(), textStyle(TextRole::BodySmall).withColor(color(ColorRole::TextMuted)), this);
     m_mes->setWrap(true);
     columna()->addWidget(m_mes);
-    m_abrir = new GoldButton(QStringLiteral("Abrir Finanzas"), this);
-    m_abrir->setIconName(QStringLiteral("account_balance_wallet"));
-    m_abrir->setAccessibleName(QStringLiteral("Abrir Finanzas"));
-    columna()->addSpacing(4);
+    // The sheets' own gold button (never busy here): the shared one's glow paints a dark box
+    // inside a sheet body.
+    m_abrir = new SheetButton(QStringLiteral("account_balance_wallet"), QStringLiteral("Abrir Finanzas"),
+                              SheetButton::Estilo::Oro, ColorRole::Gold, this);
     columna()->addWidget(m_abrir);
     // The finance page replaces the sheet: the sheet closes first, then the page opens over the
     // store with its back arrow.
     QPointer<IntegracionesView> vista(&view);
-    m_abrir->setOnTap([this, vista] {
+    connect(m_abrir, &QAbstractButton::clicked, this, [this, vista] {
         cerrarSheet();
         if (vista)
             vista->pushPage(crearFinanzasScreen(vista->context(), nullptr, /*conVolver=*/true));
