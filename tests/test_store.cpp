@@ -2,10 +2,11 @@
 // catalogue's filter and rules as tables, the removed list across a reopened preferences
 // file, the grid's columns, the cards, and every settings sheet (calendar linking with its
 // poll and unlinking, phone calendars, Mail, web mail, weather, news, finances, workspace,
-// notifications, music). Also renders the store and its sheets for review.
+// notifications, music), and that every sheet shows all of its text.
 
 #include "app_context.h"
 #include "engine/method_channel.h"
+#include "screens/finance/finanzas_screen.h"
 #include "screens/notifications/app_notifications_screen.h"
 #include "screens/store/integraciones_view.h"
 #include "screens/store/store_banner.h"
@@ -14,7 +15,9 @@
 #include "services/controller/tavik_controller.h"
 #include "services/mail/correo_web.h"
 #include "services/mail/mail_service.h"
+#include "services/music/musica_service.h"
 #include "services/pairing/vinculo.h"
+#include "services/workspace/workspace_service.h"
 #include "theme/tavik_theme.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/chip.h"
@@ -26,13 +29,18 @@
 #include "widgets/text_button.h"
 #include "tests/support/data_test_helpers.h"
 #include "tests/support/fake_url_launcher.h"
+#include "tests/support/fake_workspace_canal.h"
 #include "tests/support/temp_preferences.h"
 #include "tests/support/test_env.h"
+#include "tests/test_store_fixture.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
@@ -42,55 +50,48 @@ using namespace tavik;
 using namespace Qt::StringLiterals;
 using tavik::testing::CannedAnswer;
 using tavik::testing::ControllerFixture;
+using tavik::testing::FakeMail;
 using tavik::testing::FakeUrlLauncher;
 using tavik::testing::pairedController;
 
 namespace {
 
-const QString kRobot = u"tavik-0a1b2c"_s;
-
-QString galleryDir()
-{
-    const QByteArray buildDir = qgetenv("TAVIK_TEST_BUILD_DIR");
-    const QString base = buildDir.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(buildDir);
-    const QString dir = QDir(base).filePath(u"gallery/store"_s);
-    QDir().mkpath(dir);
-    return dir;
-}
-
-// A Mail service that answers what the test sets, and records the settings call.
-class FakeMail : public MailService {
-public:
-    using MailService::MailService;
-    MailRespuesta<QList<CuentaCorreo>> answer = MailRespuesta<QList<CuentaCorreo>>::exito({});
-    bool hold = false;
-    int ajustes = 0;
-    void cuentas(QObject *context, Fin<QList<CuentaCorreo>> done) override
-    {
-        if (hold)
-            return;
-        const auto a = answer;
-        QMetaObject::invokeMethod(context, [done, a] { done(a); }, Qt::QueuedConnection);
-    }
-    void redactar(const QStringList &, const QString &, const QString &, const QString &, bool, const QStringList &,
-                  QObject *, Fin<Nada>) override
-    {
-    }
-    void buscarContacto(const QString &, QObject *, Fin<QString>) override {}
-    void buscarTelefono(const QString &, QObject *, Fin<TelefonoContacto>) override {}
-    void abrirAjustesDeAutomatizacion(QObject *, std::function<void()> done) override
-    {
-        ++ajustes;
-        if (done)
-            done();
-    }
-};
+const QString kRobot = tavik::testing::kStoreRobot;
 
 IntegracionDef entrada(const QString &id, const QStringList &quitados = {}, const EstadoIntegraciones &e = {})
 {
     for (const IntegracionDef &d : store::integraciones(e, quitados))
         if (d.id == id)
             return d;
+    return {};
+}
+
+// What keeps a sheet from showing all of its content, or empty when nothing does: the content
+// shorter than it needs at its width, a wrapped text cut short, or a part outside the content.
+QString sheetFault(BottomSheet *sheet)
+{
+    QWidget *content = sheet->content();
+    if (content->height() < content->heightForWidth(content->width()))
+        return u"content %1 high, needs %2"_s.arg(content->height()).arg(content->heightForWidth(content->width()));
+    const QRect inside = content->rect();
+    for (QWidget *w : content->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(content) || w->width() == 0)
+            continue;
+        const QRect where(w->mapTo(content, QPoint(0, 0)), w->size());
+        if (!inside.contains(where))
+            return u"%1 outside the content"_s.arg(w->accessibleName());
+        auto *label = qobject_cast<StyledLabel *>(w);
+        if (label && label->wraps() && label->maxLines() == 0
+            && (label->height() < label->heightForWidth(label->width()) || label->isElided()))
+            return u"\"%1\" cut: %2 high, needs %3"_s.arg(label->text())
+                .arg(label->height())
+                .arg(label->heightForWidth(label->width()));
+    }
+    // Unless it scrolls, the whole content is on the panel.
+    auto *scroll = sheet->findChild<QScrollArea *>();
+    if (!scroll->verticalScrollBar()->isVisible()
+        && sheet->panelGeometry().height() < content->height() + (content->mapTo(sheet, QPoint(0, 0)).y() - sheet->panelGeometry().top()))
+        return u"panel %1 high for content %2"_s.arg(sheet->panelGeometry().height()).arg(content->height());
     return {};
 }
 
@@ -113,6 +114,7 @@ private Q_SLOTS:
     void quitadosAcrossReopen();
 
     void viewFiltersAndSearch();
+    void gridWidths_data();
     void gridWidths();
     void installAndUninstall();
     void porConfigurarOnCards();
@@ -134,26 +136,26 @@ private Q_SLOTS:
     void weatherBlankSendsNothing();
     void news();
     void finance();
+    void financeOpensThePage();
     void notificationsOpensPage();
     void workspaceWithoutService();
+    void workspaceSheet();
+    void musicSheet();
     void banner();
-
-    void gallery();
+    void sheetsShowAllTheirText_data();
+    void sheetsShowAllTheirText();
 
 private:
-    struct Setup {
-        std::unique_ptr<ControllerFixture> f;
-        std::unique_ptr<FakeUrlLauncher> urls;
-        std::unique_ptr<FakeMail> mail;
-        std::unique_ptr<CorreoWeb> correo;
-        std::unique_ptr<engine::ChannelRegistry> channels;
-        std::unique_ptr<AppContext> ctx;
-        std::unique_ptr<QWidget> window;
-        IntegracionesView *view = nullptr;
-    };
-    Setup open(const QString &robot = kRobot, QSize size = QSize(1200, 860), const QString &token = {});
+    using Setup = tavik::testing::StoreSetup;
+    static Setup open(const QString &robot = kRobot, QSize size = QSize(1200, 860), const QString &token = {})
+    {
+        return tavik::testing::openStore(robot, size, token);
+    }
     template<typename T>
-    T *openSheet(Setup &s, const QString &id, ModalAjustesIntegracion **frame = nullptr);
+    static T *openSheet(Setup &s, const QString &id, ModalAjustesIntegracion **frame = nullptr)
+    {
+        return tavik::testing::openStoreSheet<T>(s, id, frame);
+    }
 
     std::unique_ptr<tavik::testing::TestEnv> m_env;
 };
@@ -174,65 +176,6 @@ void TestStore::init()
 void TestStore::cleanup()
 {
     m_env.reset();
-}
-
-TestStore::Setup TestStore::open(const QString &robot, QSize size, const QString &token)
-{
-    Setup s;
-    auto f = std::make_unique<ControllerFixture>();
-    if (!robot.isEmpty())
-        f->prefs->setString(u"robotDeviceId"_s, robot);
-    if (!token.isEmpty())
-        f->secrets.setValue(Vinculo::kSecretKey, QString::fromUtf8(R"({"%1":"%2"})").arg(robot, token));
-    f->service.setJson("GET", u"/gcal/accounts"_s, {{"accounts", Json::array()}});
-    if (!f->start())
-        return s;
-    if (!robot.isEmpty() && !QTest::qWaitFor([&] { return f->finishedCount(u"/device/config"_s) > 0; }))
-        return s;
-    if (!token.isEmpty() && !QTest::qWaitFor([&] { return f->vinculo->llaveDe(robot).has_value(); }))
-        return s;
-    f->service.clearRequests();
-    s.f = std::move(f);
-    s.urls = std::make_unique<FakeUrlLauncher>();
-    s.mail = std::make_unique<FakeMail>();
-    s.correo = std::make_unique<CorreoWeb>(&s.f->prefs.prefs(), s.urls.get());
-    s.correo->init();
-    s.channels = std::make_unique<engine::ChannelRegistry>();
-    s.ctx = std::make_unique<AppContext>();
-    s.ctx->prefs = &s.f->prefs.prefs();
-    s.ctx->http = s.f->http.get();
-    s.ctx->vinculo = s.f->vinculo.get();
-    s.ctx->controller = s.f->controller.get();
-    s.ctx->urls = s.urls.get();
-    s.ctx->mail = s.mail.get();
-    s.ctx->correoWeb = s.correo.get();
-    s.ctx->channels = s.channels.get();
-    s.window = std::make_unique<QWidget>();
-    s.window->resize(size);
-    auto *layout = new QVBoxLayout(s.window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    s.view = new IntegracionesView(*s.ctx, s.window.get());
-    layout->addWidget(s.view);
-    s.window->show();
-    return s;
-}
-
-template<typename T>
-T *TestStore::openSheet(Setup &s, const QString &id, ModalAjustesIntegracion **frame)
-{
-    for (const IntegracionDef &d : s.view->entradas()) {
-        if (d.id != id)
-            continue;
-        BottomSheet *sheet = s.view->abrirModal(d);
-        if (!sheet)
-            return nullptr;
-        auto *f = qobject_cast<ModalAjustesIntegracion *>(sheet->content());
-        if (frame)
-            *frame = f;
-        QCoreApplication::processEvents();
-        return f ? qobject_cast<T *>(f->body()) : nullptr;
-    }
-    return nullptr;
 }
 
 // --- The catalogue -----------------------------------------------------------------------------
@@ -407,6 +350,9 @@ void TestStore::viewFiltersAndSearch()
     QCOMPARE(s.view->visibleIds(), (QStringList{u"outlook_calendar"_s, u"correo_web"_s, u"musica_streaming"_s}));
     s.view->setSearchText(QString());
     QCOMPARE(s.view->categoryChips().size(), 5);
+    // Every category chip is as wide as its label needs (none cut with an ellipsis).
+    for (Chip *c : s.view->categoryChips())
+        QVERIFY2(c->isVisible() && c->width() >= c->sizeHint().width(), qPrintable(c->label()));
     QTest::mouseClick(s.view->categoryChips()[4], Qt::LeftButton);  // Finanzas
     QCOMPARE(s.view->visibleIds(), QStringList{u"finanzas"_s});
     QTest::mouseClick(s.view->categoryChips()[1], Qt::LeftButton);  // Productividad
@@ -425,20 +371,45 @@ void TestStore::viewFiltersAndSearch()
     QVERIFY(s.view->emptyText().isEmpty());
 }
 
+void TestStore::gridWidths_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("cols");
+    // Left edge and width of each card of the first row: (width - 10 * (cols - 1)) / cols each,
+    // 10 apart, on whole pixels.
+    QTest::addColumn<QList<int>>("lefts");
+    QTest::addColumn<QList<int>>("widths");
+    QTest::newRow("1000: three columns of 326.67") << 1000 << 3 << QList<int>{0, 337, 673} << QList<int>{327, 326, 327};
+    QTest::newRow("999: two columns of 494.5") << 999 << 2 << QList<int>{0, 505} << QList<int>{495, 494};
+}
+
 void TestStore::gridWidths()
 {
+    QFETCH(int, width);
+    QFETCH(int, cols);
+    QFETCH(QList<int>, lefts);
+    QFETCH(QList<int>, widths);
     Setup s = open();
     QVERIFY(s.f);
-    for (const auto &[width, cols, cardWidth] : {std::tuple{1000, 3, 327}, std::tuple{999, 2, 494}}) {
-        s.view->grid()->resize(width, s.view->grid()->heightForWidth(width));
-        QCoreApplication::processEvents();
-        QCOMPARE(s.view->grid()->columns(), cols);
-        const auto cards = s.view->cards();
-        Q_UNUSED(cardWidth);
-        QCOMPARE(cards[1]->x() - cards[0]->geometry().right() - 1 >= 9, true);
-        QCOMPARE(cards[cols]->y(), IntegracionCard::kAlto + 10);
-        QCOMPARE(cards[cols]->x(), 0);
+    // Size the window so that the grid itself, laid out by the page, is `width` wide.
+    QCoreApplication::processEvents();
+    const int around = s.window->width() - s.view->grid()->width();
+    s.window->resize(width + around, s.window->height());
+    QTRY_COMPARE(s.view->grid()->width(), width);
+    QCOMPARE(s.view->grid()->columns(), cols);
+    const auto cards = s.view->cards();
+    QCOMPARE(cards.size(), 11);
+    for (int c = 0; c < cols; ++c) {
+        QCOMPARE(cards[c]->y(), 0);
+        QCOMPARE(cards[c]->x(), lefts[c]);
+        QCOMPARE(cards[c]->width(), widths[c]);
     }
+    QCOMPARE(cards[cols - 1]->geometry().right(), width - 1);  // the row fills the grid
+    // The next row starts at the left, 10 below.
+    QCOMPARE(cards[cols]->x(), 0);
+    QCOMPARE(cards[cols]->y(), cards[0]->height() + 10);
+    const int rows = (11 + cols - 1) / cols;
+    QCOMPARE(s.view->grid()->height(), rows * IntegracionCard::kAlto + (rows - 1) * 10);
 }
 
 void TestStore::installAndUninstall()
@@ -524,9 +495,16 @@ void TestStore::calendarAddress()
     QCOMPARE(built.toString(QUrl::FullyEncoded), u"https://svc.example:8443"_s + path + u"?"_s + QString::fromLatin1(query));
     if (!token.isEmpty())
         QCOMPARE(QUrlQuery(built).queryItemValue(u"t"_s, QUrl::FullyDecoded), token);
-    // Through the sheet (no token stored in the fixture's secret store).
-    Setup s = open();
+    // Through the sheet, with the pairing token stored for the robot (or none), while every
+    // message the app logs is kept to look for the token in.
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &message) { logged.append(message); });
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    Setup s = open(kRobot, QSize(1200, 860), token);
     QVERIFY(s.f);
+    QCOMPARE(s.f->vinculo->llaveDe(kRobot).has_value(), !token.isEmpty());
     auto *cal = openSheet<CalendarModalContent>(s, id);
     QVERIFY(cal);
     QTRY_VERIFY(cal->cuentas().has_value());
@@ -535,16 +513,33 @@ void TestStore::calendarAddress()
     QTest::mouseClick(cal->conectarButton(), Qt::LeftButton);
     QCOMPARE(s.urls->opened.size(), 1);
     const QUrl url = s.urls->opened[0];
+    // Only the service's own address and the start path carry the token.
     QCOMPARE(url.scheme() + u"://"_s + url.authority(), s.f->service.baseUrl());
     QCOMPARE(url.path(), path);
-    QCOMPARE(url.query(QUrl::FullyEncoded).toLatin1(), QByteArray("device=tavik-0a1b2c"));
+    QCOMPARE(url.query(QUrl::FullyEncoded).toLatin1(), query);
+    const QUrlQuery sent(url);
+    QCOMPARE(sent.queryItems(QUrl::FullyDecoded).value(0).first, u"device"_s);
+    QCOMPARE(sent.queryItemValue(u"device"_s, QUrl::FullyDecoded), kRobot);
+    QCOMPARE(sent.hasQueryItem(u"t"_s), !token.isEmpty());
+    if (!token.isEmpty())
+        QCOMPARE(sent.queryItemValue(u"t"_s, QUrl::FullyDecoded), token);
     QVERIFY(cal->esperando());
     QCOMPARE(cal->conectarButton()->label(), u"Esperando autorización…"_s);
     QVERIFY(!cal->conectarButton()->isEnabled());
-    // The token is never shown.
-    if (!token.isEmpty())
-        for (StyledLabel *l : s.window->window()->findChildren<StyledLabel *>())
+    QTRY_VERIFY(s.f->service.requestsTo(u"/gcal/accounts"_s).size() >= 2);  // the poll runs
+    if (token.isEmpty())
+        return;
+    // The token is never shown (texts, accessible names, tooltips) nor logged.
+    for (QWidget *w : s.window->findChildren<QWidget *>()) {
+        QVERIFY(!w->accessibleName().contains(token));
+        QVERIFY(!w->toolTip().contains(token));
+        if (auto *l = qobject_cast<StyledLabel *>(w))
             QVERIFY(!l->text().contains(token));
+    }
+    for (const QString &line : std::as_const(logged)) {
+        QVERIFY2(!line.contains(token), qPrintable(line));
+        QVERIFY2(!line.contains(QString::fromLatin1(QUrl::toPercentEncoding(token))), qPrintable(line));
+    }
 }
 
 void TestStore::calendarPollEndsAtFirstLarger()
@@ -815,14 +810,38 @@ void TestStore::finance()
     QVERIFY(s.f);
     auto *fz = openSheet<FinanzasModalContent>(s, u"finanzas"_s);
     QVERIFY(fz);
+    // No summary loaded: the texts and the button, no "Este mes" line.
     QCOMPARE(fz->esteMes(), QString());
+    QVERIFY(fz->abrirButton());
+    QCOMPARE(fz->abrirButton()->label(), u"Abrir Finanzas"_s);
+    QVERIFY(fz->abrirButton()->isEnabled());
+    QVERIFY(!fz->abrirButton()->busy());
     s.f->service.setJson("GET", u"/finanzas/resumen"_s,
                          {{"mes", {{"gastos", 1250000}, {"ingresos", 3000000}, {"n", 4}}}, {"cats_mes", Json::array()}});
     s.f->controller->fetchFinanzas();
     QTRY_VERIFY(!fz->esteMes().isEmpty());
-    QVERIFY(fz->esteMes().startsWith(u"Este mes: "_s));
-    QVERIFY(fz->esteMes().contains(u" gastados · "_s));
-    QVERIFY(fz->esteMes().endsWith(u" de ingresos"_s));
+    QCOMPARE(fz->esteMes(), u"Este mes: $1.250.000 gastados · $3.000.000 de ingresos"_s);
+}
+
+void TestStore::financeOpensThePage()
+{
+    Setup s = open();
+    QVERIFY(s.f);
+    auto *fz = openSheet<FinanzasModalContent>(s, u"finanzas"_s);
+    QVERIFY(fz);
+    QCOMPARE(s.view->ownPages()->depth(), 1);
+    QTest::mouseClick(fz->abrirButton(), Qt::LeftButton);
+    // The sheet closes first, then the finance page opens over the store with its back arrow.
+    QTRY_VERIFY(!BottomSheet::current(s.window.get()));
+    QCOMPARE(s.view->ownPages()->depth(), 2);
+    auto *page = qobject_cast<FinanzasScreen *>(s.view->ownPages()->top());
+    QVERIFY(page);
+    QVERIFY(page->conVolver());
+    QTRY_VERIFY(page->isVisible());
+    // Going back shows the store again.
+    s.view->ownPages()->pop();
+    QCOMPARE(s.view->ownPages()->depth(), 1);
+    QCOMPARE(s.view->ownPages()->top(), s.view->scroll());
 }
 
 void TestStore::notificationsOpensPage()
@@ -854,6 +873,81 @@ void TestStore::workspaceWithoutService()
     QVERIFY(!w->anclarButton());
 }
 
+void TestStore::workspaceSheet()
+{
+    Setup s = open();
+    QVERIFY(s.f);
+    engine::ChannelRegistry registry;
+    tavik::testing::FakeWorkspaceCanal canal(registry);
+    canal.answerValue(u"reveal"_s, true);
+    canal.answerValue(u"addToSidebar"_s, u"ok"_s);
+    WorkspaceService ws(nullptr, CanalWorkspace(&registry), nullptr);
+    s.ctx->workspace = &ws;
+
+    // Before the folder is set up: no path, both buttons disabled.
+    auto *w = openSheet<WorkspaceModalContent>(s, u"workspace"_s);
+    QVERIFY(w);
+    QCOMPARE(w->rutaTexto(), u"Sin ruta asignada"_s);
+    QCOMPARE(w->conteoTexto(), u"0 archivos organizados"_s);
+    QVERIFY(!w->abrirButton()->isEnabled());
+    QVERIFY(!w->anclarButton()->isEnabled());
+
+    bool ready = false;
+    ws.init([&] { ready = true; });
+    QTRY_VERIFY(ready);
+    QVERIFY(!ws.root().isEmpty());
+    // Files at any depth count, folders do not.
+    const QDir root(ws.root());
+    QFile::remove(root.filePath(WorkspaceService::kLeeme));
+    QVERIFY(root.mkpath(u"Proyectos/Casa/Planos"_s));
+    for (const QString &name : {u"nota.txt"_s, u"Proyectos/Casa/lista.md"_s, u"Proyectos/Casa/Planos/sala.pdf"_s}) {
+        QFile f(root.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    bool again = false;
+    ws.refrescar([&] { again = true; });
+    QTRY_VERIFY(again);
+    // The open sheet follows the service.
+    QTRY_COMPARE(w->rutaTexto(), ws.root());
+    QCOMPARE(w->conteoTexto(), u"3 archivos organizados"_s);
+    QVERIFY(w->abrirButton()->isEnabled());
+    QTest::mouseClick(w->abrirButton(), Qt::LeftButton);
+    QTRY_COMPARE(canal.callsOf(u"reveal"_s).size(), 1);
+    QCOMPARE(canal.callsOf(u"reveal"_s)[0].arguments.toMap().value(u"path"_s).toString(), ws.root());
+    QTest::mouseClick(w->anclarButton(), Qt::LeftButton);
+    QTRY_COMPARE(canal.callsOf(u"addToSidebar"_s).size(), 1);
+    // Neither answer shows anything; the sheet stays.
+    QTest::qWait(20);
+    QVERIFY(!Notice::current(s.window.get()));
+    QVERIFY(BottomSheet::current(s.window.get()));
+    BottomSheet::current(s.window.get())->dismiss();
+    QTRY_VERIFY(!BottomSheet::current(s.window.get()));
+    s.ctx->workspace = nullptr;
+}
+
+void TestStore::musicSheet()
+{
+    Setup s = open();
+    QVERIFY(s.f);
+    auto *m = openSheet<MusicaModalContent>(s, u"musica_streaming"_s);
+    QVERIFY(m);
+    QVERIFY(m->abrirButton());
+    QCOMPARE(m->abrirButton()->label(), u"Abrir YouTube Music"_s);
+    QTest::mouseClick(m->abrirButton(), Qt::LeftButton);
+    QCOMPARE(s.urls->opened.size(), 1);
+    QCOMPARE(s.urls->opened[0], QUrl(MusicaService::kYoutubeMusic));
+    QVERIFY(BottomSheet::current(s.window.get()));  // the sheet stays open
+    BottomSheet::current(s.window.get())->dismiss();
+    QTRY_VERIFY(!BottomSheet::current(s.window.get()));
+    // Without the music service the body is empty.
+    s.ctx->musica = nullptr;
+    m = openSheet<MusicaModalContent>(s, u"musica_streaming"_s);
+    QVERIFY(m);
+    QVERIFY(!m->abrirButton());
+    QVERIFY(m->findChildren<StyledLabel *>().isEmpty());
+}
+
 void TestStore::banner()
 {
     Setup s = open();
@@ -869,57 +963,53 @@ void TestStore::banner()
     b->setFocus();
     QTest::keyClick(b, Qt::Key_Left);
     QCOMPARE(b->index(), 0);
+    // "Próximamente" (bottom left of the slide) and "Ver pack" only announce: a tap changes
+    // nothing, opens nothing.
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(60, BannerDestacado::kAlto - 30));
+    auto *packs = s.view->findChild<RejillaPacks *>();
+    QVERIFY(packs);
+    QVERIFY(!packs->botones().isEmpty());
+    for (BotonPack *pill : packs->botones()) {
+        QCOMPARE(pill->label(), u"Ver pack"_s);
+        QTest::mouseClick(pill, Qt::LeftButton);
+    }
+    QCOMPARE(b->index(), 0);
+    QVERIFY(!BottomSheet::current(s.window.get()));
+    QVERIFY(s.urls->opened.isEmpty());
+    QCOMPARE(s.view->ownPages()->depth(), 1);
 }
 
-// --- Gallery -----------------------------------------------------------------------------------
-
-void TestStore::gallery()
+// Every sheet, at a narrow and a wide window, gets the height its wrapped texts and notes need,
+// also after an answer changes it (accounts loaded, waiting for the browser).
+void TestStore::sheetsShowAllTheirText_data()
 {
-    const QString dir = galleryDir();
-    auto save = [&](QWidget *w, const QString &name) {
-        QCoreApplication::processEvents();
-        const QImage image = w->grab().toImage();
-        QVERIFY2(image.save(QDir(dir).filePath(name + u".png"_s)), qPrintable(name));
-    };
-    for (const QSize size : {QSize(1280, 1700), QSize(760, 2100)}) {
-        Setup s = open(kRobot, size);
-        QVERIFY(s.f);
-        save(s.window.get(), size.width() > 1000 ? u"store_wide"_s : u"store_narrow"_s);
-        if (size.width() > 1000) {
-            s.view->toggleSearch();
-            s.view->setSearchText(u"zzz"_s);
-            save(s.window.get(), u"store_search_empty"_s);
-            s.view->setSearchText(u"cal"_s);
-            save(s.window.get(), u"store_search"_s);
-        }
-    }
-    struct Sheet {
-        const char *id;
-        const char *name;
-    };
-    for (const Sheet sh : {Sheet{"google_calendar", "sheet_google"}, Sheet{"outlook_calendar", "sheet_outlook"},
-                           Sheet{"correo_web", "sheet_webmail"}, Sheet{"apple_mail", "sheet_mail"},
-                           Sheet{"workspace", "sheet_workspace"}, Sheet{"notificaciones_celular", "sheet_notifications"},
-                           Sheet{"calendario_movil", "sheet_phone_calendar"}, Sheet{"clima_local", "sheet_weather"},
-                           Sheet{"noticias_actualidad", "sheet_news"}, Sheet{"finanzas", "sheet_finance"},
-                           Sheet{"musica_streaming", "sheet_music"}}) {
-        Setup s = open(kRobot, QSize(1100, 820));
-        QVERIFY(s.f);
-        s.f->service.setJson("GET", u"/gcal/accounts"_s, {{"accounts", {"ana@gmail.com", "trabajo@empresa.com"}}});
-        s.mail->answer = MailRespuesta<QList<CuentaCorreo>>::noDisp(MailNoDisponible(MailService::kSoloMacOS));
-        for (const IntegracionDef &d : s.view->entradas())
-            if (d.id == QLatin1String(sh.id))
-                s.view->abrirModal(d);
-        QTest::qWait(150);
-        save(s.window.get(), QString::fromLatin1(sh.name));
-        if (QLatin1String(sh.id) == QLatin1String("google_calendar")) {
-            auto *frame = qobject_cast<ModalAjustesIntegracion *>(BottomSheet::current(s.window.get())->content());
-            auto *cal = qobject_cast<CalendarModalContent *>(frame->body());
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("narrow") << QSize(400, 1400);
+    QTest::newRow("wide") << QSize(1100, 1400);
+}
+
+void TestStore::sheetsShowAllTheirText()
+{
+    QFETCH(QSize, window);
+    Setup s = open(kRobot, window);
+    QVERIFY(s.f);
+    s.f->service.setJson("GET", u"/gcal/accounts"_s, {{"accounts", {"ana.maria.restrepo@gmail.com", "b@x.com"}}});
+    s.mail->answer = MailRespuesta<QList<CuentaCorreo>>::noDisp(MailNoDisponible(
+        u"Tavik no tiene permiso para controlar Mail. Ábrelo en Ajustes del Sistema, Privacidad, Automatización."_s,
+        true));
+    for (const IntegracionDef &d : s.view->entradas()) {
+        BottomSheet *sheet = s.view->abrirModal(d);
+        QVERIFY(sheet);
+        QTRY_COMPARE_WITH_TIMEOUT(sheetFault(sheet), QString(), 2000);
+        auto *frame = qobject_cast<ModalAjustesIntegracion *>(sheet->content());
+        if (auto *cal = qobject_cast<CalendarModalContent *>(frame->body())) {
+            QTRY_COMPARE(cal->quitarButtons().size(), 2);
             cal->conectar();
-            save(s.window.get(), u"sheet_google_waiting"_s);
-            cal->quitar(u"ana@gmail.com"_s);
-            save(s.window.get(), u"sheet_google_unlink"_s);
+            QVERIFY(cal->esperando());
+            QTRY_COMPARE(sheetFault(sheet), QString());
         }
+        sheet->dismiss();
+        QTRY_VERIFY(!BottomSheet::current(s.window.get()));
     }
 }
 

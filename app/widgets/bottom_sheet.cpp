@@ -6,6 +6,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
 
 namespace tavik {
 
@@ -46,18 +49,25 @@ BottomSheet::BottomSheet(QWidget *window, QWidget *content, const BottomSheetOpt
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::StrongFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
+    // The sheet sizes its content itself (height for the panel's width), so wrapped text gets
+    // all the lines it needs; the scroll area only scrolls what is past the maximum height.
+    m_scroll->setWidgetResizable(false);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setWidget(m_content);
     m_content->setAutoFillBackground(false);
 
     window->installEventFilter(this);
+    // A change inside the content (text set, rows added) reaches it as a layout request.
+    m_content->installEventFilter(this);
+    m_scroll->viewport()->installEventFilter(this);  // a content without a layout asks there
     setGeometry(window->rect());
     relayout();
     raise();
     show();
+    relayout();  // again with the content polished (its fonts are final once shown)
     setFocus(Qt::PopupFocusReason);
 }
 
@@ -66,15 +76,37 @@ int BottomSheet::handleArea() const
     return m_options.showHandle ? 24 : 8;
 }
 
+int BottomSheet::contentHeightFor(int width) const
+{
+    int h = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : -1;
+    if (h < 0)
+        h = m_content->sizeHint().height();
+    return std::max({0, h, m_content->minimumSizeHint().height(), m_content->minimumHeight()});
+}
+
 void BottomSheet::relayout()
 {
+    if (m_relayingOut)
+        return;
+    m_relayingOut = true;
     const int w = std::min(width(), std::max(0, m_options.maxWidth));
     const int maxH = int(height() * m_options.maxHeightFactor);
-    const int contentH = m_content->hasHeightForWidth() ? m_content->heightForWidth(w)
-                                                        : m_content->sizeHint().height();
-    const int h = std::min(maxH, handleArea() + std::max(0, contentH));
+    const int room = std::max(0, maxH - handleArea());
+    int contentW = w;
+    int contentH = contentHeightFor(contentW);
+    const bool scrolls = contentH > room;
+    if (scrolls) {
+        // Past the maximum height: the panel stops growing and the scroll bar takes its width
+        // from the content, which is laid out again at the narrower width.
+        contentW = std::max(0, w - m_scroll->verticalScrollBar()->sizeHint().width());
+        contentH = contentHeightFor(contentW);
+    }
+    const int h = handleArea() + (scrolls ? room : contentH);
     m_panel = QRect((width() - w) / 2, height() - h, w, h);
+    m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     m_scroll->setGeometry(m_panel.adjusted(0, handleArea(), 0, 0));
+    m_content->resize(contentW, std::max(contentH, scrolls ? 0 : m_scroll->viewport()->height()));
+    m_relayingOut = false;
     update();
 }
 
@@ -82,6 +114,9 @@ bool BottomSheet::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
+        relayout();
+    } else if (m_open && event->type() == QEvent::LayoutRequest &&
+               (watched == m_content || watched == m_scroll->viewport())) {
         relayout();
     }
     return QWidget::eventFilter(watched, event);
@@ -94,6 +129,7 @@ void BottomSheet::finish(const QVariant &result)
     m_open = false;
     if (parentWidget())
         parentWidget()->removeEventFilter(this);
+    m_content->removeEventFilter(this);
     hide();
     if (m_previousFocus)
         m_previousFocus->setFocus(Qt::PopupFocusReason);

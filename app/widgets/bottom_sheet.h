@@ -2,7 +2,9 @@
 
 // A modal sheet that rises from the bottom of the window, drawn inside the window (no dialog,
 // no nested event loop): a scrim dims the window and takes every click outside the sheet; the
-// sheet holds the content, scrolled when it is taller than 90 % of the window.
+// sheet holds the content at its height for the panel's width (wrapped text gets every line it
+// needs), follows the content as it changes and the window as it resizes, and scrolls only
+// what is taller than 90 % of the window.
 //
 //   auto *sheet = BottomSheet::open(this, new MyForm);
 //   connect(sheet, &BottomSheet::closed, this, [](const QVariant &result) { ... });
@@ -64,12 +66,14 @@ private:
     BottomSheet(QWidget *window, QWidget *content, const BottomSheetOptions &options);
     void relayout();
     int handleArea() const;
+    int contentHeightFor(int width) const;
 
     QWidget *m_content;
     QScrollArea *m_scroll;
     BottomSheetOptions m_options;
     QRect m_panel;
     bool m_open = true;
+    bool m_relayingOut = false;
     QPointer<QWidget> m_previousFocus;
 };
 

@@ -281,7 +281,8 @@ QScrollArea *filaLateral(QWidget *inner, QWidget *parent)
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setFixedHeight(inner->sizeHint().height() + 12);
-    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // Transparent without a style sheet: one would restyle the chips inside (their font too).
+    area->setAutoFillBackground(false);
     area->viewport()->setAutoFillBackground(false);
     inner->setAutoFillBackground(false);
     return area;
@@ -368,6 +369,7 @@ IntegracionesView::IntegracionesView(AppContext &context, QWidget *parent) : QWi
     auto *cats = new QHBoxLayout(m_categoryRow);
     cats->setContentsMargins(0, 0, 0, 0);
     cats->setSpacing(8);
+    cats->setSizeConstraint(QLayout::SetFixedSize);  // always as wide as the chips need
     for (const QString &cat : store::categorias(entradas())) {
         auto *chip = new Chip(cat, m_categoryRow);
         chip->setSelectable(true);

@@ -3,8 +3,8 @@
 // The "Tavik Store" section: one scrolling page with the title and its search toggle, the
 // banner and the pack cards, and the catalogue of integrations as a grid of cards with a price
 // filter and, while the search is open, a search field and category chips. Each card opens a
-// settings sheet for its entry. Pages that a sheet opens (phone notifications) go on the
-// nearest PageStack above the view, else on the view's own stack.
+// settings sheet for its entry. Pages that a sheet opens (phone notifications, finances) go
+// on the nearest PageStack above the view, else on the view's own stack.
 
 #include "app_export.h"
 #include "screens/store/store_catalogo.h"

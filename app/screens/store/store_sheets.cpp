@@ -2,6 +2,8 @@
 
 #include "app_context.h"
 #include "platform/url_launcher.h"
+#include "screens/finance/finanzas_completa.h"
+#include "screens/finance/finanzas_screen.h"
 #include "screens/notifications/app_notifications_screen.h"
 #include "screens/store/integraciones_view.h"
 #include "services/calendar/gcal_link_service.h"
@@ -82,6 +84,22 @@ QWidget *fila(const QString &icon, ColorRole iconColor, const QString &text, con
     return w;
 }
 
+// A dark box with a faint outline and corners of 14.
+class CajaOscura : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(color(ColorRole::Hairline), 1));
+        p.setBrush(color(ColorRole::PageBackground));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    }
+};
+
 }  // namespace
 
 // --- NotaCard ----------------------------------------------------------------------------------
@@ -113,15 +131,6 @@ void NotaCard::set(const QString &text, ColorRole c)
     m_label->setColor(color(c));
     setAccessibleName(text);
     update();
-}
-
-void NotaCard::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    // Layouts that ignore height-for-width (the sheet's scroll) still get the wrapped height.
-    const int h = heightForWidth(width());
-    if (minimumHeight() != h)
-        setMinimumHeight(h);
 }
 
 int NotaCard::heightForWidth(int width) const
@@ -172,6 +181,12 @@ void SheetButton::setLabel(const QString &label)
 void SheetButton::setIcon(const QString &icon)
 {
     m_icon = icon;
+    update();
+}
+
+void SheetButton::setIconStyle(IconStyle style)
+{
+    m_iconStyle = style;
     update();
 }
 
@@ -227,7 +242,7 @@ void SheetButton::paintEvent(QPaintEvent *)
         p.setPen(QPen(onGold ? color(ColorRole::TextPrimary) : content, 2, Qt::SolidLine, Qt::RoundCap));
         p.drawArc(QRectF(x + 1, height() / 2.0 - 8, 16, 16), -m_angle * 16, 270 * 16);
     } else {
-        paintIcon(p, QRectF(x, height() / 2.0 - 9, 18, 18), m_icon, content);
+        paintIcon(p, QRectF(x, height() / 2.0 - 9, 18, 18), m_icon, content, m_iconStyle);
     }
     p.setFont(st.font());
     p.setPen(content);
@@ -480,9 +495,10 @@ void CalendarModalContent::alCerrar()
 
 ConfirmarDesconexion::ConfirmarDesconexion(const QString &cuenta, QWidget *parent) : QWidget(parent)
 {
+    setAccessibleName(QStringLiteral("¿Desconectar ") + cuenta + QStringLiteral("?"));
     auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
+    col->setContentsMargins(24, 8, 24, 20);
+    col->setSpacing(10);
     m_titulo = new StyledLabel(QStringLiteral("¿Desconectar ") + cuenta + QStringLiteral("?"), TextRole::TitleLarge, this);
     m_titulo->setWrap(true);
     col->addWidget(m_titulo);
@@ -490,7 +506,9 @@ ConfirmarDesconexion::ConfirmarDesconexion(const QString &cuenta, QWidget *paren
     t->setColor(color(ColorRole::TextMuted));
     t->setWrap(true);
     col->addWidget(t);
+    col->addSpacing(8);
     auto *row = new QHBoxLayout;
+    row->setSpacing(8);
     row->addStretch(1);
     m_cancelar = new TextButton(QStringLiteral("Cancelar"), this);
     m_cancelar->setColor(color(ColorRole::TextSecondary));
@@ -758,7 +776,7 @@ WorkspaceModalContent::WorkspaceModalContent(AppContext &ctx, QWidget *parent) :
     }
     descripcion(QStringLiteral(
         "Es la carpeta segura en tu disco donde Tavik genera documentos, tablas, notas y presentaciones."));
-    auto *box = new QWidget(this);
+    auto *box = new CajaOscura(this);
     box->setObjectName(QStringLiteral("wsBox"));
     auto *bl = new QHBoxLayout(box);
     bl->setContentsMargins(16, 14, 16, 14);
@@ -772,8 +790,6 @@ WorkspaceModalContent::WorkspaceModalContent(AppContext &ctx, QWidget *parent) :
     tl->addWidget(m_ruta);
     tl->addWidget(m_conteo);
     bl->addLayout(tl, 1);
-    box->installEventFilter(this);
-    box->setAttribute(Qt::WA_StyledBackground, false);
     columna()->addWidget(box);
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
@@ -781,6 +797,7 @@ WorkspaceModalContent::WorkspaceModalContent(AppContext &ctx, QWidget *parent) :
                               SheetButton::Estilo::Contorno, ColorRole::TextPrimary, this);
     m_anclar = new SheetButton(QStringLiteral("push_pin"), QStringLiteral("Anclar a barra lateral"),
                                SheetButton::Estilo::Contorno, ColorRole::Gold, this);
+    m_anclar->setIconStyle(IconStyle::Outlined);
     row->addWidget(m_abrir, 1);
     row->addWidget(m_anclar, 1);
     columna()->addLayout(row);
@@ -960,7 +977,8 @@ void NoticiasModalContent::mostrar()
 
 // --- Finance sheet -----------------------------------------------------------------------------
 
-FinanzasModalContent::FinanzasModalContent(AppContext &ctx, QWidget *parent) : SheetBody(parent), m_ctx(ctx)
+FinanzasModalContent::FinanzasModalContent(IntegracionesView &view, QWidget *parent)
+    : SheetBody(parent), m_ctx(view.context())
 {
     descripcion(QStringLiteral("Tavik anota tus gastos e ingresos por voz y los suma por categoría. El reporte de ayer "
                                "sale en el inicio de la app."));
@@ -975,7 +993,19 @@ FinanzasModalContent::FinanzasModalContent(AppContext &ctx, QWidget *parent) : S
     m_mes = new StyledLabel(QString(), textStyle(TextRole::BodySmall).withColor(color(ColorRole::TextMuted)), this);
     m_mes->setWrap(true);
     columna()->addWidget(m_mes);
-    // The "Abrir Finanzas" button waits for the finance screen.
+    // The sheets' own gold button (never busy here): the shared one's glow paints a dark box
+    // inside a sheet body.
+    m_abrir = new SheetButton(QStringLiteral("account_balance_wallet"), QStringLiteral("Abrir Finanzas"),
+                              SheetButton::Estilo::Oro, ColorRole::Gold, this);
+    columna()->addWidget(m_abrir);
+    // The finance page replaces the sheet: the sheet closes first, then the page opens over the
+    // store with its back arrow.
+    QPointer<IntegracionesView> vista(&view);
+    connect(m_abrir, &QAbstractButton::clicked, this, [this, vista] {
+        cerrarSheet();
+        if (vista)
+            vista->pushPage(crearFinanzasScreen(vista->context(), nullptr, /*conVolver=*/true));
+    });
     if (m_ctx.controller)
         connect(m_ctx.controller, &TavikController::changed, this, &FinanzasModalContent::mostrar);
     mostrar();
@@ -1045,7 +1075,7 @@ QWidget *contenidoPara(IntegracionesView &view, const IntegracionDef &entry)
     if (id == QLatin1String("noticias_actualidad"))
         return new NoticiasModalContent(ctx);
     if (id == QLatin1String("finanzas"))
-        return new FinanzasModalContent(ctx);
+        return new FinanzasModalContent(view);
     if (id == QLatin1String("musica_streaming"))
         return new MusicaModalContent(ctx);
     return new QWidget;

@@ -5,6 +5,7 @@
 
 #include "app_export.h"
 #include "screens/store/store_catalogo.h"
+#include "theme/material_icon.h"
 
 #include <QAbstractButton>
 #include <QList>
@@ -22,7 +23,6 @@ namespace tavik {
 
 class AppContext;
 class Chip;
-class GoldButton;
 class IconButton;
 class IntegracionesView;
 class StyledLabel;
@@ -44,7 +44,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     StyledLabel *m_label;
@@ -61,6 +60,7 @@ public:
     QString label() const { return text(); }
     void setLabel(const QString &label);
     void setIcon(const QString &icon);
+    void setIconStyle(IconStyle style);
     void setBusy(bool busy);
     bool busy() const { return m_busy; }
     QSize sizeHint() const override;
@@ -71,6 +71,7 @@ protected:
 
 private:
     QString m_icon;
+    IconStyle m_iconStyle = IconStyle::Rounded;
     Estilo m_estilo;
     ColorRole m_color;
     bool m_busy = false;
@@ -300,13 +301,15 @@ private:
 class TAVIK_APP_EXPORT FinanzasModalContent : public SheetBody {
     Q_OBJECT
 public:
-    FinanzasModalContent(AppContext &ctx, QWidget *parent = nullptr);
+    explicit FinanzasModalContent(IntegracionesView &view, QWidget *parent = nullptr);
     QString esteMes() const;  // empty while there is no summary
+    SheetButton *abrirButton() const { return m_abrir; }
 
 private:
     void mostrar();
     AppContext &m_ctx;
     StyledLabel *m_mes;
+    SheetButton *m_abrir;
 };
 
 class TAVIK_APP_EXPORT MusicaModalContent : public SheetBody {

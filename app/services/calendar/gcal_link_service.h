@@ -30,7 +30,7 @@ public:
     void unlinkAccount(const QString &device, const QString &email, QObject *context,
                        std::function<void(bool)> done) const;
 
-    // The "accounts" texts of an answer body; nullopt when the body is not an object or
+    // The "accounts" texts of an answer body; empty when the body is not an object or
     // "accounts" is not a list.
     static QStringList cuentasDe(const QByteArray &body);
 

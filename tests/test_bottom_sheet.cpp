@@ -1,0 +1,193 @@
+// How the modal bottom sheet sizes its content: a content with wrapped text gets its height for
+// the panel's width (every line, nothing clipped), the sheet follows the content as it changes
+// and the window as it resizes, and only what is taller than the maximum height scrolls.
+
+#include "theme/tavik_theme.h"
+#include "widgets/bottom_sheet.h"
+#include "widgets/styled_label.h"
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace tavik;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kLong = u"Tavik lee tu calendario de Outlook y te avisa antes de cada reunión, igual que con "
+                      u"Google. Se pueden tener los dos a la vez, y cada cuenta se puede quitar cuando "
+                      u"quieras desde esta misma hoja sin perder nada de lo demás."_s;
+
+// A form the way screens build them: margins, a wrapped paragraph and a wrapped note nested one
+// level down, and a fixed row under them.
+struct Form
+{
+    QWidget *root = new QWidget;
+    StyledLabel *paragraph;
+    StyledLabel *note;
+    QWidget *footer;
+
+    explicit Form(const QString &text)
+    {
+        auto *col = new QVBoxLayout(root);
+        col->setContentsMargins(24, 8, 24, 24);
+        col->setSpacing(14);
+        paragraph = new StyledLabel(text, TextRole::BodyMedium, root);
+        paragraph->setWrap(true);
+        col->addWidget(paragraph);
+        auto *box = new QWidget(root);
+        auto *boxLayout = new QVBoxLayout(box);
+        boxLayout->setContentsMargins(16, 16, 16, 16);
+        note = new StyledLabel(text, TextRole::BodySmall, box);
+        note->setWrap(true);
+        boxLayout->addWidget(note);
+        col->addWidget(box);
+        footer = new QWidget(root);
+        footer->setFixedHeight(46);
+        col->addWidget(footer);
+    }
+};
+
+struct Window
+{
+    QWidget widget;
+    explicit Window(QSize size)
+    {
+        widget.resize(size);
+        widget.show();
+    }
+};
+
+QScrollArea *scrollOf(BottomSheet *sheet)
+{
+    return sheet->findChild<QScrollArea *>();
+}
+
+// Every wrapped label shows all its lines: it is as tall as its text needs at its width.
+void verifyNothingClipped(const Form &form)
+{
+    for (StyledLabel *label : {form.paragraph, form.note}) {
+        QVERIFY(label->width() > 0);
+        QCOMPARE(label->height(), label->heightForWidth(label->width()));
+        QVERIFY(!label->isElided());
+    }
+}
+
+}  // namespace
+
+class TestBottomSheet : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(applyTavikTheme(*qApp)); }
+
+    void wrappedTextGetsItsFullHeight_data();
+    void wrappedTextGetsItsFullHeight();
+    void followsTheContentAsItChanges();
+    void followsTheWindowWidth();
+    void scrollsOnlyPastTheMaximum();
+};
+
+void TestBottomSheet::wrappedTextGetsItsFullHeight_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("narrow") << QSize(360, 900);
+    QTest::newRow("wide (panel capped at its maximum width)") << QSize(1200, 900);
+}
+
+void TestBottomSheet::wrappedTextGetsItsFullHeight()
+{
+    QFETCH(QSize, window);
+    Window w(window);
+    QVERIFY(QTest::qWaitForWindowExposed(&w.widget));
+    Form form(kLong);
+    BottomSheet *sheet = BottomSheet::open(&w.widget, form.root);
+    QCoreApplication::processEvents();
+    const QRect panel = sheet->panelGeometry();
+    QCOMPARE(panel.width(), std::min(window.width(), ThemeMetrics::sheetMaxWidth));
+    // The content is as wide as the panel and exactly as tall as it needs at that width.
+    QCOMPARE(form.root->width(), panel.width());
+    QCOMPARE(form.root->height(), form.root->heightForWidth(panel.width()));
+    QCOMPARE(panel.height(), 24 + form.root->height());
+    QVERIFY(form.paragraph->height() > 2 * form.paragraph->heightForWidth(10000) - 1);  // several lines
+    verifyNothingClipped(form);
+    // The footer under the text is inside the panel, not cut off below it.
+    const QRect footer(form.footer->mapTo(sheet, QPoint(0, 0)), form.footer->size());
+    QVERIFY(panel.contains(footer));
+    QVERIFY(!scrollOf(sheet)->verticalScrollBar()->isVisible());
+    sheet->dismiss();
+}
+
+void TestBottomSheet::followsTheContentAsItChanges()
+{
+    Window w(QSize(420, 900));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.widget));
+    Form form(u"Corto."_s);
+    BottomSheet *sheet = BottomSheet::open(&w.widget, form.root);
+    QCoreApplication::processEvents();
+    const int before = sheet->panelGeometry().height();
+    // An answer arrives after the sheet opened and fills the note with several lines.
+    form.note->setText(kLong);
+    QTRY_VERIFY(sheet->panelGeometry().height() > before);
+    QCOMPARE(sheet->panelGeometry().height(), 24 + form.root->heightForWidth(sheet->panelGeometry().width()));
+    QCOMPARE(sheet->panelGeometry().bottom(), 899);
+    verifyNothingClipped(form);
+    // And shrinks back when the text goes.
+    form.note->setText(u"Listo."_s);
+    QTRY_COMPARE(sheet->panelGeometry().height(), before);
+    sheet->dismiss();
+}
+
+void TestBottomSheet::followsTheWindowWidth()
+{
+    Window w(QSize(640, 900));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.widget));
+    Form form(kLong);
+    BottomSheet *sheet = BottomSheet::open(&w.widget, form.root);
+    QCoreApplication::processEvents();
+    const int wide = sheet->panelGeometry().height();
+    w.widget.resize(340, 900);
+    QTRY_COMPARE(sheet->panelGeometry().width(), 340);
+    QVERIFY(sheet->panelGeometry().height() > wide);  // narrower: more lines
+    QCOMPARE(form.root->width(), 340);
+    QCOMPARE(sheet->panelGeometry().height(), 24 + form.root->heightForWidth(340));
+    verifyNothingClipped(form);
+    sheet->dismiss();
+}
+
+void TestBottomSheet::scrollsOnlyPastTheMaximum()
+{
+    Window w(QSize(360, 500));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.widget));
+    Form form(kLong + u" "_s + kLong + u" "_s + kLong);
+    BottomSheet *sheet = BottomSheet::open(&w.widget, form.root);
+    QCoreApplication::processEvents();
+    // Capped at 90 % of the window; the rest scrolls, with the bar beside the content.
+    QCOMPARE(sheet->panelGeometry().height(), 450);
+    QScrollArea *scroll = scrollOf(sheet);
+    QVERIFY(scroll->verticalScrollBar()->isVisible());
+    QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    QCOMPARE(form.root->width(), scroll->viewport()->width());
+    QCOMPARE(form.root->height(), form.root->heightForWidth(form.root->width()));
+    verifyNothingClipped(form);
+    // Taller window: the whole content fits and the bar goes.
+    w.widget.resize(360, 2400);
+    QTRY_VERIFY(!scroll->verticalScrollBar()->isVisible());
+    QCOMPARE(form.root->width(), 360);
+    QCOMPARE(sheet->panelGeometry().height(), 24 + form.root->heightForWidth(360));
+    verifyNothingClipped(form);
+    sheet->dismiss();
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestBottomSheet test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_bottom_sheet.moc"
