@@ -20,6 +20,7 @@
 #include "widgets/styled_label.h"
 #include "widgets/tavik_text_field.h"
 #include "widgets/time_picker.h"
+#include "screens/planner/planner_screen.h"
 #include "tests/support/controller_fixture.h"
 #include "tests/support/data_test_helpers.h"
 #include "tests/support/test_env.h"
@@ -820,13 +821,10 @@ void TestReminderEditor::plannerCrearOpensEditor()
     QVERIFY(s->f);
     s->f->service.setJson("GET", u"/gcal/agenda"_s, {{"events", Json::array()}});
     s->f->service.setJson("GET", u"/agenda/recomendaciones"_s, {{"recos", Json::array()}});
-    auto *view = new PlannerView(*s->context, s->window.get(), PlannerTiming{std::chrono::hours(1)});
+    // The planner as the shell builds it: "Crear" opens this editor.
+    auto *view = crearPlanner(*s->context, s->window.get(), PlannerTiming{std::chrono::hours(1)});
     s->window->layout()->addWidget(view);
     QTRY_VERIFY(s->f->finishedCount(u"/reminders"_s) == 1 && s->f->finishedCount(u"/agenda/recomendaciones"_s) == 1);
-    AppContext &ctx = *s->context;
-    view->setAbrirEditor([&ctx](PlannerView &v, std::function<void(bool)> listo) {
-        abrirEditorRecordatorio(ctx, &v, std::move(listo));
-    });
     // Dismissed: nothing is fetched again.
     QTest::mouseClick(view->botonCrear(), Qt::LeftButton);
     QVERIFY(editorOf(s->window.get()));

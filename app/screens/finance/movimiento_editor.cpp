@@ -25,7 +25,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QResizeEvent>
 #include <QStyleOptionFrame>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -534,17 +533,7 @@ void MovimientoEditor::rehacerCategorias()
         layout->addWidget(chip);
         chip->show();
     }
-    const bool antes = !m_catsTipo.isEmpty();
     m_catsTipo = m_b.tipo();
-    if (antes) {
-        // The sheet sizes its panel to the content when the window resizes: the rows of chips
-        // changed, so let it measure again.
-        if (BottomSheet *sheet = BottomSheet::of(this); sheet && sheet->parentWidget()) {
-            QWidget *window = sheet->parentWidget();
-            QResizeEvent again(window->size(), window->size());
-            QCoreApplication::sendEvent(window, &again);
-        }
-    }
     if (hadFocus) {
         const auto chips = chipsCategoria();
         if (!chips.isEmpty())

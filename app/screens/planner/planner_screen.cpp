@@ -5,6 +5,7 @@
 #include "screens/planner/planner_side_column.h"
 #include "screens/planner/planner_month.h"
 #include "screens/planner/planner_time_line.h"
+#include "screens/planner/reminder_editor.h"
 
 namespace tavik {
 
@@ -14,6 +15,9 @@ PlannerView *crearPlanner(AppContext &ctx, QWidget *parent, PlannerTiming timing
     view->setAgendaWidget(new PlannerAgendaList(*view));
     view->setFiltrosWidget(new PlannerFiltros(*view));
     view->setLateralWidget(new PlannerSideColumn(ctx, *view));
+    view->setAbrirEditor([&ctx](PlannerView &planner, std::function<void(bool)> listo) {
+        abrirEditorRecordatorio(ctx, &planner, std::move(listo));
+    });
     return view;
 }
 

@@ -23,7 +23,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
-#include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -749,7 +748,6 @@ void EditorSheet::refrescar()
 
     refrescarBoton();
     ordenTab();
-    remedir();
 }
 
 void EditorSheet::ordenTab()
@@ -785,25 +783,6 @@ void EditorSheet::refrescarBoton()
             m_guardar->clearOnTap();
     }
     m_guardar->setBusy(m_guardando);
-}
-
-void EditorSheet::remedir()
-{
-    updateGeometry();
-    if (m_remedir)
-        return;
-    m_remedir = true;
-    // Once per turn of the event loop, however many fields changed.
-    QTimer::singleShot(0, this, [this] {
-        m_remedir = false;
-        BottomSheet *sheet = BottomSheet::of(this);
-        if (!sheet || !sheet->isOpen() || !sheet->parentWidget())
-            return;
-        // The sheet measures its content when the window resizes.
-        QWidget *window = sheet->parentWidget();
-        QResizeEvent again(window->size(), window->size());
-        QCoreApplication::sendEvent(window, &again);
-    });
 }
 
 void EditorSheet::elegirModo(Modo modo)

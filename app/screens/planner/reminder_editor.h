@@ -281,12 +281,10 @@ private:
     void rehacerCategorias();
     void rehacerHoras();
     // The sheet sizes its panel to the content: let it measure again after a section changed.
-    void remedir();
 
     AppContext &m_ctx;
     Borrador m_b;
     bool m_guardando = false;
-    bool m_remedir = false;
     StyledLabel *m_ayuda;
     QList<EditorChip *> m_chipsModo;
     QWidget *m_moldes;
