@@ -285,7 +285,7 @@ void TestReminderEditor::inicial()
     QCOMPARE(b.fecha(), fecha);
     QCOMPARE(b.hora(), hora);
     QCOMPARE(b.fechaTexto(), fechaTexto);
-    QCOMPARE(b.horaTexto(), QLocale::system().toString(hora, QLocale::ShortFormat));
+    QCOMPARE(b.horaTexto(), TimePicker::text(hora));
     QCOMPARE(b.horasCsv(), u"07:00"_s);
     QVERIFY(b.dias().isEmpty());
     QVERIFY(b.todosLosDias());
@@ -550,7 +550,7 @@ void TestReminderEditor::eventoThroughPickers()
     QCOMPARE(horas->selected(), QTime(11, 0));
     horas->select(QTime(12, 0));
     horas->accept();
-    QCOMPARE(s->editor->filaHora()->texto(), QLocale::system().toString(QTime(12, 0), QLocale::ShortFormat));
+    QCOMPARE(s->editor->filaHora()->texto(), TimePicker::text(QTime(12, 0)));
 
     QLineEdit *aviso = s->editor->campoAviso()->lineEdit();
     QCOMPARE(aviso->text(), u"10"_s);
@@ -663,7 +663,7 @@ void TestReminderEditor::opensLateAtNight()
     auto s = open();
     QVERIFY(s->f && s->editor);
     QCOMPARE(s->editor->filaFecha()->texto(), u"6/3/2025"_s);
-    QCOMPARE(s->editor->filaHora()->texto(), QLocale::system().toString(QTime(0, 0), QLocale::ShortFormat));
+    QCOMPARE(s->editor->filaHora()->texto(), TimePicker::text(QTime(0, 0)));
     QCOMPARE(s->editor->borrador().cuando(), QDateTime(QDate(2025, 3, 6), QTime(0, 0)));
 }
 
