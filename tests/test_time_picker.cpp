@@ -287,6 +287,9 @@ void TestTimePicker::gallery()
         save(u"time_picker"_s + suffix);
         t->cancel();
         DatePicker *d = DatePicker::open(m_window.get(), o, {});
+        // A low window cuts the panel at its bottom edge rather than squeeze the month grid.
+        QCOMPARE(d->panelGeometry().height(), d->panel()->sizeHint().height());
+        QCOMPARE(d->panelGeometry().y(), qMax(16, (size.height() - d->panelGeometry().height()) / 2));
         save(u"date_picker"_s + suffix);
         d->cancel();
     }
