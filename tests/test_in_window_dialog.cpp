@@ -95,6 +95,7 @@ private Q_SLOTS:
     void panelPlacement_data();
     void panelPlacement();
     void panelFollowsTheWindowAndItsContent();
+    void panelMayKeepItsHeight();
     void titleRow();
     void nullAnchorNeverShows();
     void gallery();
@@ -283,6 +284,25 @@ void TestInWindowDialog::panelFollowsTheWindowAndItsContent()
     d.dialog->relayout();
     QCOMPARE(d.dialog->panelGeometry().size(), before.size());
     d.dialog->dismiss();
+}
+
+void TestInWindowDialog::panelMayKeepItsHeight()
+{
+    // A window lower than the panel: by default the panel fits inside it; without fitHeight it
+    // keeps the height its content needs, from the top margin down.
+    Window w(QSize(600, 120));
+    Dialog fits(w.widget.get());
+    QCOMPARE(fits.dialog->panelGeometry(), QRect(90, 24, 420, 72));
+    fits.dialog->dismiss();
+    InWindowDialogOptions o;
+    o.fitHeight = false;
+    Dialog keeps(w.widget.get(), o);
+    const QRect panel = keeps.dialog->panelGeometry();
+    QCOMPARE(panel.topLeft(), QPoint(90, 24));
+    QCOMPARE(panel.height(), keeps.dialog->panel()->layout()->totalHeightForWidth(420));
+    QVERIFY(panel.height() > 120);
+    QCOMPARE(keeps.dialog->panel()->geometry(), panel);
+    keeps.dialog->dismiss();
 }
 
 void TestInWindowDialog::titleRow()

@@ -1,7 +1,8 @@
 // The time picker drawn in the window: one answer per opening (accept, Enter, cancel, Esc, a
 // click outside), the keyboard (typing, arrows, paging, Home/End, moving between fields, Tab
 // kept inside), the arrow buttons, the wheel, the locale's time text, and the focus handed
-// back. The date picker shares its overlay: it still answers and hands the focus back.
+// back. The date picker shares its overlay: it still answers, hands the focus back and keeps Tab
+// inside. Also renders both pickers in a roomy and in a small window for review.
 
 #include "theme/tavik_theme.h"
 #include "widgets/date_picker.h"
@@ -11,6 +12,7 @@
 #include "widgets/time_picker.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -36,6 +38,8 @@ private Q_SLOTS:
     void keysAndArrows();
     void tabStaysInside();
     void datePickerSharesTheOverlay();
+    void datePickerTabStaysInside();
+    void gallery();
 
 private:
     QTime keys(const QTime &initial, const std::function<void(TimePicker *)> &play);
@@ -235,6 +239,60 @@ void TestTimePicker::datePickerSharesTheOverlay()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
     QCOMPARE(answers, (QList<QDate>{QDate(), QDate(2025, 3, 6)}));
+}
+
+void TestTimePicker::datePickerTabStaysInside()
+{
+    DatePickerOptions o;
+    o.today = QDate(2025, 3, 5);
+    o.last = o.today;  // no month after this one: "Mes siguiente" is off and Tab passes it by
+    o.initial = QDate(2025, 3, 3);
+    DatePicker *d = DatePicker::open(m_window.get(), o, {});
+    QWidget *day = d->dayButton(QDate(2025, 3, 3));
+    QTRY_COMPARE(QApplication::focusWidget(), day);
+    QVERIFY(!d->nextButton()->isEnabled());
+    const QList<QWidget *> order{d->previousButton(), d->cancelButton(), d->acceptButton(), day};
+    for (QWidget *w : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(d->acceptButton()));
+    QVERIFY(m_window->rect().contains(d->panelGeometry()));
+    d->cancel();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(m_before));
+}
+
+void TestTimePicker::gallery()
+{
+    const QByteArray buildDir = qgetenv("TAVIK_TEST_BUILD_DIR");
+    const QDir dir(QDir(buildDir.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(buildDir))
+                       .filePath(u"gallery/pickers"_s));
+    QVERIFY(QDir().mkpath(dir.path()));
+    auto save = [&](const QString &name) {
+        QCoreApplication::processEvents();
+        const QString path = dir.filePath(name + u".png"_s);
+        QVERIFY2(m_window->grab().toImage().save(path, "PNG"), qPrintable(path));
+    };
+    DatePickerOptions o;
+    o.first = QDate(2020, 1, 1);
+    o.today = QDate(2025, 3, 5);
+    o.last = o.today;
+    o.initial = QDate(2025, 3, 3);
+    // Roomy, then narrower and shorter than the panels.
+    for (const QSize size : {QSize(600, 600), QSize(300, 380)}) {
+        m_window->resize(size);
+        const QString suffix = size.width() > 400 ? u"_roomy"_s : u"_small"_s;
+        TimePicker *t = TimePicker::open(m_window.get(), QTime(7, 45), {});
+        save(u"time_picker"_s + suffix);
+        t->cancel();
+        DatePicker *d = DatePicker::open(m_window.get(), o, {});
+        // A low window cuts the panel at its bottom edge rather than squeeze the month grid.
+        QCOMPARE(d->panelGeometry().height(), d->panel()->sizeHint().height());
+        QCOMPARE(d->panelGeometry().y(), qMax(16, (size.height() - d->panelGeometry().height()) / 2));
+        save(u"date_picker"_s + suffix);
+        d->cancel();
+    }
 }
 
 QTEST_MAIN(TestTimePicker)

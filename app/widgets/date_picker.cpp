@@ -20,7 +20,6 @@ namespace tavik {
 namespace {
 
 constexpr int kCell = 40;
-constexpr int kPadding = 24;
 
 const QStringList &weekdays()
 {
@@ -156,7 +155,7 @@ DatePicker *DatePicker::open(QWidget *anchor, const DatePickerOptions &options, 
 {
     if (!anchor)
         return nullptr;
-    return new DatePicker(anchor->window(), options, std::move(done));
+    return new DatePicker(anchor, options, std::move(done));
 }
 
 DatePicker *DatePicker::current(QWidget *widget)
@@ -164,25 +163,23 @@ DatePicker *DatePicker::current(QWidget *widget)
     return currentOf<DatePicker>(widget);
 }
 
-DatePicker::DatePicker(QWidget *window, const DatePickerOptions &options, Done done)
-    : PickerOverlay(window), m_options(options), m_done(std::move(done)),
-      m_title(new StyledLabel(options.title, TextRole::LabelLarge, panelWidget())),
-      m_headline(new StyledLabel(QString(), TextRole::TitleLarge, panelWidget())),
-      m_monthLabel(new StyledLabel(QString(), TextRole::TitleMedium, panelWidget())),
-      m_prev(new IconButton(QStringLiteral("chevron_left"), color(ColorRole::TextPrimary), 36, 22, panelWidget())),
-      m_next(new IconButton(QStringLiteral("chevron_right"), color(ColorRole::TextPrimary), 36, 22, panelWidget())),
-      m_gridHost(new QWidget(panelWidget())), m_grid(new QGridLayout(m_gridHost)),
-      m_cancel(new TextButton(QStringLiteral("Cancelar"), panelWidget())),
-      m_accept(new TextButton(QStringLiteral("Aceptar"), panelWidget()))
+DatePicker::DatePicker(QWidget *anchor, const DatePickerOptions &options, Done done)
+    : InWindowDialog(anchor, options.title, pickerDialogOptions(8)),
+      m_options(options), m_done(std::move(done)),
+      m_headline(new StyledLabel(QString(), TextRole::TitleLarge, panel())),
+      m_monthLabel(new StyledLabel(QString(), TextRole::TitleMedium, panel())),
+      m_prev(new IconButton(QStringLiteral("chevron_left"), color(ColorRole::TextPrimary), 36, 22, panel())),
+      m_next(new IconButton(QStringLiteral("chevron_right"), color(ColorRole::TextPrimary), 36, 22, panel())),
+      m_gridHost(new QWidget(panel())), m_grid(new QGridLayout(m_gridHost)),
+      m_cancel(new TextButton(QStringLiteral("Cancelar"), panel())),
+      m_accept(new TextButton(QStringLiteral("Aceptar"), panel()))
 {
-    QWidget *panel = panelWidget();
+    QWidget *host = panel();
     if (!m_options.today.isValid())
         m_options.today = Clock::current().now().date();
     if (m_options.first.isValid() && m_options.last.isValid() && m_options.last < m_options.first)
         m_options.last = m_options.first;
 
-    setAccessibleName(m_options.title);
-    panel->setAccessibleName(m_options.title);
     m_prev->setAccessibleName(QStringLiteral("Mes anterior"));
     m_prev->setToolTip(QStringLiteral("Mes anterior"));
     m_next->setAccessibleName(QStringLiteral("Mes siguiente"));
@@ -191,18 +188,16 @@ DatePicker::DatePicker(QWidget *window, const DatePickerOptions &options, Done d
     m_headline->setObjectName(QStringLiteral("datePickerHeadline"));
     m_monthLabel->setObjectName(QStringLiteral("datePickerMonth"));
 
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(kPadding - 8, 20, kPadding - 8, 12);
-    column->setSpacing(0);
+    QVBoxLayout *column = body();
     auto *head = new QVBoxLayout;
     head->setContentsMargins(8, 0, 8, 0);
     head->setSpacing(0);
-    head->addWidget(m_title);
+    head->addWidget(new StyledLabel(m_options.title, TextRole::LabelLarge, host));
     head->addSpacing(8);
     head->addWidget(m_headline);
     column->addLayout(head);
     column->addSpacing(8);
-    column->addWidget(new Divider(16, panel));
+    column->addWidget(new Divider(16, host));
 
     auto *monthRow = new QHBoxLayout;
     monthRow->setContentsMargins(8, 0, 0, 0);
@@ -218,7 +213,7 @@ DatePicker::DatePicker(QWidget *window, const DatePickerOptions &options, Done d
     weekRow->setSpacing(0);
     for (const QString &letter : {QStringLiteral("L"), QStringLiteral("M"), QStringLiteral("X"), QStringLiteral("J"),
                                   QStringLiteral("V"), QStringLiteral("S"), QStringLiteral("D")}) {
-        auto *l = new StyledLabel(letter, TextRole::LabelSmall, panel);
+        auto *l = new StyledLabel(letter, TextRole::LabelSmall, host);
         l->setAlignment(Qt::AlignCenter);
         l->setFixedWidth(kCell);
         weekRow->addWidget(l);
@@ -231,19 +226,15 @@ DatePicker::DatePicker(QWidget *window, const DatePickerOptions &options, Done d
     m_grid->setSpacing(0);
     m_gridHost->setFixedSize(7 * kCell, 6 * kCell);
     column->addWidget(m_gridHost);
-    column->addSpacing(8);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_accept);
-    column->addLayout(buttons);
+    addButton(m_cancel);
+    addButton(m_accept);
+    setOnEnter([this] { accept(); });
 
     connect(m_prev, &QAbstractButton::clicked, this, [this] { showMonth(m_month.addMonths(-1)); });
     connect(m_next, &QAbstractButton::clicked, this, [this] { showMonth(m_month.addMonths(1)); });
     connect(m_cancel, &QAbstractButton::clicked, this, [this] { cancel(); });
     connect(m_accept, &QAbstractButton::clicked, this, [this] { accept(); });
+    answerAs(&DatePicker::closed, &m_done);
 
     const QDate initial = m_options.initial.isValid() ? m_options.initial : m_options.today;
     m_selected = clamp(initial);
@@ -251,7 +242,7 @@ DatePicker::DatePicker(QWidget *window, const DatePickerOptions &options, Done d
     rebuildGrid();
 
     QAbstractButton *first = dayButton(m_selected);
-    present(first ? static_cast<QWidget *>(first) : m_accept);
+    start(first ? static_cast<QWidget *>(first) : m_accept);
 }
 
 QDate DatePicker::clamp(const QDate &day) const
@@ -392,18 +383,6 @@ void DatePicker::refresh()
     update();
 }
 
-void DatePicker::finish(const QDate &picked)
-{
-    if (!leave())
-        return;
-    // The callback may close what opened the picker: take it first.
-    Done done = std::move(m_done);
-    m_done = nullptr;
-    emit closed(picked);
-    if (done)
-        done(picked);
-}
-
 bool DatePicker::focusNextPrevChild(bool next)
 {
     // Tab stays inside the panel while it is open: the chosen day, the arrows, the buttons.
@@ -448,7 +427,7 @@ void DatePicker::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    PickerOverlay::keyPressEvent(event);  // Esc, Enter
+    InWindowDialog::keyPressEvent(event);  // Esc, Enter
 }
 
 }  // namespace tavik

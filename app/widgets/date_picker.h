@@ -1,7 +1,7 @@
 #pragma once
 
-// A date picker drawn inside the window (no dialog, no nested event loop; see PickerOverlay): a
-// scrim over the window and a centred panel with the chosen date, a month grid (Monday first) with the arrows
+// A date picker drawn inside the window (no nested event loop; an InWindowDialog): a scrim over
+// the window and a centred panel with the chosen date, a month grid (Monday first) with the arrows
 // to the previous and next month, and "Cancelar" / "Aceptar". Only the days between `first` and
 // `last` can be chosen. It answers once, through the callback and closed(): the chosen date on
 // "Aceptar" (or Enter), an invalid date when cancelled ("Cancelar", Esc, a click outside). It
@@ -14,7 +14,7 @@
 // Home / End to the first or last day of the month; Tab reaches the arrows and the buttons.
 
 #include "app_export.h"
-#include "widgets/picker_overlay.h"
+#include "widgets/in_window_dialog.h"
 
 #include <QDate>
 #include <QList>
@@ -39,7 +39,7 @@ struct TAVIK_APP_EXPORT DatePickerOptions {
     QString title = QStringLiteral("Elegir fecha");
 };
 
-class TAVIK_APP_EXPORT DatePicker : public PickerOverlay {
+class TAVIK_APP_EXPORT DatePicker : public InWindowDialog {
     Q_OBJECT
 public:
     using Done = std::function<void(const QDate &picked)>;
@@ -49,6 +49,7 @@ public:
     // The open picker of the window that holds `widget`, or nullptr.
     static DatePicker *current(QWidget *widget);
 
+    // The picker's own options (the dialog's look is InWindowDialog::options()).
     const DatePickerOptions &options() const { return m_options; }
     QDate selected() const { return m_selected; }
     // The first day of the month shown.
@@ -72,14 +73,17 @@ public:
     StyledLabel *headlineLabel() const { return m_headline; }
     StyledLabel *monthLabel() const { return m_monthLabel; }
 
-    void accept() override { finish(m_selected); }
-    void cancel() override { finish(QDate()); }
+    // Answers with the chosen day (Enter, "Aceptar") or with nothing (Esc, a click on the scrim,
+    // "Cancelar"); the first call only.
+    void accept() { finish(m_selected); }
+    void cancel() { dismiss(); }
 
     // Spanish texts of a date: "Martes 4 de marzo de 2025", "Marzo de 2025".
     static QString longText(const QDate &day);
     static QString monthText(const QDate &day);
 
 Q_SIGNALS:
+    // The answer as a date (InWindowDialog::closed() carries it too, as a QVariant).
     void closed(const QDate &picked);
     void selectionChanged(const QDate &day);
 
@@ -88,8 +92,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    DatePicker(QWidget *window, const DatePickerOptions &options, Done done);
-    void finish(const QDate &picked);
+    DatePicker(QWidget *anchor, const DatePickerOptions &options, Done done);
     void rebuildGrid();
     void refresh();
     QDate clamp(const QDate &day) const;
@@ -99,7 +102,6 @@ private:
     Done m_done;
     QDate m_selected;
     QDate m_month;
-    StyledLabel *m_title;
     StyledLabel *m_headline;
     StyledLabel *m_monthLabel;
     IconButton *m_prev;

@@ -86,7 +86,8 @@ void InWindowDialog::relayout()
     int h = m_options.height;
     if (h <= 0)
         h = l->hasHeightForWidth() ? l->totalHeightForWidth(w) : l->totalSizeHint().height();
-    h = std::max(0, std::min(h, height() - 2 * room));
+    if (m_options.fitHeight)
+        h = std::max(0, std::min(h, height() - 2 * room));
     m_panel = QRect((width() - w) / 2, std::max(room, (height() - h) / 2), w, h);
     m_panelWidget->setGeometry(m_panel);
     update();
@@ -164,6 +165,16 @@ bool InWindowDialog::focusNextPrevChild(bool next)
         }
     } while (w && w != from);
     return true;  // nothing else to reach: the focus stays
+}
+
+void InWindowDialog::cycleFocus(const QList<QWidget *> &order, bool next)
+{
+    if (order.isEmpty())
+        return;
+    const qsizetype at = order.indexOf(QApplication::focusWidget());
+    const qsizetype n = order.size();
+    const qsizetype to = at < 0 ? 0 : (at + (next ? 1 : n - 1)) % n;
+    order[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
 }  // namespace tavik

@@ -18,17 +18,23 @@
 // round the controls of the panel only; Enter does what setOnEnter() says when no control inside
 // takes the key (by default it goes on to the window). The panel follows the window's size: it
 // keeps its width, or shrinks to leave `margin` on each side, and is centred.
+//
+// Dialogs with a keyboard of their own (the date and time pickers) derive from it: they handle
+// their keys first and pass the rest (Esc, Enter) on, may set their own Tab order with
+// cycleFocus(), and turn the answer of closed() into theirs.
 
 #include "app_export.h"
 #include "theme/tavik_theme.h"
 
 #include <QColor>
+#include <QList>
 #include <QMargins>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 class QAbstractButton;
 class QBoxLayout;
@@ -43,6 +49,8 @@ struct TAVIK_APP_EXPORT InWindowDialogOptions
     int width = 420;                    // the panel's width; 0: the width its content asks for
     int height = 0;                     // > 0: a fixed height; 0: the height its content needs
     int margin = 24;                    // the least room between the panel and the window's edges
+    bool fitHeight = true;              // false: the panel keeps its height in a lower window (it
+                                        // runs past the bottom edge rather than squeeze its content)
     QMargins padding{24, 24, 24, 16};   // inside the panel
     qreal radius = 28;
     ColorRole fill = ColorRole::FieldFill;
@@ -55,6 +63,18 @@ struct TAVIK_APP_EXPORT InWindowDialogOptions
     int titleGap = 16;                  // between the title row and the body
     int buttonsGap = 20;                // between the body and the buttons
 };
+
+// The pickers' look (date, time): as wide as their content, no title row (they draw their own
+// heading), a tighter frame, and their full height even in a low window.
+inline InWindowDialogOptions pickerDialogOptions(int buttonsGap)
+{
+    return {.width = 0,
+            .margin = 16,
+            .fitHeight = false,
+            .padding = {16, 20, 16, 12},
+            .showTitle = false,
+            .buttonsGap = buttonsGap};
+}
 
 class TAVIK_APP_EXPORT InWindowDialog : public QWidget
 {
@@ -94,6 +114,39 @@ Q_SIGNALS:
     void closed(const QVariant &answer);
 
 protected:
+    // Moves the focus along `order` (wrapping; to the first when the focus is elsewhere), for
+    // dialogs that keep their own Tab order.
+    static void cycleFocus(const QList<QWidget *> &order, bool next);
+
+    // For dialogs with a typed answer: when closed() fires, sends its answer on as a T, first
+    // through the dialog's own `signal`, then to the callback in `done` (taken out first: it may
+    // close what opened the dialog). Dismissed, the answer is a default T.
+    template<typename T, typename D>
+    void answerAs(void (D::*signal)(const T &), std::function<void(const T &)> *done)
+    {
+        D *self = static_cast<D *>(this);
+        connect(this, &InWindowDialog::closed, this, [self, signal, done](const QVariant &answer) {
+            const std::function<void(const T &)> callback = std::exchange(*done, nullptr);
+            const T value = answer.value<T>();
+            Q_EMIT(self->*signal)(value);
+            if (callback)
+                callback(value);
+        });
+    }
+
+    // The open dialog of type T over the window that holds `widget`, or nullptr.
+    template<typename T>
+    static T *currentOf(QWidget *widget)
+    {
+        if (!widget)
+            return nullptr;
+        const auto dialogs = widget->window()->findChildren<T *>(Qt::FindDirectChildrenOnly);
+        for (auto it = dialogs.crbegin(); it != dialogs.crend(); ++it)
+            if ((*it)->isOpen())
+                return *it;
+        return nullptr;
+    }
+
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

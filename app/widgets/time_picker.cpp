@@ -128,7 +128,7 @@ TimePicker *TimePicker::open(QWidget *anchor, const QTime &initial, Done done, c
 {
     if (!anchor)
         return nullptr;
-    return new TimePicker(anchor->window(), initial, std::move(done), title);
+    return new TimePicker(anchor, initial, std::move(done), title);
 }
 
 TimePicker *TimePicker::current(QWidget *widget)
@@ -136,38 +136,35 @@ TimePicker *TimePicker::current(QWidget *widget)
     return currentOf<TimePicker>(widget);
 }
 
-TimePicker::TimePicker(QWidget *window, const QTime &initial, Done done, const QString &title)
-    : PickerOverlay(window), m_done(std::move(done)),
+TimePicker::TimePicker(QWidget *anchor, const QTime &initial, Done done, const QString &title)
+    : InWindowDialog(anchor, title, pickerDialogOptions(16)),
+      m_done(std::move(done)),
       m_selected(initial.isValid() ? QTime(initial.hour(), initial.minute()) : QTime(0, 0)),
-      m_headline(new StyledLabel(QString(), TextRole::TitleLarge, panelWidget())),
-      m_hourField(new TimeField(QStringLiteral("Hora"), [this](int d) { step(true, d); }, panelWidget())),
-      m_minuteField(new TimeField(QStringLiteral("Minutos"), [this](int d) { step(false, d); }, panelWidget())),
-      m_hourUp(arrow(QStringLiteral("expand_less"), QStringLiteral("Una hora más"), panelWidget())),
-      m_hourDown(arrow(QStringLiteral("expand_more"), QStringLiteral("Una hora menos"), panelWidget())),
-      m_minuteUp(arrow(QStringLiteral("expand_less"), QStringLiteral("Un minuto más"), panelWidget())),
-      m_minuteDown(arrow(QStringLiteral("expand_more"), QStringLiteral("Un minuto menos"), panelWidget())),
-      m_cancel(new TextButton(QStringLiteral("Cancelar"), panelWidget())),
-      m_accept(new TextButton(QStringLiteral("Aceptar"), panelWidget()))
+      m_headline(new StyledLabel(QString(), TextRole::TitleLarge, panel())),
+      m_hourField(new TimeField(QStringLiteral("Hora"), [this](int d) { step(true, d); }, panel())),
+      m_minuteField(new TimeField(QStringLiteral("Minutos"), [this](int d) { step(false, d); }, panel())),
+      m_hourUp(arrow(QStringLiteral("expand_less"), QStringLiteral("Una hora más"), panel())),
+      m_hourDown(arrow(QStringLiteral("expand_more"), QStringLiteral("Una hora menos"), panel())),
+      m_minuteUp(arrow(QStringLiteral("expand_less"), QStringLiteral("Un minuto más"), panel())),
+      m_minuteDown(arrow(QStringLiteral("expand_more"), QStringLiteral("Un minuto menos"), panel())),
+      m_cancel(new TextButton(QStringLiteral("Cancelar"), panel())),
+      m_accept(new TextButton(QStringLiteral("Aceptar"), panel()))
 {
-    QWidget *panel = panelWidget();
-    setAccessibleName(title);
-    panel->setAccessibleName(title);
+    QWidget *host = panel();
     m_headline->setObjectName(QStringLiteral("timePickerHeadline"));
     m_hourField->setObjectName(QStringLiteral("timePickerHour"));
     m_minuteField->setObjectName(QStringLiteral("timePickerMinute"));
     m_cancel->setColor(color(ColorRole::TextMuted));
 
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(16, 20, 16, 12);
-    column->setSpacing(0);
+    QVBoxLayout *column = body();
     auto *head = new QVBoxLayout;
     head->setContentsMargins(8, 0, 8, 0);
     head->setSpacing(8);
-    head->addWidget(new StyledLabel(title, TextRole::LabelLarge, panel));
+    head->addWidget(new StyledLabel(title, TextRole::LabelLarge, host));
     head->addWidget(m_headline);
     column->addLayout(head);
     column->addSpacing(8);
-    column->addWidget(new Divider(16, panel));
+    column->addWidget(new Divider(16, host));
     column->addSpacing(4);
 
     auto columnOf = [](IconButton *up, QWidget *f, IconButton *down) {
@@ -182,22 +179,17 @@ TimePicker::TimePicker(QWidget *window, const QTime &initial, Done done, const Q
     fields->setSpacing(8);
     fields->addStretch(1);
     fields->addLayout(columnOf(m_hourUp, m_hourField, m_hourDown));
-    auto *colon = new StyledLabel(QStringLiteral(":"), textStyle(TextRole::HeadingMedium).withSize(34), panel);
+    auto *colon = new StyledLabel(QStringLiteral(":"), textStyle(TextRole::HeadingMedium).withSize(34), host);
     colon->setAlignment(Qt::AlignCenter);
     fields->addWidget(colon, 0, Qt::AlignVCenter);
     fields->addLayout(columnOf(m_minuteUp, m_minuteField, m_minuteDown));
     fields->addStretch(1);
     column->addLayout(fields);
-    column->addSpacing(16);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_accept);
-    column->addLayout(buttons);
     // A comfortable width where the window allows it; narrower windows may squeeze it.
     column->addSpacerItem(new QSpacerItem(268, 0, QSizePolicy::Preferred, QSizePolicy::Fixed));
+    addButton(m_cancel);
+    addButton(m_accept);
+    setOnEnter([this] { accept(); });
 
     connect(m_hourUp, &QAbstractButton::clicked, this, [this] { step(true, 1); });
     connect(m_hourDown, &QAbstractButton::clicked, this, [this] { step(true, -1); });
@@ -205,9 +197,10 @@ TimePicker::TimePicker(QWidget *window, const QTime &initial, Done done, const Q
     connect(m_minuteDown, &QAbstractButton::clicked, this, [this] { step(false, -1); });
     connect(m_cancel, &QAbstractButton::clicked, this, [this] { cancel(); });
     connect(m_accept, &QAbstractButton::clicked, this, [this] { accept(); });
+    answerAs(&TimePicker::closed, &m_done);
 
     refresh();
-    present(m_hourField);
+    start(m_hourField);
 }
 
 void TimePicker::select(const QTime &time)
@@ -265,18 +258,6 @@ void TimePicker::type(bool hours, int digit)
     m_pendingField = f;
 }
 
-void TimePicker::finish(const QTime &picked)
-{
-    if (!leave())
-        return;
-    // The callback may close what opened the picker: take it first.
-    Done done = std::move(m_done);
-    m_done = nullptr;
-    emit closed(picked);
-    if (done)
-        done(picked);
-}
-
 bool TimePicker::focusNextPrevChild(bool next)
 {
     // Tab stays inside the panel while it is open.
@@ -320,13 +301,13 @@ void TimePicker::keyPressEvent(QKeyEvent *event)
                 m_minuteField->setFocus(Qt::OtherFocusReason);
             break;
         default:
-            PickerOverlay::keyPressEvent(event);  // Esc, Enter
+            InWindowDialog::keyPressEvent(event);  // Esc, Enter
             return;
         }
         event->accept();
         return;
     }
-    PickerOverlay::keyPressEvent(event);
+    InWindowDialog::keyPressEvent(event);
 }
 
 }  // namespace tavik

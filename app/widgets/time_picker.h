@@ -1,7 +1,7 @@
 #pragma once
 
-// A time-of-day picker drawn inside the window (no dialog, no nested event loop; see
-// PickerOverlay): a scrim over the window and a centred panel with the chosen time written in
+// A time-of-day picker drawn inside the window (no nested event loop; an InWindowDialog): a
+// scrim over the window and a centred panel with the chosen time written in
 // the locale's short format, an hour field (0-23) and a minute field (0-59) with arrows above
 // and below, and "Cancelar" / "Aceptar". It answers once, through the callback and closed():
 // the chosen time on "Aceptar" (or Enter), an invalid time when cancelled ("Cancelar", Esc, a
@@ -14,7 +14,7 @@
 // hour digits move on to the minutes; ":" too); Tab reaches the fields and the buttons.
 
 #include "app_export.h"
-#include "widgets/picker_overlay.h"
+#include "widgets/in_window_dialog.h"
 
 #include <QString>
 #include <QTime>
@@ -27,7 +27,7 @@ class IconButton;
 class StyledLabel;
 class TextButton;
 
-class TAVIK_APP_EXPORT TimePicker : public PickerOverlay {
+class TAVIK_APP_EXPORT TimePicker : public InWindowDialog {
     Q_OBJECT
 public:
     using Done = std::function<void(const QTime &picked)>;
@@ -55,10 +55,13 @@ public:
     TextButton *acceptButton() const { return m_accept; }
     StyledLabel *headlineLabel() const { return m_headline; }
 
-    void accept() override { finish(m_selected); }
-    void cancel() override { finish(QTime()); }
+    // Answers with the chosen time (Enter, "Aceptar") or with nothing (Esc, a click on the scrim,
+    // "Cancelar"); the first call only.
+    void accept() { finish(m_selected); }
+    void cancel() { dismiss(); }
 
 Q_SIGNALS:
+    // The answer as a time (InWindowDialog::closed() carries it too, as a QVariant).
     void closed(const QTime &picked);
     void selectionChanged(const QTime &time);
 
@@ -67,8 +70,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    TimePicker(QWidget *window, const QTime &initial, Done done, const QString &title);
-    void finish(const QTime &picked);
+    TimePicker(QWidget *anchor, const QTime &initial, Done done, const QString &title);
     void refresh();
     // Adds `delta` to the hour (or the minute), wrapping around the day (or the hour).
     void step(bool hours, int delta);

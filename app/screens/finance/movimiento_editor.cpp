@@ -14,6 +14,7 @@
 #include "widgets/date_picker.h"
 #include "widgets/flow_layout.h"
 #include "widgets/gold_button.h"
+#include "widgets/in_window_dialog.h"
 #include "widgets/notice.h"
 #include "widgets/styled_label.h"
 #include "widgets/text_button.h"
@@ -22,7 +23,6 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QStyleOptionFrame>
@@ -259,132 +259,32 @@ private:
 // The question before deleting, drawn inside the window: "Borrar gasto" / "Borrar ingreso", "No se
 // puede deshacer.", "Cancelar" and "Borrar". Answers once: true for "Borrar"; false for
 // "Cancelar", Esc or a click outside.
-class ConfirmarBorrado : public QWidget {
-public:
-    static void open(QWidget *anchor, const QString &titulo, std::function<void(bool)> done)
-    {
-        if (anchor)
-            new ConfirmarBorrado(anchor->window(), titulo, std::move(done));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillRect(rect(), color(ColorRole::Scrim));
-        p.setPen(QPen(color(ColorRole::Hairline), 1));
-        p.setBrush(color(ColorRole::FieldFill));
-        p.drawRoundedRect(QRectF(m_panel).adjusted(0.5, 0.5, -0.5, -0.5), 28, 28);
-    }
-
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        if (!m_panel.contains(event->position().toPoint()))
-            finish(false);
-        event->accept();
-    }
-
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->key() == Qt::Key_Escape) {
-            finish(false);
-            event->accept();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == parentWidget() && event->type() == QEvent::Resize) {
-            setGeometry(parentWidget()->rect());
-            relayout();
-        }
-        return QWidget::eventFilter(watched, event);
-    }
-
-    bool focusNextPrevChild(bool next) override
-    {
-        (m_cancel->hasFocus() ? m_borrar : m_cancel)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-        return true;
-    }
-
-private:
-    ConfirmarBorrado(QWidget *window, const QString &titulo, std::function<void(bool)> done)
-        : QWidget(window), m_done(std::move(done)), m_panelWidget(new QWidget(this)),
-          m_cancel(new TextButton(QStringLiteral("Cancelar"), m_panelWidget)),
-          m_borrar(new TextButton(QStringLiteral("Borrar"), m_panelWidget)), m_previous(QApplication::focusWidget())
-    {
-        setObjectName(QStringLiteral("confirmarBorrado"));
-        setAttribute(Qt::WA_TranslucentBackground);
-        setAccessibleName(titulo);
-        m_cancel->setObjectName(QStringLiteral("confirmarCancelar"));
-        m_borrar->setObjectName(QStringLiteral("confirmarBorrar"));
-        m_cancel->setColor(color(ColorRole::TextMuted));
-        m_borrar->setColor(color(ColorRole::Error));
-        auto *col = new QVBoxLayout(m_panelWidget);
-        col->setContentsMargins(24, 24, 24, 16);
-        col->setSpacing(0);
-        auto *title = new StyledLabel(titulo, TextRole::TitleLarge, m_panelWidget);
-        title->setObjectName(QStringLiteral("confirmarTitulo"));
-        col->addWidget(title);
-        col->addSpacing(16);
-        auto *text = new StyledLabel(QStringLiteral("No se puede deshacer."), TextRole::BodyMedium, m_panelWidget);
-        text->setWrap(true);
-        col->addWidget(text);
-        col->addSpacing(20);
-        auto *buttons = new QHBoxLayout;
-        buttons->setSpacing(8);
-        buttons->addStretch(1);
-        buttons->addWidget(m_cancel);
-        buttons->addWidget(m_borrar);
-        col->addLayout(buttons);
-        connect(m_cancel, &QAbstractButton::clicked, this, [this] { finish(false); });
-        connect(m_borrar, &QAbstractButton::clicked, this, [this] { finish(true); });
-        window->installEventFilter(this);
-        setGeometry(window->rect());
-        relayout();
-        raise();
-        show();
-        m_cancel->setFocus(Qt::PopupFocusReason);
-    }
-
-    void relayout()
-    {
-        const int w = std::max(0, std::min(380, width() - 48));
-        const int h = m_panelWidget->layout()->totalHeightForWidth(w) > 0
-                          ? m_panelWidget->layout()->totalHeightForWidth(w)
-                          : m_panelWidget->sizeHint().height();
-        m_panel = QRect((width() - w) / 2, std::max(24, (height() - h) / 2), w, h);
-        m_panelWidget->setGeometry(m_panel);
-        update();
-    }
-
-    void finish(bool yes)
-    {
-        if (!m_open)
-            return;
-        m_open = false;
-        if (parentWidget())
-            parentWidget()->removeEventFilter(this);
-        hide();
-        if (m_previous)
-            m_previous->setFocus(Qt::PopupFocusReason);
-        auto done = std::move(m_done);
+void confirmarBorrado(QWidget *anchor, const QString &titulo, std::function<void(bool)> done)
+{
+    if (!anchor)
+        return;
+    auto *d = new InWindowDialog(anchor, titulo, {.width = 380});
+    d->setObjectName(QStringLiteral("confirmarBorrado"));
+    d->titleLabel()->setObjectName(QStringLiteral("confirmarTitulo"));
+    auto *text = new StyledLabel(QStringLiteral("No se puede deshacer."), TextRole::BodyMedium, d->panel());
+    text->setWrap(true);
+    d->body()->addWidget(text);
+    auto *cancel = new TextButton(QStringLiteral("Cancelar"), d->panel());
+    cancel->setObjectName(QStringLiteral("confirmarCancelar"));
+    cancel->setColor(color(ColorRole::TextMuted));
+    auto *borrar = new TextButton(QStringLiteral("Borrar"), d->panel());
+    borrar->setObjectName(QStringLiteral("confirmarBorrar"));
+    borrar->setColor(color(ColorRole::Error));
+    d->addButton(cancel);
+    d->addButton(borrar);
+    QObject::connect(cancel, &QAbstractButton::clicked, d, [d] { d->finish(false); });
+    QObject::connect(borrar, &QAbstractButton::clicked, d, [d] { d->finish(true); });
+    QObject::connect(d, &InWindowDialog::closed, d, [done = std::move(done)](const QVariant &answer) {
         if (done)
-            done(yes);
-        deleteLater();
-    }
-
-    std::function<void(bool)> m_done;
-    QWidget *m_panelWidget;
-    TextButton *m_cancel;
-    TextButton *m_borrar;
-    QRect m_panel;
-    bool m_open = true;
-    QPointer<QWidget> m_previous;
-};
+            done(answer.toBool());
+    });
+    d->start(cancel);
+}
 
 StyledLabel *etiquetaTenue(const QString &texto, QWidget *parent)
 {
@@ -614,7 +514,7 @@ void MovimientoEditor::borrar()
     const QString titulo = m_b.tipo() == QLatin1String("ingreso") ? QStringLiteral("Borrar ingreso")
                                                                   : QStringLiteral("Borrar gasto");
     QPointer<MovimientoEditor> self(this);
-    ConfirmarBorrado::open(this, titulo, [self](bool si) {
+    confirmarBorrado(this, titulo, [self](bool si) {
         if (si && self)
             self->cerrar(MovimientoEditado{*self->m_b.original(), true});
     });
