@@ -8,6 +8,7 @@
 #include "widgets/notice.h"
 #include "widgets/page_header.h"
 #include "widgets/section_header.h"
+#include "widgets/transparent_scroll.h"
 
 #include <QPointer>
 #include <QScrollArea>
@@ -35,12 +36,7 @@ FinanzasAdmin::FinanzasAdmin(AppContext &context, const FinConfig &config, QWidg
         m_header->backButton()->setToolTip(QStringLiteral("Volver"));
     }
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto *scroll = transparentScrollArea(this);
     // On a wide window the form keeps a readable column in the middle.
     auto *outer = new QWidget;
     auto *centre = new QHBoxLayout(outer);

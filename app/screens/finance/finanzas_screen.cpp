@@ -17,6 +17,7 @@
 #include "widgets/styled_label.h"
 #include "widgets/tavik_card.h"
 #include "widgets/text_button.h"
+#include "widgets/transparent_scroll.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -274,12 +275,7 @@ FinanzasScreen::FinanzasScreen(AppContext &context, QWidget *parent, bool conVol
     _raiz->setObjectName(QStringLiteral("finRaiz"));
     auto *rootLayout = new QVBoxLayout(_raiz);
     rootLayout->setContentsMargins(0, 0, 0, 0);
-    _scroll = new QScrollArea(_raiz);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(true);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setAutoFillBackground(false);
-    _scroll->viewport()->setAutoFillBackground(false);
+    _scroll = transparentScrollArea(_raiz);
     rootLayout->addWidget(_scroll);
 
     auto *content = new QWidget;

@@ -20,6 +20,7 @@
 #include "widgets/spinner.h"
 #include "widgets/styled_label.h"
 #include "widgets/tavik_card.h"
+#include "widgets/transparent_scroll.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -49,12 +50,7 @@ IdeasScreen::IdeasScreen(AppContext &context, QWidget *parent, bool conVolver)
     _refresh = new RefreshAction(this, this);
     _header = new PageHeader(QStringLiteral("Ideas"), {}, {}, _refresh, 26, QMargins(16, 16, 16, 0), this);
 
-    _scroll = new QScrollArea(this);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(true);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setAutoFillBackground(false);
-    _scroll->viewport()->setAutoFillBackground(false);
+    _scroll = transparentScrollArea(this);
 
     auto *content = new QWidget;
     content->setAutoFillBackground(false);

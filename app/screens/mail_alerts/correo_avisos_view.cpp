@@ -20,6 +20,7 @@
 #include "widgets/styled_label.h"
 #include "widgets/tavik_card.h"
 #include "widgets/text_button.h"
+#include "widgets/transparent_scroll.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -138,12 +139,7 @@ CorreoAvisosView::CorreoAvisosView(AppContext &context, QWidget *parent)
     // The page's spare height stays below the cards: stacked, they keep their own heights
     // and the usual gap, and side by side each one is as tall as its own list.
     page->addStretch(1);
-    m_scroll = new QScrollArea;
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = transparentScrollArea();
     content->setAutoFillBackground(false);
     m_scroll->setWidget(content);
 

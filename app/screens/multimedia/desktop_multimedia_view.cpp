@@ -14,6 +14,7 @@
 #include "widgets/page_header.h"
 #include "widgets/styled_label.h"
 #include "widgets/tavik_card.h"
+#include "widgets/transparent_scroll.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -83,12 +84,7 @@ DesktopMultimediaView::DesktopMultimediaView(AppContext &context, QWidget *paren
         http = new TavikHttp(ServiceConfig::current(), this);  // no shared client in this build
     m_service = new MusicaSdService(*http, context.prefs, timing, this);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = transparentScrollArea(this);
 
     auto *content = new QWidget;
     content->setAutoFillBackground(false);

@@ -15,6 +15,7 @@
 #include "widgets/styled_label.h"
 #include "widgets/tavik_card.h"
 #include "widgets/tavik_switch.h"
+#include "widgets/transparent_scroll.h"
 
 #include <QAction>
 #include <QApplication>
@@ -229,12 +230,7 @@ AppNotificationsScreen::AppNotificationsScreen(AppContext &context, QWidget *par
     searchLayout->addWidget(_searchField);
 
     // The list.
-    _scroll = new QScrollArea(this);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(true);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setAutoFillBackground(false);
-    _scroll->viewport()->setAutoFillBackground(false);
+    _scroll = transparentScrollArea(this);
     _listHost = new QWidget;
     _listHost->setAutoFillBackground(false);
     _listLayout = new QVBoxLayout(_listHost);

@@ -9,6 +9,7 @@
 #include "theme/tavik_theme.h"
 #include "widgets/divider.h"
 #include "widgets/styled_label.h"
+#include "widgets/transparent_scroll.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -224,12 +225,7 @@ PlannerAgendaList::PlannerAgendaList(PlannerView &view, QWidget *parent) : QWidg
     box->body()->addWidget(header);
     box->body()->addWidget(new Divider(1, box));
 
-    _scroll = new QScrollArea(box);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(true);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setAutoFillBackground(false);
-    _scroll->viewport()->setAutoFillBackground(false);
+    _scroll = transparentScrollArea(box);
     _lienzo = new Lienzo(this);
     _lienzo->rehacer();
     _scroll->setWidget(_lienzo);

@@ -4,6 +4,7 @@
 #include "screens/planner/planner_state.h"
 #include "theme/tavik_theme.h"
 #include "utils/hora_corta.h"
+#include "widgets/transparent_scroll.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -101,12 +102,7 @@ PlannerAgendaPreview::PlannerAgendaPreview(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     auto *box = new PlannerBox(QMargins(0, 4, 0, 4), this);
     layout->addWidget(box);
-    _scroll = new QScrollArea(box);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(true);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setAutoFillBackground(false);
-    _scroll->viewport()->setAutoFillBackground(false);
+    _scroll = transparentScrollArea(box);
     _lista = new Lista(this);
     _scroll->setWidget(_lista);
     _lista->setAutoFillBackground(false);  // the box shows through

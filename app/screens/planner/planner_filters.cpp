@@ -8,6 +8,7 @@
 #include "theme/tavik_theme.h"
 #include "widgets/divider.h"
 #include "widgets/styled_label.h"
+#include "widgets/transparent_scroll.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -223,12 +224,7 @@ PlannerFiltros::PlannerFiltros(PlannerView &view, QWidget *parent) : QWidget(par
     // The box has 16 px of inner space; the scrolling list sits inside it.
     auto *box = new PlannerBox(QMargins(8, 16, 8, 16), this);
     outer->addWidget(box);
-    auto *scroll = new QScrollArea(box);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto *scroll = transparentScrollArea(box);
     auto *contenido = new QWidget;
     contenido->setAutoFillBackground(false);
     auto *col = new QVBoxLayout(contenido);

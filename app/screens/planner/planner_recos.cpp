@@ -6,6 +6,7 @@
 #include "theme/tavik_theme.h"
 #include "widgets/robot_figure.h"
 #include "widgets/styled_label.h"
+#include "widgets/transparent_scroll.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -226,12 +227,7 @@ PlannerRecomendaciones::PlannerRecomendaciones(QWidget *parent) : QWidget(parent
     setAccessibleName(QStringLiteral("Recomendaciones"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    _scroll = new QScrollArea(this);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(true);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setAutoFillBackground(false);
-    _scroll->viewport()->setAutoFillBackground(false);
+    _scroll = transparentScrollArea(this);
     _contenido = new QWidget;
     _contenido->setAutoFillBackground(false);
     // The cards stand in a stack as tall as they need, at the top of the scrolling area.

@@ -4,6 +4,7 @@
 #include "theme/material_icon.h"
 #include "theme/tavik_theme.h"
 #include "utils/hora_corta.h"
+#include "widgets/transparent_scroll.h"
 
 #include <QEvent>
 #include <QHelpEvent>
@@ -317,12 +318,7 @@ PlannerTimeLine::PlannerTimeLine(QWidget *parent) : QWidget(parent)
     column->setSpacing(0);
     _cabecera = new PlannerTimeLineHeader(this);
     _strip = new PlannerAllDayStrip(this);
-    _scroll = new QScrollArea(this);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(true);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setAutoFillBackground(false);
-    _scroll->viewport()->setAutoFillBackground(false);
+    _scroll = transparentScrollArea(this);
     _canvas = new PlannerTimeLineCanvas(this);
     _scroll->setWidget(_canvas);
     _canvas->setAutoFillBackground(false);  // the box shows through

@@ -16,6 +16,7 @@
 #include "widgets/tavik_card.h"
 #include "widgets/tavik_text_field.h"
 #include "widgets/text_button.h"
+#include "widgets/transparent_scroll.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -224,12 +225,7 @@ SettingsView::SettingsView(AppContext &context, QWidget *parent)
     col->addWidget(about);
     col->addStretch(1);
 
-    m_scroll = new QScrollArea;
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = transparentScrollArea();
     content->setAutoFillBackground(false);
     m_scroll->setWidget(content);
 
