@@ -4,6 +4,7 @@
 #include "theme/tavik_theme.h"
 #include "widgets/flow_layout.h"
 #include "widgets/styled_label.h"
+#include "widgets/enter_clicks.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -135,11 +136,8 @@ void AvisoChip::paintEvent(QPaintEvent *)
 
 void AvisoChip::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!clickOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 const QList<int> &AvisoSelector::minutosOfrecidos()

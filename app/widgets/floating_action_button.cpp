@@ -4,6 +4,7 @@
 #include "theme/tavik_theme.h"
 #include "utils/unhandled.h"
 #include "widgets/box_shadow_effect.h"
+#include "widgets/enter_clicks.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -135,11 +136,8 @@ QSize FloatingActionButton::sizeHint() const
 
 void FloatingActionButton::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!clickOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void FloatingActionButton::paintEvent(QPaintEvent *)

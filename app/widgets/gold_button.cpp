@@ -5,6 +5,7 @@
 #include "utils/unhandled.h"
 #include "widgets/box_shadow_effect.h"
 #include "widgets/spinner.h"
+#include "widgets/enter_clicks.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -136,11 +137,8 @@ void GoldButton::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!clickOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void GoldButton::resizeEvent(QResizeEvent *event)

@@ -1,6 +1,7 @@
 #include "widgets/icon_button.h"
 
 #include "theme/tavik_theme.h"
+#include "widgets/enter_clicks.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -47,11 +48,8 @@ QColor IconButton::effectiveColor() const
 
 void IconButton::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!clickOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void IconButton::paintEvent(QPaintEvent *)

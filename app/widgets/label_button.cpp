@@ -1,4 +1,5 @@
 #include "widgets/label_button.h"
+#include "widgets/enter_clicks.h"
 
 #include <QKeyEvent>
 
@@ -41,11 +42,8 @@ QSize LabelButton::sizeHint() const
 
 void LabelButton::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!clickOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 bool LabelButton::isHighlighted() const

@@ -1,6 +1,7 @@
 #include "widgets/tavik_switch.h"
 
 #include "theme/tavik_theme.h"
+#include "widgets/enter_clicks.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -72,11 +73,8 @@ void TavikSwitch::animateTo(bool on)
 
 void TavikSwitch::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!clickOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void TavikSwitch::paintEvent(QPaintEvent *)

@@ -7,6 +7,7 @@
 #include "utils/unhandled.h"
 #include "widgets/styled_label.h"
 #include "widgets/text_button.h"
+#include "widgets/enter_clicks.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -44,11 +45,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
+        if (!clickOnEnter(this, event))
+            QAbstractButton::keyPressEvent(event);
     }
 
     void paintEvent(QPaintEvent *) override

@@ -3,6 +3,7 @@
 #include "theme/material_icon.h"
 #include "theme/tavik_theme.h"
 #include "widgets/styled_label.h"
+#include "widgets/enter_clicks.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -184,11 +185,8 @@ QSize ChipFiltro::sizeHint() const
 
 void ChipFiltro::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!clickOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void ChipFiltro::paintEvent(QPaintEvent *)

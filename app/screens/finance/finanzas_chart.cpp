@@ -5,6 +5,7 @@
 #include "utils/pesos.h"
 #include "widgets/styled_label.h"
 #include "widgets/tavik_card.h"
+#include "widgets/enter_clicks.h"
 
 #include <QAccessible>
 #include <QFontMetricsF>
@@ -414,11 +415,8 @@ QSize FinFila::minimumSizeHint() const
 
 void FinFila::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!clickOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void FinFila::paintEvent(QPaintEvent *)

@@ -14,6 +14,7 @@
 #include "widgets/styled_label.h"
 #include "widgets/tavik_card.h"
 #include "widgets/text_button.h"
+#include "widgets/enter_clicks.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -257,11 +258,8 @@ QSize MovimientoFila::minimumSizeHint() const
 
 void MovimientoFila::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!clickOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void MovimientoFila::paintEvent(QPaintEvent *)

@@ -18,6 +18,7 @@
 #include "widgets/tavik_card.h"
 #include "widgets/text_button.h"
 #include "widgets/transparent_scroll.h"
+#include "widgets/enter_clicks.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -65,11 +66,8 @@ protected:
     void nextCheckState() override {}
     void keyPressEvent(QKeyEvent *event) override
     {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
+        if (!clickOnEnter(this, event))
+            QAbstractButton::keyPressEvent(event);
     }
     void paintEvent(QPaintEvent *) override
     {

@@ -18,6 +18,7 @@
 #include "widgets/notice.h"
 #include "widgets/styled_label.h"
 #include "widgets/text_button.h"
+#include "widgets/enter_clicks.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -216,11 +217,8 @@ protected:
 
     void keyPressEvent(QKeyEvent *event) override
     {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
+        if (!clickOnEnter(this, event))
+            QAbstractButton::keyPressEvent(event);
     }
 
     void paintEvent(QPaintEvent *) override

@@ -16,6 +16,7 @@
 #include "widgets/tavik_card.h"
 #include "widgets/tavik_switch.h"
 #include "widgets/transparent_scroll.h"
+#include "widgets/enter_clicks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -102,11 +103,8 @@ void BulkButton::paintEvent(QPaintEvent *)
 
 void BulkButton::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!clickOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void BulkButton::enterEvent(QEnterEvent *event)

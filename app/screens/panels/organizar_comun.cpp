@@ -8,6 +8,7 @@
 #include "widgets/soft_icon.h"
 #include "widgets/styled_label.h"
 #include "widgets/tavik_card.h"
+#include "widgets/enter_clicks.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -159,11 +160,8 @@ void BotonContorno::paintEvent(QPaintEvent *)
 
 void BotonContorno::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!clickOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace tavik::organizar_comun

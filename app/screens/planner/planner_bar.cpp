@@ -4,6 +4,7 @@
 #include "theme/tavik_theme.h"
 #include "widgets/icon_button.h"
 #include "widgets/styled_label.h"
+#include "widgets/enter_clicks.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -160,11 +161,8 @@ QSize PlannerPillButton::sizeHint() const
 
 void PlannerPillButton::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!clickOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void PlannerPillButton::paintEvent(QPaintEvent *)

@@ -3,6 +3,7 @@
 #include "screens/planner/planner_state.h"
 #include "theme/tavik_theme.h"
 #include "widgets/styled_label.h"
+#include "widgets/enter_clicks.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -55,11 +56,8 @@ QString PlannerMonthCell::masTexto() const
 
 void PlannerMonthCell::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!clickOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void PlannerMonthCell::paintEvent(QPaintEvent *)

@@ -7,6 +7,7 @@
 #include "widgets/robot_figure.h"
 #include "widgets/styled_label.h"
 #include "widgets/transparent_scroll.h"
+#include "widgets/enter_clicks.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -189,11 +190,8 @@ PlannerFranjaMas::PlannerFranjaMas(QWidget *parent) : QAbstractButton(parent)
 
 void PlannerFranjaMas::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!clickOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void PlannerFranjaMas::paintEvent(QPaintEvent *)

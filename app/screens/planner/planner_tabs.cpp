@@ -3,6 +3,7 @@
 #include "screens/planner/planner_box.h"
 #include "theme/material_icon.h"
 #include "theme/tavik_theme.h"
+#include "widgets/enter_clicks.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -62,11 +63,8 @@ QSize PlannerTab::sizeHint() const
 
 void PlannerTab::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!clickOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void PlannerTab::paintEvent(QPaintEvent *)

@@ -11,6 +11,7 @@
 #include "widgets/icon_button.h"
 #include "widgets/styled_label.h"
 #include "widgets/text_button.h"
+#include "widgets/enter_clicks.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -50,11 +51,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
+        if (!clickOnEnter(this, event))
+            QAbstractButton::keyPressEvent(event);
     }
     void paintEvent(QPaintEvent *) override
     {

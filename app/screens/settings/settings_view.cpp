@@ -17,6 +17,7 @@
 #include "widgets/tavik_text_field.h"
 #include "widgets/text_button.h"
 #include "widgets/transparent_scroll.h"
+#include "widgets/enter_clicks.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -105,11 +106,8 @@ QSize GuardarId::sizeHint() const
 
 void GuardarId::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!clickOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void GuardarId::paintEvent(QPaintEvent *)

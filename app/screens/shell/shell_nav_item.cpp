@@ -1,6 +1,7 @@
 #include "screens/shell/shell_nav_item.h"
 
 #include "theme/tavik_theme.h"
+#include "widgets/enter_clicks.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -63,11 +64,8 @@ QSize ShellNavItem::sizeHint() const
 
 void ShellNavItem::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!clickOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void ShellNavItem::paintEvent(QPaintEvent *)

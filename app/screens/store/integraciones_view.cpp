@@ -15,6 +15,7 @@
 #include "widgets/pill.h"
 #include "widgets/styled_label.h"
 #include "widgets/tavik_text_field.h"
+#include "widgets/enter_clicks.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -77,11 +78,8 @@ void BotonInstalar::paintEvent(QPaintEvent *)
 
 void BotonInstalar::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!clickOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 // --- IntegracionCard ---------------------------------------------------------------------------

@@ -30,6 +30,7 @@
 #include "widgets/styled_label.h"
 #include "widgets/tavik_text_field.h"
 #include "widgets/text_button.h"
+#include "widgets/enter_clicks.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -251,11 +252,8 @@ void SheetButton::paintEvent(QPaintEvent *)
 
 void SheetButton::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!clickOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 // --- SheetBody ---------------------------------------------------------------------------------
