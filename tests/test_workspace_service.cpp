@@ -187,6 +187,7 @@ private Q_SLOTS:
     void indexWalk();
     void indexFollowsTheFolder();
     void latestRebuildWins();
+    void supersededCallerSeesItsChange();
     void importIntoRecibidos();
     void readText();
 };
@@ -647,6 +648,22 @@ void TestWorkspaceService::latestRebuildWins()
     }
     QTRY_COMPARE(finished, 20);
     QVERIFY(rig.indexNames().contains(u"f19"_s));
+}
+
+void TestWorkspaceService::supersededCallerSeesItsChange()
+{
+    TestEnv env;
+    Rig rig;
+    QVERIFY(rig.start());
+    const QString root = rig.ws.root();
+    writeFile(root + u"/nuevo.md"_s, "x");
+    // The first walk is overtaken by a second one: its caller is answered only once an index
+    // that holds the new file is in place, never with the older list.
+    std::optional<bool> visto;
+    rig.ws.refrescar([&] { visto = rig.indexNames().contains(u"nuevo.md"_s); });
+    rig.ws.refrescar();
+    QTRY_VERIFY(visto.has_value());
+    QVERIFY(*visto);
 }
 
 void TestWorkspaceService::importIntoRecibidos()

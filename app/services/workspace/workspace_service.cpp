@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <unistd.h>
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
@@ -541,13 +542,20 @@ void WorkspaceService::refrescar(std::function<void()> done)
         QMetaObject::invokeMethod(
             this,
             [this, gen, list = std::move(list), done]() {
-                if (gen == m_generacion && !m_disposed) {
+                if (done)
+                    m_esperando.append(done);
+                // A newer walk is under way: its end answers this caller too, so nobody is
+                // answered before the index holds what they changed.
+                if (gen != m_generacion && !m_disposed)
+                    return;
+                if (!m_disposed) {
                     m_archivos = list;
                     vigilar();
                     Q_EMIT cambiado();
                 }
-                if (done)
-                    guarded([&] { done(); });
+                const QList<std::function<void()>> esperando = std::exchange(m_esperando, {});
+                for (const auto &answer : esperando)
+                    guarded([&] { answer(); });
             },
             Qt::QueuedConnection);
     });

@@ -92,7 +92,9 @@ public:
     // watch. Ends with listo() true (and error() set when it failed) and one cambiado().
     void init(std::function<void()> done = {});
     // Rebuilds the index off the GUI thread; installs it (and emits cambiado()) unless a later
-    // rebuild was started meanwhile. `done` runs after either.
+    // rebuild was started meanwhile. `done` runs once an index at least as new as this walk is
+    // installed (a superseded walk's caller is answered with the latest one); after dispose(),
+    // when a walk ends.
     void refrescar(std::function<void()> done = {});
     void dispose();
 
@@ -190,6 +192,8 @@ private:
     std::unique_ptr<QFileSystemWatcher> m_suscripcion;
     QTimer m_demora;
     quint64 m_generacion = 0;
+    // Callers of superseded walks, answered when the latest walk's index is installed.
+    QList<std::function<void()>> m_esperando;
     std::shared_ptr<Proyectos> m_proyectos;
     bool m_disposed = false;
     QThreadPool m_pool;
