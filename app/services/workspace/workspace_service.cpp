@@ -22,7 +22,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <utility>
 #include <unistd.h>
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
@@ -542,20 +541,17 @@ void WorkspaceService::refrescar(std::function<void()> done)
         QMetaObject::invokeMethod(
             this,
             [this, gen, list = std::move(list), done]() {
-                if (done)
-                    m_esperando.append(done);
-                // A newer walk is under way: its end answers this caller too, so nobody is
-                // answered before the index holds what they changed.
-                if (gen != m_generacion && !m_disposed)
-                    return;
-                if (!m_disposed) {
+                // A walk's list is installed unless a walk started later is already in place,
+                // so an older list never replaces a newer one and every caller is answered
+                // with an index at least as new as its own walk.
+                if (gen > m_instalada && !m_disposed) {
+                    m_instalada = gen;
                     m_archivos = list;
                     vigilar();
                     Q_EMIT cambiado();
                 }
-                const QList<std::function<void()>> esperando = std::exchange(m_esperando, {});
-                for (const auto &answer : esperando)
-                    guarded([&] { answer(); });
+                if (done)
+                    guarded([&] { done(); });
             },
             Qt::QueuedConnection);
     });

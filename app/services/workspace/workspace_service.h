@@ -91,10 +91,9 @@ public:
     // Chooses the root, builds the layout, gives the folder its icon once, indexes and starts the
     // watch. Ends with listo() true (and error() set when it failed) and one cambiado().
     void init(std::function<void()> done = {});
-    // Rebuilds the index off the GUI thread; installs it (and emits cambiado()) unless a later
-    // rebuild was started meanwhile. `done` runs once an index at least as new as this walk is
-    // installed (a superseded walk's caller is answered with the latest one); after dispose(),
-    // when a walk ends.
+    // Rebuilds the index off the GUI thread; installs it (and emits cambiado()) unless the list
+    // of a walk started later is already installed. `done` runs after either, so it always sees
+    // an index at least as new as its own walk.
     void refrescar(std::function<void()> done = {});
     void dispose();
 
@@ -192,8 +191,7 @@ private:
     std::unique_ptr<QFileSystemWatcher> m_suscripcion;
     QTimer m_demora;
     quint64 m_generacion = 0;
-    // Callers of superseded walks, answered when the latest walk's index is installed.
-    QList<std::function<void()>> m_esperando;
+    quint64 m_instalada = 0;  // the walk whose list is installed
     std::shared_ptr<Proyectos> m_proyectos;
     bool m_disposed = false;
     QThreadPool m_pool;
