@@ -9,7 +9,7 @@
 #include "screens/planner/planner_bar.h"
 #include "screens/planner/planner_filters.h"
 #include "screens/planner/planner_month.h"
-#include "screens/planner/planner_pieces.h"
+#include "screens/planner/planner_widgets.h"
 #include "screens/planner/planner_screen.h"
 #include "screens/planner/planner_tabs.h"
 #include "screens/planner/planner_time_line.h"

@@ -6,7 +6,7 @@
 #include "app_context.h"
 #include "screens/planner/planner_agenda.h"
 #include "screens/planner/planner_month.h"
-#include "screens/planner/planner_pieces.h"
+#include "screens/planner/planner_widgets.h"
 #include "screens/planner/planner_recos.h"
 #include "screens/planner/planner_screen.h"
 #include "screens/planner/planner_side_column.h"

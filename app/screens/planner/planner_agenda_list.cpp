@@ -2,7 +2,7 @@
 
 #include "screens/planner/planner_bar.h"
 #include "screens/planner/planner_box.h"
-#include "screens/planner/planner_pieces.h"
+#include "screens/planner/planner_widgets.h"
 #include "screens/planner/planner_month.h"
 #include "screens/planner/planner_time_line.h"
 #include "screens/planner/planner_view.h"

@@ -3,7 +3,7 @@
 #include "screens/planner/planner_agenda.h"
 #include "screens/planner/planner_box.h"
 #include "screens/planner/planner_items.h"
-#include "screens/planner/planner_pieces.h"
+#include "screens/planner/planner_widgets.h"
 #include "theme/box_shadow.h"
 #include "theme/material_icon.h"
 #include "theme/tavik_theme.h"

@@ -1,4 +1,4 @@
-#include "screens/planner/planner_pieces.h"
+#include "screens/planner/planner_widgets.h"
 
 #include "theme/material_icon.h"
 #include "theme/tavik_theme.h"

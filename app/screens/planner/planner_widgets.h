@@ -1,6 +1,6 @@
 #pragma once
 
-// Small pieces shared by the agenda list, its filter panel and the side column: the round
+// Small widgets shared by the agenda list, its filter panel and the side column: the round
 // tinted icon, the rounded label ("pill") of an agenda row, and the switch of the agenda and of
 // the upcoming reminders, which asks for a change and shows whatever its owner then sets.
 
