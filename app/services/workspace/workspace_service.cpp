@@ -702,6 +702,21 @@ void WorkspaceService::borrar(const QString &path, QObject *context, Hecho done)
                  });
 }
 
+// Answers an operation on a path: its error at once, or, after the index holds the change, the
+// path it ended at.
+void WorkspaceService::responderRuta(QObject *context, HechoRuta done, const QString &ruta, const QString &error)
+{
+    if (!error.isEmpty()) {
+        luego(context, [done, error]() { if (done) done(QString(), error); });
+        return;
+    }
+    const ContextGuard caller(context);
+    refrescar([caller, done, ruta]() {
+        if (caller.alive() && done)
+            done(ruta, QString());
+    });
+}
+
 void WorkspaceService::renombrar(const QString &path, const QString &nuevoNombre, QObject *context, HechoRuta done)
 {
     QString target;
@@ -719,15 +734,7 @@ void WorkspaceService::renombrar(const QString &path, const QString &nuevoNombre
     } catch (const std::exception &e) {
         error = QString::fromStdString(e.what());
     }
-    if (!error.isEmpty()) {
-        luego(context, [done, error]() { if (done) done(QString(), error); });
-        return;
-    }
-    const ContextGuard caller(context);
-    refrescar([caller, done, target]() {
-        if (caller.alive() && done)
-            done(target, QString());
-    });
+    responderRuta(context, std::move(done), target, error);
 }
 
 void WorkspaceService::escribir(const QString &path, const QByteArray &bytes, QObject *context, HechoRuta done)
@@ -746,15 +753,7 @@ void WorkspaceService::escribir(const QString &path, const QByteArray &bytes, QO
     } catch (const std::exception &e) {
         error = QString::fromStdString(e.what());
     }
-    if (!error.isEmpty()) {
-        luego(context, [done, error]() { if (done) done(QString(), error); });
-        return;
-    }
-    const ContextGuard caller(context);
-    refrescar([caller, done, target]() {
-        if (caller.alive() && done)
-            done(target, QString());
-    });
+    responderRuta(context, std::move(done), target, error);
 }
 
 void WorkspaceService::escribirTexto(const QString &path, const QString &texto, QObject *context, HechoRuta done)
@@ -795,15 +794,7 @@ void WorkspaceService::crearArchivo(const QString &carpeta, const QString &nombr
     } catch (const std::exception &e) {
         error = QString::fromStdString(e.what());
     }
-    if (!error.isEmpty()) {
-        luego(context, [done, error]() { if (done) done(QString(), error); });
-        return;
-    }
-    const ContextGuard caller(context);
-    refrescar([caller, done, used]() {
-        if (caller.alive() && done)
-            done(used, QString());
-    });
+    responderRuta(context, std::move(done), used, error);
 }
 
 void WorkspaceService::leerTexto(const QString &path, QObject *context, HechoTexto done)

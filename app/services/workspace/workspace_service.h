@@ -176,6 +176,7 @@ private:
     void observar();
     void vigilar();
     void escribir(const QString &path, const QByteArray &bytes, QObject *context, HechoRuta done);
+    void responderRuta(QObject *context, HechoRuta done, const QString &ruta, const QString &error);
     void buscarEnMaquina(const QString &texto, QObject *context, HechoLista done);
     template<typename F>
     void luego(QObject *context, F &&work);
