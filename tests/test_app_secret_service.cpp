@@ -248,8 +248,9 @@ void TestAppSecretService::pairedInOneRunIsPairedInTheNext()
         app.setEnv(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         QVERIFY(app.start(service.baseUrl()));
         QTRY_VERIFY2_WITH_TIMEOUT(service.linkOpen(), qPrintable(app.log()), 20000);
-        // With the token from its first attempt on, and without the pairing screen.
+        // With the token from its first attempt on, and no pairing screen (no owner check, no PIN).
         QCOMPARE(service.handshakes().first().header("Authorization"), QByteArray("Bearer " + kToken));
+        QVERIFY(service.requestsTo(QStringLiteral("/vinculo/estado")).isEmpty());
         QVERIFY(service.requestsTo(QStringLiteral("/vinculo/entrar")).isEmpty());
         QVERIFY2(!app.log().contains(kNoStoreLine), qPrintable(app.log()));
         app.stop();
