@@ -205,6 +205,7 @@ TestPlannerView::Setup TestPlannerView::open(QSize size, bool datos, bool wait)
         (void)QTest::qWaitFor([&] {
             return s.f->finishedCount(kGcal) == 1 && s.f->finishedCount(kReminders) == 1 && s.f->finishedCount(kRecos) == 1;
         });
+        QCoreApplication::processEvents();  // the view updates on the turn after the last answer
     }
     return s;
 }

@@ -17,6 +17,7 @@
 #include "widgets/styled_label.h"
 #include "widgets/tavik_card.h"
 #include "widgets/text_button.h"
+#include "utils/coalesced_update.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -368,7 +369,7 @@ DashboardView::DashboardView(AppContext &context, QWidget *parent)
 
     setStatus(status);
     if (m_ctx.controller) {
-        connect(m_ctx.controller, &TavikController::changed, this, [this] { setStatus(m_ctx.controller->status()); });
+        coalesce(m_ctx.controller, &TavikController::changed, this, [this] { setStatus(m_ctx.controller->status()); });
     }
     if (m_ctx.workspace)
         connect(m_ctx.workspace, &WorkspaceService::cambiado, this, &DashboardView::refreshFiles);

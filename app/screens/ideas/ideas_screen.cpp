@@ -21,6 +21,7 @@
 #include "widgets/styled_label.h"
 #include "widgets/tavik_card.h"
 #include "widgets/transparent_scroll.h"
+#include "utils/coalesced_update.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -97,7 +98,7 @@ IdeasScreen::IdeasScreen(AppContext &context, QWidget *parent, bool conVolver)
     });
 
     if (_controller)
-        connect(_controller, &TavikController::changed, this, [this] { _rebuild(); });
+        coalesce(_controller, &TavikController::changed, this, [this] { _rebuild(); });
     _rebuild(true);
 
     // The first fetch, once the screen has been laid out and only while it still exists.

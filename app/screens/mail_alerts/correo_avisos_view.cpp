@@ -21,6 +21,7 @@
 #include "widgets/tavik_card.h"
 #include "widgets/text_button.h"
 #include "widgets/transparent_scroll.h"
+#include "utils/coalesced_update.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -155,7 +156,7 @@ CorreoAvisosView::CorreoAvisosView(AppContext &context, QWidget *parent)
             fetch();
     });
     if (m_ctx.controller)
-        connect(m_ctx.controller, &TavikController::changed, this, &CorreoAvisosView::onChanged);
+        coalesce(m_ctx.controller, &TavikController::changed, this, [this] { onChanged(); });
     onChanged();
 }
 

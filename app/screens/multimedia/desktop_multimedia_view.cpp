@@ -15,6 +15,7 @@
 #include "widgets/styled_label.h"
 #include "widgets/tavik_card.h"
 #include "widgets/transparent_scroll.h"
+#include "utils/coalesced_update.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -112,7 +113,7 @@ DesktopMultimediaView::DesktopMultimediaView(AppContext &context, QWidget *paren
 
     connect(m_service, &MusicaSdService::changed, this, [this] { _repintar(); });
     if (m_controller)
-        connect(m_controller, &TavikController::changed, this, [this] { _alCambiarEstado(); });
+        coalesce(m_controller, &TavikController::changed, this, [this] { _alCambiarEstado(); });
     m_visto = _deviceId();
     _repintar();
 }

@@ -17,6 +17,7 @@
 #include "widgets/divider.h"
 #include "widgets/gold_button.h"
 #include "widgets/styled_label.h"
+#include "utils/coalesced_update.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -156,7 +157,7 @@ PlannerView::PlannerView(AppContext &context, QWidget *parent, PlannerTiming tim
     column->addWidget(_cuerpo, 1);
 
     if (_controller)
-        connect(_controller, &TavikController::changed, this, [this] { _reconstruir(); });
+        coalesce(_controller, &TavikController::changed, this, [this] { _reconstruir(); });
 
     // 1. A request made before the planner existed takes effect at once.
     _irAlPedido();

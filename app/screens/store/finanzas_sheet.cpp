@@ -9,6 +9,7 @@
 #include "theme/tavik_theme.h"
 #include "utils/pesos.h"
 #include "widgets/styled_label.h"
+#include "utils/coalesced_update.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -45,7 +46,7 @@ FinanzasModalContent::FinanzasModalContent(IntegracionesView &view, QWidget *par
             vista->pushPage(crearFinanzasScreen(vista->context(), nullptr, /*conVolver=*/true));
     });
     if (m_ctx.controller)
-        connect(m_ctx.controller, &TavikController::changed, this, &FinanzasModalContent::mostrar);
+        coalesce(m_ctx.controller, &TavikController::changed, this, [this] { mostrar(); });
     mostrar();
 }
 

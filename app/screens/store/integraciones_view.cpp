@@ -16,6 +16,7 @@
 #include "widgets/styled_label.h"
 #include "widgets/tavik_text_field.h"
 #include "widgets/enter_clicks.h"
+#include "utils/coalesced_update.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -404,7 +405,7 @@ IntegracionesView::IntegracionesView(AppContext &context, QWidget *parent) : QWi
     // controller and the workspace service.
     connect(&Plugins::instancia(), &Plugins::cambiado, this, &IntegracionesView::rebuild);
     if (m_ctx.controller)
-        connect(m_ctx.controller, &TavikController::changed, this, &IntegracionesView::rebuild);
+        coalesce(m_ctx.controller, &TavikController::changed, this, [this] { rebuild(); });
     if (m_ctx.workspace) {
         m_watchedWorkspace = m_ctx.workspace;
         connect(m_ctx.workspace, &WorkspaceService::cambiado, this, &IntegracionesView::rebuild);

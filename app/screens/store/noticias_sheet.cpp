@@ -6,6 +6,7 @@
 #include "widgets/chip.h"
 #include "widgets/flow_layout.h"
 #include "widgets/styled_label.h"
+#include "utils/coalesced_update.h"
 
 #include <QVBoxLayout>
 
@@ -50,7 +51,7 @@ NoticiasModalContent::NoticiasModalContent(AppContext &ctx, QWidget *parent) : S
     m_nota = new NotaCard(QString(), ColorRole::Success, this);
     columna()->addWidget(m_nota);
     if (m_ctx.controller)
-        connect(m_ctx.controller, &TavikController::changed, this, &NoticiasModalContent::mostrar);
+        coalesce(m_ctx.controller, &TavikController::changed, this, [this] { mostrar(); });
     mostrar();
 }
 

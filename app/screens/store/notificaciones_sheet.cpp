@@ -6,6 +6,7 @@
 #include "screens/store/nota_card.h"
 #include "screens/store/sheet_button.h"
 #include "services/controller/tavik_controller.h"
+#include "utils/coalesced_update.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -29,7 +30,7 @@ NotificacionesModalContent::NotificacionesModalContent(IntegracionesView &view, 
             vista->pushPage(new AppNotificationsScreen(vista->context()));
     });
     if (view.context().controller)
-        connect(view.context().controller, &TavikController::changed, this, &NotificacionesModalContent::mostrar);
+        coalesce(view.context().controller, &TavikController::changed, this, [this] { mostrar(); });
     mostrar();
 }
 

@@ -1,0 +1,223 @@
+// Screens at rest: controller changes reach a screen at most once per turn of the event loop.
+
+#include "screens/shell/desktop_shell.h"
+#include "screens/shell/shell_sections.h"
+#include "services/controller/tavik_controller.h"
+#include "tests/support/screen_fixture.h"
+#include "tests/support/test_env.h"
+#include "theme/tavik_theme.h"
+#include "utils/clock.h"
+#include "utils/coalesced_update.h"
+#include "utils/desktop_nav.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QSet>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace tavik;
+using namespace tavik::testing;
+
+namespace {
+
+const QString kDevice = u"D9B4"_s;
+const QDateTime kNow(QDate(2025, 3, 5), QTime(10, 0));
+
+qint64 secs(int day, int hour)
+{
+    return QDateTime(QDate(2025, 3, day), QTime(hour, 0)).toSecsSinceEpoch();
+}
+
+Json reminder(const std::string &id, const std::string &titulo, qint64 nextS)
+{
+    return {{"id", id},          {"titulo", titulo},        {"at_s", nextS},   {"next_s", nextS},
+            {"enabled", true},   {"dia_completo", false},   {"recurrencia", ""}};
+}
+
+Json event(const std::string &id, const std::string &title, int day, int hour)
+{
+    const qint64 start = secs(day, hour) * 1000;
+    return {{"id", id}, {"title", title}, {"startMs", start}, {"endMs", start + 3600000}, {"allDay", false},
+            {"prov", "google"}};
+}
+
+// Data for every list: the planner's, the ideas and the mail alerts.
+void seed(FakeService &service)
+{
+    service.setJson("GET", u"/reminders"_s,
+                    {{"reminders", Json::array({reminder("1", "Pagar la luz", secs(6, 18)),
+                                                reminder("2", "Llamar al médico", secs(7, 9)),
+                                                reminder("3", "Regar las plantas", secs(8, 9))})}});
+    service.setJson("GET", u"/gcal/agenda"_s,
+                    {{"events", Json::array({event("a", "Reunión de equipo", 5, 11), event("b", "Dentista", 6, 16)})}});
+    service.setJson("GET", u"/agenda/recomendaciones"_s,
+                    {{"recos", Json::array({{{"id", 1}, {"tipo", "libre"}, {"etiqueta", "Tiempo libre"},
+                                             {"texto", "Tienes la tarde libre."}, {"vence_s", secs(5, 10) + 3600}}})}});
+    service.setJson("GET", u"/notas"_s,
+                    {{"notas", Json::array({{{"id", 1}, {"texto", "Comprar bombillas"}, {"tema", "casa"},
+                                             {"fuente", "voz"}, {"created_s", secs(5, 9)}},
+                                            {{"id", 2}, {"texto", "Regalo para Marta"}, {"fuente", "app"},
+                                             {"created_s", secs(4, 9)}}})}});
+    service.setJson("GET", u"/correo/avisos"_s,
+                    {{"avisos", Json::array({{{"id", 1}, {"tipo", "remitente"}, {"valor", "banco"}, {"activo", true}},
+                                             {{"id", 2}, {"tipo", "asunto"}, {"valor", "factura"}, {"activo", true}}})}});
+}
+
+DeviceStatus connectedStatus()
+{
+    DeviceStatus s;
+    s.conn = ConnState::connected;
+    s.deviceId = kDevice;
+    s.name = u"Rocco"_s;
+    s.battery = 80;
+    s.wifiConnected = true;
+    s.reportedAt = kNow;
+    return s;
+}
+
+// Every request made so far has been answered and handled by the app.
+bool quiet(const ControllerFixture &f)
+{
+    QSet<QString> paths;
+    for (const RecordedRequest &r : f.service.requests())
+        paths.insert(r.path);
+    int finished = 0;
+    for (const QString &p : paths)
+        finished += f.finishedCount(p);
+    return finished >= f.service.requests().size();
+}
+
+// Runs the event loop until the requests are answered and a few turns pass without new ones.
+bool settle(const ControllerFixture &f)
+{
+    for (int round = 0; round < 50; ++round) {
+        if (!QTest::qWaitFor([&] { return quiet(f); }, 5000))
+            return false;
+        const qsizetype before = f.service.requests().size();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (f.service.requests().size() == before && quiet(f))
+            return true;
+    }
+    return false;
+}
+
+QList<QPointer<QWidget>> widgetsOf(QWidget *root)
+{
+    QList<QPointer<QWidget>> out;
+    for (QWidget *w : root->findChildren<QWidget *>())
+        out << w;
+    return out;
+}
+
+}  // namespace
+
+class TestScreensAtRest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(applyTavikTheme(*qApp)); }
+    void init()
+    {
+        m_env = std::make_unique<TestEnv>();
+        Clock::setCurrent(&m_clock);
+        DesktopNav::instancia().reiniciar();
+    }
+    void cleanup()
+    {
+        Clock::setCurrent(nullptr);
+        m_env.reset();
+    }
+    void changesInOneTurnGiveOneUpdate_data();
+    void changesInOneTurnGiveOneUpdate();
+    void updateRunsLaterAndOnlyWhileItsOwnerLives();
+
+private:
+    ManualClock m_clock{kNow};
+    std::unique_ptr<TestEnv> m_env;
+};
+
+void TestScreensAtRest::changesInOneTurnGiveOneUpdate_data()
+{
+    QTest::addColumn<int>("changes");
+    QTest::newRow("one") << 1;
+    QTest::newRow("two") << 2;
+    QTest::newRow("a burst") << 25;
+}
+
+void TestScreensAtRest::changesInOneTurnGiveOneUpdate()
+{
+    QFETCH(int, changes);
+    ScreenFixture s;
+    s.f.prefs->setString(u"robotDeviceId"_s, kDevice);
+    QVERIFY(s.start());
+    s.f.device.emitStatus(connectedStatus());
+    QVERIFY(settle(s.f));
+    QObject screen;
+    QList<int> seen;  // the battery each update read
+    coalesce(s.f.controller.get(), &TavikController::changed, &screen,
+             [&] { seen << s.f.controller->status().battery; });
+
+    // N status pushes in one turn: nothing yet, then one update that reads the last one.
+    for (int i = 1; i <= changes; ++i) {
+        DeviceStatus st = connectedStatus();
+        st.battery = i;
+        s.f.device.emitStatus(st);
+    }
+    QCOMPARE(seen, QList<int>());
+    QTRY_VERIFY(!seen.isEmpty());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    // No update saw a state in between (each would have, one update per change).
+    for (int battery : std::as_const(seen))
+        QCOMPARE(battery, changes);
+
+    // A change in a later turn is a later update.
+    DeviceStatus st = connectedStatus();
+    st.battery = 99;
+    s.f.device.emitStatus(st);
+    QTRY_COMPARE(seen.last(), 99);
+}
+
+void TestScreensAtRest::updateRunsLaterAndOnlyWhileItsOwnerLives()
+{
+    int runs = 0;
+    auto owner = std::make_unique<QObject>();
+    CoalescedUpdate *update = nullptr;
+    update = new CoalescedUpdate(owner.get(), [&] {
+        ++runs;
+        if (runs == 1)
+            update->request();  // a change made by the update itself: one more, on a later turn
+    });
+    update->request();
+    update->request();
+    QVERIFY(update->pending());
+    QTRY_COMPARE(runs, 2);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QCOMPARE(runs, 2);
+
+    // flush() runs a pending update at once; the turn after finds nothing left.
+    update->request();
+    update->flush();
+    QCOMPARE(runs, 3);
+    QVERIFY(!update->pending());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QCOMPARE(runs, 3);
+
+    // Requested, then its owner goes: it never runs.
+    update->request();
+    owner.reset();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QCOMPARE(runs, 3);
+}
+
+QTEST_MAIN(TestScreensAtRest)
+#include "test_screens_at_rest.moc"
