@@ -1,4 +1,6 @@
-// Screens at rest: controller changes reach a screen at most once per turn of the event loop.
+// Screens at rest: every section of the shell, shown with its data loaded, is left exactly as it
+// is by a status push that brings nothing new (no widget created or deleted, in any section),
+// and controller changes reach a screen at most once per turn of the event loop.
 
 #include "screens/shell/desktop_shell.h"
 #include "screens/shell/shell_sections.h"
@@ -133,6 +135,8 @@ private Q_SLOTS:
         Clock::setCurrent(nullptr);
         m_env.reset();
     }
+    void identicalStatusCreatesNoWidget_data();
+    void identicalStatusCreatesNoWidget();
     void changesInOneTurnGiveOneUpdate_data();
     void changesInOneTurnGiveOneUpdate();
     void updateRunsLaterAndOnlyWhileItsOwnerLives();
@@ -141,6 +145,63 @@ private:
     ManualClock m_clock{kNow};
     std::unique_ptr<TestEnv> m_env;
 };
+
+void TestScreensAtRest::identicalStatusCreatesNoWidget_data()
+{
+    QTest::addColumn<QString>("section");
+    for (const ShellSection &s : shellSections())
+        QTest::newRow(qPrintable(s.label)) << s.label;
+}
+
+void TestScreensAtRest::identicalStatusCreatesNoWidget()
+{
+    QFETCH(QString, section);
+    ScreenFixture s;
+    s.f.prefs->setString(u"robotDeviceId"_s, kDevice);
+    seed(s.f.service);
+    QVERIFY(s.start());
+    DesktopShell shell(s.ctx);
+    shell.resize(1280, 860);
+    shell.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shell));
+    shell.select(shellSectionIndex(section));
+    QCOMPARE(shell.selectedLabel(), section);
+    // The section may restart the link when it opens (the link then reports "connecting"): the
+    // robot's status is pushed until it is the one in force.
+    for (int i = 0; i < 3 && s.f.controller->status() != connectedStatus(); ++i) {
+        s.f.device.emitStatus(connectedStatus());
+        QVERIFY(settle(s.f));
+    }
+    QCOMPARE(s.f.controller->status(), connectedStatus());
+
+    // Every widget is compared; a widget already on its way out (hidden, deleted on a later
+    // turn) is not one the owner sees.
+    const QList<QPointer<QWidget>> before = widgetsOf(&shell);
+    QStringList names;
+    QList<bool> shown;
+    for (const QPointer<QWidget> &w : before) {
+        names << QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
+        shown << w->isVisibleTo(&shell);
+    }
+    QVERIFY(!before.isEmpty());
+
+    // The robot reports the same state again (as it does every few seconds).
+    s.f.device.emitStatus(connectedStatus());
+    s.f.device.emitStatus(connectedStatus());
+    QVERIFY(settle(s.f));
+
+    QStringList gone;
+    for (qsizetype i = 0; i < before.size(); ++i)
+        if (!before[i] && shown[i])
+            gone << names[i];
+    QVERIFY2(gone.isEmpty(), qPrintable(u"deleted: "_s + gone.join(u", "_s)));
+    QStringList added;
+    const QList<QPointer<QWidget>> after = widgetsOf(&shell);
+    for (const QPointer<QWidget> &w : after)
+        if (!before.contains(w))
+            added << QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
+    QVERIFY2(added.isEmpty(), qPrintable(u"created: "_s + added.join(u", "_s)));
+}
 
 void TestScreensAtRest::changesInOneTurnGiveOneUpdate_data()
 {

@@ -157,7 +157,7 @@ PlannerView::PlannerView(AppContext &context, QWidget *parent, PlannerTiming tim
     column->addWidget(_cuerpo, 1);
 
     if (_controller)
-        coalesce(_controller, &TavikController::changed, this, [this] { _reconstruir(); });
+        coalesce(_controller, &TavikController::changed, this, [this] { _alCambiarControlador(); });
 
     // 1. A request made before the planner existed takes effect at once.
     _irAlPedido();
@@ -362,8 +362,23 @@ void PlannerView::setLateralWidget(QWidget *widget)
 
 // --- rebuild and arrangement -------------------------------------------------------------------
 
+void PlannerView::_alCambiarControlador()
+{
+    // The controller also notifies for the robot's status and its loading flags: only a change
+    // of the lists the planner shows rebuilds it (a fetch that brings the same lists does not).
+    if (_controller && _controller->gcalEvents() == _eventosVistos && _controller->reminders() == _recordatoriosVistos
+        && _controller->recos() == _recosVistos)
+        return;
+    _reconstruir();
+}
+
 void PlannerView::_reconstruir()
 {
+    if (_controller) {
+        _eventosVistos = _controller->gcalEvents();
+        _recordatoriosVistos = _controller->reminders();
+        _recosVistos = _controller->recos();
+    }
     _ahora = _leerAhora();
     _delDia.clear();
     _pestanas->setAgenda(_estado.enAgenda);

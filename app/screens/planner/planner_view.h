@@ -140,6 +140,7 @@ private:
     void _irAlPedido();
     void _pedidoDeAfuera();
     void _reconstruir();
+    void _alCambiarControlador();
     void _disponer();
     QDateTime _leerAhora() const;
     // The items of a date within one rebuild: each date is merged once per rebuild.
@@ -180,6 +181,10 @@ private:
     QWidget *_lateral;
     QVBoxLayout *_lateralResto;
     QList<PlannerStat *> _stats;
+    // The controller's lists the last rebuild read (shared copies, not deep ones).
+    QList<CalendarEvent> _eventosVistos;
+    QList<Reminder> _recordatoriosVistos;
+    QList<Json> _recosVistos;
 };
 
 }  // namespace tavik

@@ -40,6 +40,17 @@ BotonInstalar::BotonInstalar(bool instalada, QWidget *parent) : QAbstractButton(
     setFixedSize(sizeHint());
 }
 
+void BotonInstalar::setInstalada(bool instalada)
+{
+    if (instalada == m_instalada)
+        return;
+    m_instalada = instalada;
+    setText(label());
+    setAccessibleName(label());
+    setFixedSize(sizeHint());
+    update();
+}
+
 QString BotonInstalar::label() const
 {
     return m_instalada ? QStringLiteral("Instalado") : QStringLiteral("Instalar");
@@ -111,19 +122,19 @@ IntegracionCard::IntegracionCard(const IntegracionDef &entry, QWidget *parent) :
     col->addWidget(topHost);
     col->addSpacing(12);
 
-    auto *nombre = new StyledLabel(entry.nombre, textStyle(TextRole::TitleMedium).withWeight(700), this);
-    nombre->setMaxLines(1);
-    col->addWidget(nombre);
+    m_nombre = new StyledLabel(entry.nombre, textStyle(TextRole::TitleMedium).withWeight(700), this);
+    m_nombre->setMaxLines(1);
+    col->addWidget(m_nombre);
     col->addSpacing(4);
 
     TextStyle ds = textStyle(TextRole::BodyMedium).withSize(12.5);
     ds.lineHeight = 1.2;
-    auto *desc = new StyledLabel(entry.descripcion, ds, this);
-    desc->setWrap(true);
-    desc->setMaxLines(3);
-    desc->setFixedHeight(46);
-    desc->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    col->addWidget(desc);
+    m_desc = new StyledLabel(entry.descripcion, ds, this);
+    m_desc->setWrap(true);
+    m_desc->setMaxLines(3);
+    m_desc->setFixedHeight(46);
+    m_desc->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    col->addWidget(m_desc);
     col->addStretch(1);
 
     auto *bottom = new QHBoxLayout;
@@ -131,7 +142,8 @@ IntegracionCard::IntegracionCard(const IntegracionDef &entry, QWidget *parent) :
     bottom->setSpacing(6);
     const bool pendiente = store::porConfigurar(entry);
     const QColor estadoColor = color(pendiente ? ColorRole::Warning : ColorRole::TextMuted);
-    bottom->addWidget(new IconView(store::plataformaIcono(entry.plataforma), 16, estadoColor, this));
+    m_plataforma = new IconView(store::plataformaIcono(entry.plataforma), 16, estadoColor, this);
+    bottom->addWidget(m_plataforma);
     m_estado = new StyledLabel(store::estadoTexto(entry),
                                textStyle(TextRole::LabelLarge).withSize(12).withColor(estadoColor), this);
     m_estado->setMaxLines(1);
@@ -140,12 +152,32 @@ IntegracionCard::IntegracionCard(const IntegracionDef &entry, QWidget *parent) :
     bottom->addWidget(m_boton);
     col->addLayout(bottom);
 
+    // The signals carry a copy: what they start may update this card in place meanwhile.
     connect(m_boton, &QAbstractButton::clicked, this, [this] {
-        if (m_entry.instalada)
-            Q_EMIT abrir(m_entry);
+        const IntegracionDef entry = m_entry;
+        if (entry.instalada)
+            Q_EMIT abrir(entry);
         else
-            Q_EMIT instalar(m_entry);
+            Q_EMIT instalar(entry);
     });
+}
+
+void IntegracionCard::set(const IntegracionDef &entry)
+{
+    if (entry == m_entry)
+        return;
+    m_entry = entry;
+    setAccessibleName(entry.nombre);
+    setAccessibleDescription(store::estadoTexto(entry));
+    m_nombre->setText(entry.nombre);
+    m_desc->setText(entry.descripcion);
+    const QColor estadoColor = color(store::porConfigurar(entry) ? ColorRole::Warning : ColorRole::TextMuted);
+    m_plataforma->setIconName(store::plataformaIcono(entry.plataforma));
+    m_plataforma->setColor(estadoColor);
+    m_estado->setText(store::estadoTexto(entry));
+    m_estado->setColor(estadoColor);
+    m_boton->setInstalada(entry.instalada);
+    update();
 }
 
 void IntegracionCard::paintEvent(QPaintEvent *)
@@ -167,14 +199,17 @@ void IntegracionCard::paintEvent(QPaintEvent *)
 
 void IntegracionCard::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Q_EMIT abrir(m_entry);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        const IntegracionDef entry = m_entry;
+        Q_EMIT abrir(entry);
+    }
 }
 
 void IntegracionCard::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        Q_EMIT abrir(m_entry);
+        const IntegracionDef entry = m_entry;
+        Q_EMIT abrir(entry);
         return;
     }
     QWidget::keyPressEvent(event);
@@ -203,13 +238,18 @@ StoreGrid::StoreGrid(QWidget *parent) : QWidget(parent)
 
 void StoreGrid::setCards(const QList<IntegracionCard *> &cards)
 {
+    if (cards == m_cards)
+        return;
     for (IntegracionCard *c : std::as_const(m_cards)) {
+        if (cards.contains(c))
+            continue;
         c->hide();
         c->deleteLater();
     }
     m_cards = cards;
     for (IntegracionCard *c : std::as_const(m_cards)) {
-        c->setParent(this);
+        if (c->parentWidget() != this)
+            c->setParent(this);
         c->show();
     }
     place();
@@ -454,11 +494,21 @@ void IntegracionesView::rebuild()
 {
     syncChips();
     const QList<IntegracionDef> shown = store::filtrar(entradas(), m_categoria, m_query, m_precio);
+    // The cards of entries still shown are kept and updated in place (a press in progress, the
+    // focus and the hover stay on them); only entries that appear get a new card.
     QList<IntegracionCard *> cards;
     for (const IntegracionDef &d : shown) {
-        auto *card = new IntegracionCard(d, m_grid);
-        connect(card, &IntegracionCard::abrir, this, [this](const IntegracionDef &e) { abrirModal(e); });
-        connect(card, &IntegracionCard::instalar, this, [this](const IntegracionDef &e) { instalar(e); });
+        IntegracionCard *card = nullptr;
+        for (IntegracionCard *c : m_grid->cards())
+            if (c->entry().id == d.id)
+                card = c;
+        if (card) {
+            card->set(d);
+        } else {
+            card = new IntegracionCard(d, m_grid);
+            connect(card, &IntegracionCard::abrir, this, [this](const IntegracionDef &e) { abrirModal(e); });
+            connect(card, &IntegracionCard::instalar, this, [this](const IntegracionDef &e) { instalar(e); });
+        }
         cards.append(card);
     }
     // Keep keyboard focus on the same card across a rebuild.

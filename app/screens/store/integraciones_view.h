@@ -23,6 +23,7 @@ class BannerDestacado;
 class BottomSheet;
 class Chip;
 class IconButton;
+class IconView;
 class PageStack;
 class StyledLabel;
 class TavikTextField;
@@ -34,6 +35,7 @@ class TAVIK_APP_EXPORT BotonInstalar : public QAbstractButton {
 public:
     explicit BotonInstalar(bool instalada, QWidget *parent = nullptr);
     bool instalada() const { return m_instalada; }
+    void setInstalada(bool instalada);
     QString label() const;
     QColor colorActual() const;
     QSize sizeHint() const override;
@@ -54,6 +56,8 @@ public:
 
     explicit IntegracionCard(const IntegracionDef &entry, QWidget *parent = nullptr);
     const IntegracionDef &entry() const { return m_entry; }
+    // Shows another state of the same entry, in place.
+    void set(const IntegracionDef &entry);
     BotonInstalar *boton() const { return m_boton; }
     StyledLabel *estado() const { return m_estado; }
 
@@ -70,6 +74,9 @@ protected:
 
 private:
     IntegracionDef m_entry;
+    StyledLabel *m_nombre;
+    StyledLabel *m_desc;
+    IconView *m_plataforma;
     BotonInstalar *m_boton;
     StyledLabel *m_estado;
     bool m_hover = false;

@@ -31,6 +31,8 @@ struct TAVIK_APP_EXPORT IntegracionDef {
     bool instalada = true;
     bool premium = false;
     Plataforma plataforma = Plataforma::todos;
+
+    bool operator==(const IntegracionDef &) const = default;
 };
 
 // The state the rules of `activa` read, taken from the controller and the workspace service.
