@@ -31,8 +31,10 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTest>
 
 #include <ctime>
@@ -192,6 +194,8 @@ class TestArchivosView : public QObject {
 private slots:
     void init() { Notice::setDefaultDurationMs(60000); }
     void listadoYMigas();
+    void refrescoConservaScrollYFila_data();
+    void refrescoConservaScrollYFila();
     void busquedaEsperaYRespuestaVieja();
     void alcance();
     void menusPorTipo_data();
@@ -245,6 +249,49 @@ void TestArchivosView::listadoYMigas()
     QCOMPARE(r.view->textosVacio(),
              (QStringList{QStringLiteral("Todavía no hay nada acá"),
                           QStringLiteral("Crea algo con \"Nuevo\" o traé archivos de otras carpetas.\n") + r.root()}));
+}
+
+void TestArchivosView::refrescoConservaScrollYFila_data()
+{
+    QTest::addColumn<QString>("cambio");
+    QTest::newRow("nothing changed") << QString();
+    QTest::newRow("a file added") << QStringLiteral("agregar");
+    QTest::newRow("a file removed") << QStringLiteral("quitar");
+    QTest::newRow("the current file changed") << QStringLiteral("cambiar");
+}
+
+// A refresh of the workspace index keeps the list where the owner left it: the scroll position
+// and the current row.
+void TestArchivosView::refrescoConservaScrollYFila()
+{
+    QFETCH(QString, cambio);
+    Rig r;
+    for (int i = 0; i < 40; ++i)
+        escribir(r.root() + QStringLiteral("/nota%1.md").arg(i, 2, 10, QLatin1Char('0')), "x");
+    QVERIFY(r.refrescar());
+    QListView *lista = r.view->lista();
+    QTRY_VERIFY(lista->verticalScrollBar()->maximum() > 0);
+    const int fila = int(r.view->filas().indexOf(r.fila(QStringLiteral("nota30.md"))));
+    QVERIFY(fila > 0);
+    lista->setCurrentIndex(lista->model()->index(fila, 0));
+    lista->verticalScrollBar()->setValue(lista->verticalScrollBar()->maximum() / 2);
+    const int scroll = lista->verticalScrollBar()->value();
+    QVERIFY(scroll > 0);
+
+    if (cambio == QStringLiteral("agregar"))
+        escribir(r.root() + QStringLiteral("/nota05b.md"), "x");
+    else if (cambio == QStringLiteral("quitar"))
+        QVERIFY(QFile::remove(r.root() + QStringLiteral("/nota39.md")));
+    else if (cambio == QStringLiteral("cambiar"))
+        escribir(r.root() + QStringLiteral("/nota30.md"), "más largo que antes");
+    QVERIFY(r.refrescar());
+    QCoreApplication::processEvents();
+
+    QCOMPARE(r.nombres().contains(QStringLiteral("nota05b.md")), cambio == QStringLiteral("agregar"));
+    QCOMPARE(r.nombres().contains(QStringLiteral("nota39.md")), cambio != QStringLiteral("quitar"));
+    QVERIFY(lista->currentIndex().isValid());
+    QCOMPARE(lista->currentIndex().data().toString(), QStringLiteral("nota30.md"));
+    QCOMPARE(lista->verticalScrollBar()->value(), scroll);
 }
 
 void TestArchivosView::busquedaEsperaYRespuestaVieja()

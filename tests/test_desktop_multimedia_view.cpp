@@ -161,6 +161,8 @@ private Q_SLOTS:
     void chooserIntoChosenFolder();
     void newFolderDialog_data();
     void newFolderDialog();
+    void focusStaysWhereItWas_data();
+    void focusStaysWhereItWas();
 
     void gallery();
 
@@ -438,6 +440,70 @@ void TestDesktopMultimediaView::newFolderDialog()
     else
         QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
     QCOMPARE(chipLabels(s.view), chips);
+}
+
+void TestDesktopMultimediaView::focusStaysWhereItWas_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("onAChip");
+    QTest::newRow("status push, row button") << u"status"_s << false;
+    QTest::newRow("upload, row button") << u"upload"_s << false;
+    QTest::newRow("new folder, row button") << u"folder"_s << false;
+    QTest::newRow("new folder, folder chip") << u"folder"_s << true;
+    QTest::newRow("upload, folder chip") << u"upload"_s << true;
+}
+
+// Whatever changes on the page, the keyboard focus stays on the control the owner was on (and
+// never jumps to "Todo").
+void TestDesktopMultimediaView::focusStaysWhereItWas()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, onAChip);
+    const Json index = Json::array({pista("sd-1", "Rock", "a", "en_tavik"), pista("j3", "", "c", "procesando"),
+                                     pista("j4", "Rock", "d", "listo")});
+    Setup s = open(index);
+    QVERIFY(s.view);
+    s.status(kRobot);
+    QTRY_COMPARE(s.view->filas().size(), 3);
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    s.window->activateWindow();
+    QWidget *target = nullptr;
+    if (onAChip) {
+        target = s.view->chip(u"Rock"_s);
+    } else {
+        for (QWidget *b : s.view->bodyWidget()->findChildren<QWidget *>(u"pistaBorrar"_s))
+            if (b->accessibleName() == u"Quitar c"_s)
+                target = b;
+    }
+    QVERIFY(target);
+    target->setFocus();
+    QTRY_VERIFY(target->hasFocus());
+
+    if (change == u"status"_s) {
+        s.status(kRobot);
+        s.status(kRobot);
+        QCoreApplication::processEvents();
+    } else if (change == u"upload"_s) {
+        auto mime = urls({writeFile(m_files.filePath(u"nueva.mp3"_s))});
+        drop(s.view, mime.get());
+        QTRY_COMPARE(s.view->filas().size(), 4);
+        QTRY_COMPARE(s.view->filas().last(), u"nueva||En cola"_s);
+    } else {
+        s.view->service().nuevaCarpeta(u"Jazz"_s);
+        QTRY_VERIFY(s.view->chip(u"Jazz"_s));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    if (onAChip) {
+        auto *chip = qobject_cast<Chip *>(focus);
+        QVERIFY(chip);
+        QCOMPARE(chip->label(), u"Rock"_s);
+    } else {
+        QCOMPARE(focus->accessibleName(), u"Quitar c"_s);
+        QCOMPARE(focus, target);
+    }
 }
 
 void TestDesktopMultimediaView::gallery()

@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -147,6 +148,8 @@ private Q_SLOTS:
     void failedToggleChangesNothing();
     void eliminarDeletesAtOnce();
     void menuByKeyboard();
+    void openMenuSurvivesTheTick_data();
+    void openMenuSurvivesTheTick();
     void cardsAccentsAndKeys();
     void stripCountsHiddenCards();
 
@@ -442,6 +445,53 @@ void TestPlannerLateral::menuByKeyboard()
     QVERIFY(PlannerMenu::current(boton));
     QTest::mouseClick(s.view->pestanas(), Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(!PlannerMenu::current(boton));
+}
+
+void TestPlannerLateral::openMenuSurvivesTheTick_data()
+{
+    QTest::addColumn<bool>("otherRowChanges");
+    QTest::newRow("same lists") << false;
+    QTest::newRow("the other row changes") << true;
+}
+
+void TestPlannerLateral::openMenuSurvivesTheTick()
+{
+    QFETCH(bool, otherRowChanges);
+    Setup s = open();
+    QVERIFY(s.f && s.columna);
+    QTRY_VERIFY(fila(s, u"Llamar al médico"_s));
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    s.window->activateWindow();
+    IconButton *boton = fila(s, u"Llamar al médico"_s)->botonMenu();
+    boton->setFocus();
+    QTest::keyClick(boton, Qt::Key_Return);
+    QPointer<PlannerMenu> menu = PlannerMenu::current(boton);
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->botones()[0]->hasFocus());
+
+    if (otherRowChanges) {
+        Json otra = recordatorios();
+        otra["reminders"][3]["titulo"] = "Cumpleaños de Ana María";
+        s.f->service.setJson("GET", kReminders, otra);
+    }
+    // A minute later the tick refreshes the planner and refetches its reminders.
+    const int fetched = s.f->finishedCount(kReminders);
+    m_clock.set(at(5, 10, 1));
+    s.view->alReloj();
+    QTRY_COMPARE(s.f->finishedCount(kReminders), fetched + 1);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    if (otherRowChanges)
+        QTRY_VERIFY(fila(s, u"Cumpleaños de Ana María"_s));
+    QVERIFY(menu);
+    QCOMPARE(PlannerMenu::current(boton), menu.data());
+    QVERIFY(menu->botones()[0]->hasFocus());
+    // And it still deletes what it was opened for.
+    s.f->service.setJson("POST", kDelete, Json{{"ok", true}});
+    QTest::keyClick(menu->botones()[0], Qt::Key_Return);
+    QTRY_COMPARE(s.f->requests("POST", kDelete).size(), 1);
+    QCOMPARE(s.f->requests("POST", kDelete)[0].body, QByteArray(R"({"device":"D9B4","id":"6"})"));
 }
 
 void TestPlannerLateral::cardsAccentsAndKeys()

@@ -51,6 +51,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -131,6 +132,8 @@ private Q_SLOTS:
     void gridWidths();
     void installAndUninstall();
     void porConfigurarOnCards();
+    void tapStraddlingAStatusPush_data();
+    void tapStraddlingAStatusPush();
 
     void calendarAddress_data();
     void calendarAddress();
@@ -477,6 +480,53 @@ void TestStore::porConfigurarOnCards()
                 return c->estado()->text() == u"PC y móvil"_s;
         return false;
     }());
+}
+
+void TestStore::tapStraddlingAStatusPush_data()
+{
+    QTest::addColumn<QString>("pushed");
+    QTest::addColumn<QString>("estado");
+    // The same status again, and one that makes the tapped card's entry active.
+    QTest::newRow("same status") << QString() << u"Por configurar"_s;
+    QTest::newRow("the card changes") << kRobot << u"PC y móvil"_s;
+}
+
+// A press on a card, a status push, then the release: the tap opens the card's sheet, with the
+// entry as it is after the push.
+void TestStore::tapStraddlingAStatusPush()
+{
+    QFETCH(QString, pushed);
+    QFETCH(QString, estado);
+    Setup s = open(QString());
+    QVERIFY(s.f);
+    s.f->device.emitStatus(DeviceStatus{});
+    IntegracionCard *card = nullptr;
+    for (IntegracionCard *c : s.view->cards())
+        if (c->entry().id == u"finanzas"_s)
+            card = c;
+    QVERIFY(card);
+    QTRY_COMPARE(card->estado()->text(), u"Por configurar"_s);
+    QCoreApplication::processEvents();
+
+    // The press goes to the card; a release always goes to the widget that got the press.
+    QPointer<IntegracionCard> pressed = card;
+    QTest::mousePress(card, Qt::LeftButton, {}, QPoint(24, 24));
+    DeviceStatus st;
+    st.deviceId = pushed;
+    s.f->device.emitStatus(st);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(pressed);
+    QCOMPARE(pressed->estado()->text(), estado);
+    QVERIFY(s.view->cards().contains(pressed.data()));
+    QTest::mouseRelease(pressed, Qt::LeftButton, {}, QPoint(24, 24));
+
+    QTRY_VERIFY(BottomSheet::current(s.window.get()));
+    auto *opened = qobject_cast<ModalAjustesIntegracion *>(BottomSheet::current(s.window.get())->content());
+    QVERIFY(opened);
+    QCOMPARE(opened->entry().id, u"finanzas"_s);
+    QCOMPARE(store::estadoTexto(opened->entry()), estado);
 }
 
 // --- Calendar sheets ---------------------------------------------------------------------------

@@ -2,13 +2,100 @@
 
 #include "screens/files/files_format.h"
 
+#include <QHash>
+#include <QSet>
+
+#include <optional>
+
 namespace tavik {
+
+namespace {
+
+// The paths of the rows, or nothing when two rows share a path (no row can be followed then).
+std::optional<QSet<QString>> caminos(const QList<WsFile> &filas)
+{
+    QSet<QString> out;
+    out.reserve(filas.size());
+    for (const WsFile &f : filas) {
+        if (out.contains(f.path))
+            return std::nullopt;
+        out.insert(f.path);
+    }
+    return out;
+}
+
+}  // namespace
 
 void ArchivosView::Modelo::setFilas(const QList<WsFile> &filas)
 {
-    beginResetModel();
-    m_filas = filas;
-    endResetModel();
+    if (filas == m_filas)
+        return;
+    const std::optional<QSet<QString>> nuevos = caminos(filas);
+    const std::optional<QSet<QString>> viejos = caminos(m_filas);
+    if (!nuevos || !viejos) {
+        beginResetModel();
+        m_filas = filas;
+        endResetModel();
+        return;
+    }
+    // The rows change in place, so the list keeps its scroll position, its current row and the
+    // selection: the rows that went are removed, the ones that stay are put in the new order,
+    // the new ones are inserted and the changed ones are updated.
+    for (int fin = int(m_filas.size()) - 1; fin >= 0;) {
+        if (nuevos->contains(m_filas[fin].path)) {
+            --fin;
+            continue;
+        }
+        int inicio = fin;
+        while (inicio > 0 && !nuevos->contains(m_filas[inicio - 1].path))
+            --inicio;
+        beginRemoveRows({}, inicio, fin);
+        m_filas.remove(inicio, fin - inicio + 1);
+        endRemoveRows();
+        fin = inicio - 1;
+    }
+
+    QList<WsFile> quedan;  // the rows that stay, in the new order
+    for (const WsFile &f : filas)
+        if (viejos->contains(f.path))
+            quedan << f;
+    bool mismoOrden = quedan.size() == m_filas.size();
+    for (qsizetype i = 0; mismoOrden && i < quedan.size(); ++i)
+        mismoOrden = quedan[i].path == m_filas[i].path;
+    if (!mismoOrden) {
+        Q_EMIT layoutAboutToBeChanged();
+        QHash<QString, int> fila;
+        for (int i = 0; i < quedan.size(); ++i)
+            fila.insert(quedan[i].path, i);
+        const QModelIndexList antes = persistentIndexList();
+        QModelIndexList despues;
+        despues.reserve(antes.size());
+        for (const QModelIndex &i : antes)
+            despues << index(fila.value(m_filas[i.row()].path));
+        m_filas = quedan;
+        changePersistentIndexList(antes, despues);
+        Q_EMIT layoutChanged();
+    }
+
+    for (int i = 0; i < filas.size();) {
+        if (viejos->contains(filas[i].path)) {
+            if (!(m_filas[i] == filas[i])) {
+                m_filas[i] = filas[i];
+                Q_EMIT dataChanged(index(i), index(i));
+            }
+            ++i;
+            continue;
+        }
+        int fin = i;
+        while (fin + 1 < filas.size() && !viejos->contains(filas[fin + 1].path))
+            ++fin;
+        beginInsertRows({}, i, fin);
+        m_filas.insert(i, fin - i + 1, WsFile());
+        for (int k = i; k <= fin; ++k)
+            m_filas[k] = filas[k];
+        endInsertRows();
+        i = fin + 1;
+    }
 }
 
 QVariant ArchivosView::Modelo::data(const QModelIndex &index, int role) const

@@ -288,8 +288,11 @@ void ArchivosView::_rebuild()
 {
     const bool busqueda = _resultados.has_value();
     QList<WsFile> lista = busqueda ? *_resultados : (_ws ? _ws->contenidoDe(_carpeta) : QList<WsFile>());
-    static_cast<Delegado *>(_lista->itemDelegate())->reset();
-    _modelo->setFilas(lista);
+    // The same rows: nothing to do for the list (its hover stays as it is).
+    if (lista != _modelo->filas()) {
+        static_cast<Delegado *>(_lista->itemDelegate())->reset();
+        _modelo->setFilas(lista);
+    }
     _resumen->setVisible(busqueda);
     if (busqueda)
         _resumen->setText(resumenBusqueda(lista.size(), _campo->text(), _alcance));

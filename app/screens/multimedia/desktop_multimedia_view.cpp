@@ -26,6 +26,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tavik {
 
 namespace {
@@ -144,24 +146,66 @@ void DesktopMultimediaView::_repintar()
     if (!id.isEmpty() && id != m_service->device())
         m_service->iniciar(id);  // notifies: the page is built again from there
 
-    const bool hadFocus = m_body->isAncestorOf(QApplication::focusWidget());
-    clearLayout(m_bodyLayout);
-    m_chipsHost = nullptr;
-
+    // The page is updated in place: only what changed is built again, so the keyboard focus,
+    // a press in progress and the scroll position stay where they are.
     if (id.isEmpty()) {
+        if (m_sinRobot)
+            return;
+        _soltarCuerpo();
         auto *card = new TavikCard(nullptr, QMargins(20, 20, 20, 20), std::nullopt, m_body);
         card->setObjectName(QStringLiteral("multimediaSinRobot"));
         auto *text = new StyledLabel(kSinRobot, textStyle(TextRole::BodyMedium), card);
         text->setWrap(true);
         card->body()->addWidget(text);
         m_bodyLayout->addWidget(card);
+        m_sinRobot = card;
         return;
     }
+    if (m_sinRobot)
+        _soltarCuerpo();
+    if (!m_filasHost) {
+        m_filasHost = new QWidget(m_body);
+        m_filasLayout = new QVBoxLayout(m_filasHost);
+        m_filasLayout->setContentsMargins(0, 0, 0, 0);
+        m_filasLayout->setSpacing(8);
+        m_bodyLayout->addSpacing(16);  // under the chips, which go first
+        m_bodyLayout->addWidget(m_filasHost);
+    }
+    _pintarChips();
+    _pintarFilas(MultimediaFormat::visibles(m_service->pistas(), m_elegida));
+}
 
+void DesktopMultimediaView::_soltarCuerpo()
+{
+    clearLayout(m_bodyLayout);
+    m_chipsHost = nullptr;
+    m_chipsPintados.clear();
+    m_filasHost = nullptr;
+    m_filasLayout = nullptr;
+    m_filas.clear();
+    m_vacioCard = nullptr;
+    m_sinRobot = nullptr;
+}
+
+void DesktopMultimediaView::_pintarChips()
+{
     // Chips: "Todo", the folders by code point, the actions.
+    const QStringList carpetas = MultimediaFormat::ordenChips(m_service->carpetas());
+    if (m_chipsHost && carpetas == m_chipsPintados && m_elegida == m_elegidaPintada)
+        return;
+    m_chipsPintados = carpetas;
+    m_elegidaPintada = m_elegida;
+    // The chip that had the focus gets it again in the new row (by its label), else "Todo".
+    QString conFoco;
+    bool teniaFoco = false;
+    if (m_chipsHost && m_chipsHost->isAncestorOf(QApplication::focusWidget())) {
+        teniaFoco = true;
+        if (auto *c = qobject_cast<Chip *>(QApplication::focusWidget()))
+            conFoco = c->label();
+    }
+
     auto *chipsHost = new QWidget(m_body);
     chipsHost->setObjectName(QStringLiteral("multimediaChips"));
-    m_chipsHost = chipsHost;
     auto *flow = new FlowLayout(chipsHost, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
     auto *todo = new Chip(QStringLiteral("Todo"), chipsHost);
@@ -169,7 +213,7 @@ void DesktopMultimediaView::_repintar()
     todo->setSelected(!m_elegida);
     connect(todo, &QAbstractButton::clicked, this, [this] { elegirCarpeta(std::nullopt); });
     flow->addWidget(todo);
-    for (const QString &carpeta : MultimediaFormat::ordenChips(m_service->carpetas())) {
+    for (const QString &carpeta : carpetas) {
         auto *chip = new Chip(carpeta, chipsHost);
         chip->setIconName(QStringLiteral("folder"));
         chip->setSelectable(true);
@@ -188,18 +232,85 @@ void DesktopMultimediaView::_repintar()
     accion(QStringLiteral("Agregar mp3"), QStringLiteral("add"), &DesktopMultimediaView::elegir);
     if (m_elegida)
         accion(QStringLiteral("Borrar carpeta"), QStringLiteral("delete"), &DesktopMultimediaView::borrarCarpeta);
-    m_bodyLayout->addWidget(chipsHost);
-    m_bodyLayout->addSpacing(16);
 
-    const QList<PistaSd> pistas = MultimediaFormat::visibles(m_service->pistas(), m_elegida);
-    if (pistas.isEmpty())
-        m_bodyLayout->addWidget(_vacio());
-    for (const PistaSd &p : pistas) {
-        m_bodyLayout->addWidget(_fila(p));
-        m_bodyLayout->addSpacing(8);
+    if (m_chipsHost) {
+        QWidget *viejo = m_chipsHost;
+        m_bodyLayout->replaceWidget(viejo, chipsHost);
+        viejo->hide();
+        viejo->deleteLater();
+    } else {
+        m_bodyLayout->insertWidget(0, chipsHost);
     }
-    if (hadFocus)
+    m_chipsHost = chipsHost;
+    if (teniaFoco) {
+        Chip *destino = todo;
+        for (Chip *c : chips())
+            if (c->label() == conFoco)
+                destino = c;
+        destino->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void DesktopMultimediaView::_pintarFilas(const QList<PistaSd> &pistas)
+{
+    const bool teniaFoco = m_filasHost->isAncestorOf(QApplication::focusWidget());
+    // Rows are kept by the track's identity; a row whose track changed is built again.
+    QList<FilaPista> nuevas;
+    nuevas.reserve(pistas.size());
+    int focoEn = -1;
+    for (const PistaSd &p : pistas) {
+        auto it = std::find_if(m_filas.begin(), m_filas.end(), [&](const FilaPista &f) { return f.pista.clave == p.clave; });
+        if (it != m_filas.end() && it->card && it->pista.mismoContenido(p)) {
+            nuevas << *it;
+            m_filas.erase(it);
+            continue;
+        }
+        if (it != m_filas.end()) {
+            if (it->card && it->card->isAncestorOf(QApplication::focusWidget()))
+                focoEn = int(nuevas.size());
+            if (it->card) {
+                it->card->hide();
+                it->card->deleteLater();
+            }
+            m_filas.erase(it);
+        }
+        nuevas << FilaPista{p, _fila(p)};
+    }
+    // The rows of tracks no longer shown go; the focus moves to the row that takes their place.
+    for (const FilaPista &f : std::as_const(m_filas)) {
+        if (!f.card)
+            continue;
+        if (focoEn < 0 && f.card->isAncestorOf(QApplication::focusWidget()))
+            focoEn = int(std::min(m_filasLayout->indexOf(f.card), int(nuevas.size()) - 1));
+        f.card->hide();
+        f.card->deleteLater();
+    }
+    m_filas = nuevas;
+    for (int i = 0; i < m_filas.size(); ++i) {
+        if (m_filasLayout->indexOf(m_filas[i].card) != i) {
+            m_filasLayout->removeWidget(m_filas[i].card);
+            m_filasLayout->insertWidget(i, m_filas[i].card);
+        }
+    }
+    // The empty card instead of rows; the rows end 8 apart from what follows.
+    if (m_filas.isEmpty() && !m_vacioCard) {
+        m_vacioCard = _vacio();
+        m_filasLayout->addWidget(m_vacioCard);
+    } else if (!m_filas.isEmpty() && m_vacioCard) {
+        m_vacioCard->hide();
+        m_vacioCard->deleteLater();
+        m_vacioCard = nullptr;
+    }
+    m_filasLayout->setContentsMargins(0, 0, 0, m_filas.isEmpty() ? 0 : 8);
+
+    if (!teniaFoco || m_filasHost->isAncestorOf(QApplication::focusWidget()))
+        return;
+    if (focoEn >= 0 && focoEn < m_filas.size()) {
+        if (auto *quitar = m_filas[focoEn].card->findChild<QWidget *>(QStringLiteral("pistaBorrar")))
+            quitar->setFocus(Qt::OtherFocusReason);
+    } else if (Chip *todo = chip(QStringLiteral("Todo"))) {
         todo->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QWidget *DesktopMultimediaView::_vacio()
@@ -283,9 +394,9 @@ Chip *DesktopMultimediaView::chip(const QString &label) const
 QStringList DesktopMultimediaView::filas() const
 {
     QStringList out;
-    for (int i = 0; i < m_bodyLayout->count(); ++i) {
-        QWidget *w = m_bodyLayout->itemAt(i)->widget();
-        if (!w || w->objectName() != QLatin1String("multimediaPista"))
+    for (const FilaPista &f : m_filas) {
+        QWidget *w = f.card;
+        if (!w)
             continue;
         QStringList parts;
         for (const char *name : {"pistaNombre", "pistaCarpeta", "pistaEstado"}) {

@@ -68,8 +68,17 @@ private:
     void _alCambiarEstado();
     void _repintar();
     void _setArrastrando(bool on);
+    void _soltarCuerpo();
+    void _pintarChips();
+    void _pintarFilas(const QList<PistaSd> &pistas);
     QWidget *_fila(const PistaSd &pista);
     QWidget *_vacio();
+
+    // One shown track and its row.
+    struct FilaPista {
+        PistaSd pista;
+        QPointer<QWidget> card;
+    };
 
     TavikController *m_controller;
     MusicaSdService *m_service;
@@ -82,6 +91,13 @@ private:
     QVBoxLayout *m_bodyLayout;
     QWidget *m_overlay;
     QPointer<QWidget> m_chipsHost;
+    QStringList m_chipsPintados;                // the folders the chips were built for
+    std::optional<QString> m_elegidaPintada;    // and the folder chosen then
+    QPointer<QWidget> m_filasHost;
+    QVBoxLayout *m_filasLayout = nullptr;
+    QList<FilaPista> m_filas;
+    QPointer<QWidget> m_vacioCard;
+    QPointer<QWidget> m_sinRobot;
     QPointer<QFileDialog> m_selector;
 };
 
