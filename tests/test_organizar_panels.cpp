@@ -19,6 +19,7 @@
 #include "widgets/notice.h"
 #include "widgets/tavik_check_box.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
@@ -134,6 +135,7 @@ private slots:
     void confirmNothingStored();
     void borrarTexts();
     void borrarBoxesByKeyboard();
+    void borrarThroughAccessibility();
     void borrarDeletes();
     void borrarFailureKeepsTicks();
     void borrarLastClosesUnlessNewList();
@@ -370,6 +372,37 @@ void TestOrganizarPanels::borrarBoxesByKeyboard()
     QTest::keyClick(boxes[1], Qt::Key_Space);
     QVERIFY(p.elegidos().isEmpty());
     QVERIFY(!boxes[1]->isChecked());
+}
+
+// What a screen reader sees and does: "Borrar" is unavailable until a row is ticked, and a row
+// ticked through its accessibility action is chosen exactly as a tap would choose it.
+void TestOrganizarPanels::borrarThroughAccessibility()
+{
+    Rig rig;
+    PanelBorrar p(rig.ctx, QString(), tres());
+    p.resize(560, 460);
+    p.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p));
+    const auto disponible = [](QWidget *w) { return !QAccessible::queryAccessibleInterface(w)->state().disabled; };
+    QVERIFY(!disponible(p.botonBorrar()));
+    QVERIFY(disponible(p.botonTodos()));
+
+    const auto boxes = p.findChildren<TavikCheckBox *>();
+    QCOMPARE(boxes.size(), 3);
+    QAccessibleInterface *fila = QAccessible::queryAccessibleInterface(boxes[1]);
+    QVERIFY(fila && fila->actionInterface());
+    QCOMPARE(fila->text(QAccessible::Name), tres()[1].label);
+    QVERIFY(fila->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    fila->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(p.elegidos(), QStringList{u"c2"_s});
+    QVERIFY(p.filaMarcada(1));
+    QVERIFY(fila->state().checked);
+    QCOMPARE(qobject_cast<GoldButton *>(p.botonBorrar())->label(), u"Borrar 1"_s);
+    QVERIFY(disponible(p.botonBorrar()));
+    fila->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(p.elegidos().isEmpty());
+    QVERIFY(!fila->state().checked);
+    QVERIFY(!disponible(p.botonBorrar()));
 }
 
 void TestOrganizarPanels::borrarDeletes()

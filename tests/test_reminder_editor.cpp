@@ -25,6 +25,7 @@
 #include "tests/support/data_test_helpers.h"
 #include "tests/support/test_env.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -696,6 +697,9 @@ void TestReminderEditor::guardarFollowsTitle()
     QCOMPARE(guardar->label(), u"Guardar"_s);
     QCOMPARE(guardar->iconName(), u"check"_s);
     QVERIFY(!guardar->isActive());
+    // Unavailable to assistive technology as well while there is nothing to save.
+    const auto disponible = [guardar] { return !QAccessible::queryAccessibleInterface(guardar)->state().disabled; };
+    QVERIFY(!disponible());
     QLineEdit *titulo = s->editor->campoTitulo()->lineEdit();
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(titulo));  // the title takes the keyboard
     QTest::keyClicks(titulo, u"   "_s);
@@ -703,8 +707,10 @@ void TestReminderEditor::guardarFollowsTitle()
     QTest::keyClick(titulo, Qt::Key_Return);  // Enter with a blank title: nothing
     QTest::keyClicks(titulo, u"a"_s);
     QVERIFY(guardar->isActive());
+    QVERIFY(disponible());
     QTest::keyClick(titulo, Qt::Key_Backspace);
     QVERIFY(!guardar->isActive());
+    QVERIFY(!disponible());
     QCoreApplication::processEvents();
     QVERIFY(s->f->requests("POST", u"/reminders"_s).isEmpty());
     // Enter in the title saves, as the button does.

@@ -17,6 +17,7 @@
 #include "widgets/tavik_card.h"
 #include "widgets/text_button.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QHBoxLayout>
@@ -28,6 +29,7 @@
 #include <stdexcept>
 
 using namespace tavik;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -63,6 +65,8 @@ private Q_SLOTS:
     void goldButtonPaintsItsState();
     void busyGoldButtonIgnoresClicksAndKeys();
     void goldButtonWithoutActionIgnoresClicks();
+    void goldButtonAccessibleState_data();
+    void goldButtonAccessibleState();
     void goldButtonActionThatThrowsIsReported();
     void actionsMayDeleteTheirWidget();
 
@@ -214,6 +218,55 @@ void TestWidgets::goldButtonWithoutActionIgnoresClicks()
     b.setEnabled(false);
     QVERIFY(!b.isActive());
     QCOMPARE(b.fillColors().size(), 1);
+}
+
+// What assistive technology reads: a button without an action is unavailable, whatever its
+// owner asked; the owner's own disable holds across a new action.
+void TestWidgets::goldButtonAccessibleState_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("available");
+    QTest::newRow("no action") << QStringList{} << false;
+    QTest::newRow("action") << QStringList{u"action"_s} << true;
+    QTest::newRow("action cleared") << QStringList{u"action"_s, u"clear"_s} << false;
+    QTest::newRow("owner enables, no action") << QStringList{u"enable"_s} << false;
+    QTest::newRow("owner enables, then an action") << QStringList{u"enable"_s, u"action"_s} << true;
+    QTest::newRow("owner disables") << QStringList{u"action"_s, u"disable"_s} << false;
+    QTest::newRow("owner disables, action again")
+        << QStringList{u"action"_s, u"disable"_s, u"clear"_s, u"action"_s} << false;
+    QTest::newRow("owner disables, then enables") << QStringList{u"action"_s, u"disable"_s, u"enable"_s} << true;
+    QTest::newRow("parent disabled, then enabled")
+        << QStringList{u"action"_s, u"parent off"_s, u"parent on"_s} << true;
+    QTest::newRow("action cleared while the parent is disabled")
+        << QStringList{u"action"_s, u"parent off"_s, u"clear"_s, u"parent on"_s} << false;
+}
+
+void TestWidgets::goldButtonAccessibleState()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, available);
+    QWidget parent;
+    auto *b = new GoldButton(u"Borrar"_s, &parent);
+    for (const QString &step : std::as_const(steps)) {
+        if (step == u"action"_s)
+            b->setOnTap([] {});
+        else if (step == u"clear"_s)
+            b->clearOnTap();
+        else if (step == u"enable"_s)
+            b->setEnabled(true);
+        else if (step == u"disable"_s)
+            b->setEnabled(false);
+        else
+            parent.setEnabled(step == u"parent on"_s);
+    }
+    QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(b);
+    QVERIFY(a11y);
+    QCOMPARE(a11y->role(), QAccessible::Button);
+    QCOMPARE(a11y->text(QAccessible::Name), u"Borrar"_s);
+    QCOMPARE(!a11y->state().disabled, available);
+    QCOMPARE(b->isEnabled(), available);
+    QCOMPARE(b->isActive(), available);
+    QCOMPARE(b->fillColors().size(), available ? 3 : 1);
 }
 
 void TestWidgets::goldButtonActionThatThrowsIsReported()

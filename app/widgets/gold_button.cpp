@@ -71,8 +71,21 @@ bool GoldButton::isActive() const
     return m_onTap && !m_busy && isEnabled();
 }
 
+void GoldButton::applyEnabled()
+{
+    // The widget's own disabled flag (not one inherited from a parent) is on exactly when the
+    // owner disabled the button or it has no action.
+    const bool enable = m_ownerEnabled && m_onTap;
+    if (enable == !testAttribute(Qt::WA_ForceDisabled))
+        return;
+    m_applying = true;
+    setEnabled(enable);
+    m_applying = false;
+}
+
 void GoldButton::refresh()
 {
+    applyEnabled();
     const bool active = isActive();
     m_glow->setEnabled(active);
     m_spinner->setVisible(m_busy);
@@ -150,8 +163,13 @@ void GoldButton::resizeEvent(QResizeEvent *event)
 void GoldButton::changeEvent(QEvent *event)
 {
     QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange)
+    if (event->type() == QEvent::EnabledChange) {
+        // A change the button did not make comes from the owner (or a parent, which leaves the
+        // widget's own flag as it was).
+        if (!m_applying)
+            m_ownerEnabled = !testAttribute(Qt::WA_ForceDisabled);
         refresh();
+    }
 }
 
 void GoldButton::onClicked()

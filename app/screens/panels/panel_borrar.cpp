@@ -112,8 +112,9 @@ public:
         m_pill = new Pill(QStringLiteral("Borrado"), color(ColorRole::TextSecondary), {}, this);
         m_pill->setVisible(false);
         row->addWidget(m_pill, 0, Qt::AlignVCenter);
-        QObject::connect(m_check, &QAbstractButton::clicked, this, [this]() {
-            // The state comes from the panel; the box only asks.
+        // Every way the box changes (a tap, Space, an assistive technology's toggle) asks the
+        // panel; the state comes from the panel, which sets the box back without signals.
+        QObject::connect(m_check, &QAbstractButton::toggled, this, [this]() {
             if (onToggle)
                 onToggle();
         });
