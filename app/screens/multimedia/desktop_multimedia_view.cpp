@@ -11,6 +11,7 @@
 #include "widgets/flow_layout.h"
 #include "widgets/icon_button.h"
 #include "widgets/icon_view.h"
+#include "widgets/notice.h"
 #include "widgets/page_header.h"
 #include "widgets/styled_label.h"
 #include "widgets/tavik_card.h"
@@ -111,6 +112,8 @@ DesktopMultimediaView::DesktopMultimediaView(AppContext &context, QWidget *paren
     m_overlay = new DropOverlay(this);
 
     connect(m_service, &MusicaSdService::changed, this, [this] { _repintar(); });
+    connect(m_service, &MusicaSdService::recortado, this,
+            [this](const QStringList &carpetas) { Notice::post(this, MultimediaFormat::avisoRecorte(carpetas)); });
     if (m_controller)
         connect(m_controller, &TavikController::changed, this, [this] { _alCambiarEstado(); });
     m_visto = _deviceId();
