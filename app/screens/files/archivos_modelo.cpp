@@ -8,6 +8,10 @@ void ArchivosView::Modelo::setFilas(const QList<WsFile> &filas)
 {
     beginResetModel();
     m_filas = filas;
+    m_dentro.clear();
+    m_dentro.reserve(filas.size());
+    for (const WsFile &f : filas)
+        m_dentro.append(m_view->dentro(f));
     endResetModel();
 }
 

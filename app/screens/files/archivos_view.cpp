@@ -321,8 +321,8 @@ void ArchivosView::_setBuscando(bool on)
 void ArchivosView::_alEscribir(const QString &text)
 {
     _espera.stop();
+    ++_secuencia;  // an answer still on its way is for older text: dropped
     if (text.trimmed().isEmpty()) {
-        ++_secuencia;  // drops any answer still on its way
         _resultados.reset();
         _setBuscando(false);
         _rebuild();
