@@ -25,6 +25,7 @@
 #include "widgets/icon_button.h"
 #include "widgets/icon_view.h"
 #include "widgets/notice.h"
+#include "widgets/on_screen_watch.h"
 #include "widgets/soft_icon.h"
 #include "widgets/spinner.h"
 #include "widgets/styled_label.h"
@@ -170,6 +171,7 @@ SheetButton::SheetButton(const QString &icon, const QString &label, Estilo estil
         m_angle = (m_angle + 12) % 360;
         update();
     });
+    m_onScreen = new OnScreenWatch(this, [this](bool) { setBusy(m_busy); });
 }
 
 void SheetButton::setLabel(const QString &label)
@@ -194,7 +196,8 @@ void SheetButton::setIconStyle(IconStyle style)
 void SheetButton::setBusy(bool busy)
 {
     m_busy = busy;
-    if (busy)
+    // It turns only while it can be seen.
+    if (busy && m_onScreen->onScreen())
         m_spin.start();
     else
         m_spin.stop();

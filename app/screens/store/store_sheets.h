@@ -25,6 +25,7 @@ class AppContext;
 class Chip;
 class IconButton;
 class IntegracionesView;
+class OnScreenWatch;
 class StyledLabel;
 class TavikTextField;
 class TextButton;
@@ -63,6 +64,8 @@ public:
     void setIconStyle(IconStyle style);
     void setBusy(bool busy);
     bool busy() const { return m_busy; }
+    // The busy mark turns (busy and on screen).
+    bool spinning() const { return m_spin.isActive(); }
     QSize sizeHint() const override;
 
 protected:
@@ -76,6 +79,7 @@ private:
     ColorRole m_color;
     bool m_busy = false;
     QTimer m_spin;
+    OnScreenWatch *m_onScreen;
     int m_angle = 0;
 };
 
