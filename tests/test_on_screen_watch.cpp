@@ -4,7 +4,7 @@
 // change that comes while they are off screen (a new mood, busy again) starts nothing.
 
 #include "screens/connecting/connecting_pulse.h"
-#include "screens/store/store_sheets.h"
+#include "screens/store/sheet_button.h"
 #include "theme/tavik_theme.h"
 #include "widgets/gold_button.h"
 #include "widgets/on_screen_watch.h"
