@@ -182,6 +182,7 @@ private Q_SLOTS:
     void poll_data();
     void poll();
     void pollTimerRunsUntilDisposed();
+    void pollRunsOnlyWhileATrackWaits();
 
     void borrar_data();
     void borrar();
@@ -760,6 +761,45 @@ void TestMusicaSdService::pollTimerRunsUntilDisposed()
     sd.nuevaCarpeta(QStringLiteral("x"));
     QCOMPARE(changed.size(), 0);
     QVERIFY(!s.prefs->contains(carpetasKey()));
+}
+
+// The poll asks only about tracks that wait on the service: with none there is no timer; it
+// starts when an upload is handed over, pauses while the list is off screen (resumed, it asks at
+// once) and stops when the last track reached the card.
+void TestMusicaSdService::pollRunsOnlyWhileATrackWaits()
+{
+    Sd s;
+    s.timing.sondeo = std::chrono::milliseconds(30);
+    s.seed(Json::array({pista("sd-1", "", "a", "en_tavik")}));
+    MusicaSdService &sd = s.make();
+    QVERIFY(s.bind());
+    QVERIFY(!sd.sondeando());
+    const auto polls = [&s]() { return s.service.requestsTo(kEstado).size(); };
+    QCOMPARE(polls(), 0);
+
+    s.service.setJson("GET", kEstado, {{"trabajos", Json::array({{{"id", "job-1"}, {"estado", "procesando"}}})}});
+    QVERIFY(s.agregar({s.file(QStringLiteral("b.mp3"))}));
+    QVERIFY(sd.sondeando());
+    QTRY_VERIFY(polls() >= 2);
+
+    sd.pausarSondeo(true);
+    QVERIFY(!sd.sondeando());
+    QTest::qWait(100);  // a poll under way when it paused ends
+    const qsizetype paused = polls();
+    QTest::qWait(150);
+    QCOMPARE(polls(), paused);
+    sd.pausarSondeo(false);
+    QVERIFY(sd.sondeando());
+    QTRY_VERIFY(polls() > paused);
+
+    s.service.setJson("GET", kEstado, {{"trabajos", Json::array({{{"id", "job-1"}, {"estado", "en_tavik"}}})}});
+    QTRY_VERIFY(!sd.sondeando());
+    QTest::qWait(100);
+    const qsizetype done = polls();
+    QTest::qWait(150);
+    QCOMPARE(polls(), done);
+    QCOMPARE(sd.pistas().size(), 1);  // the seeded track is not on the (empty) card
+    QCOMPARE(sd.pistas().first().estado, QStringLiteral("en_tavik"));
 }
 
 void TestMusicaSdService::borrar_data()

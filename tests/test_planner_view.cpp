@@ -256,11 +256,33 @@ void TestPlannerView::timerTicksAndRebuilds()
     PlannerView view(*s.context, nullptr, PlannerTiming{std::chrono::milliseconds(20)});
     QSignalSpy rebuilt(&view, &PlannerView::reconstruido);
     QCOMPARE(view.reloj()->interval(), 20);
+    QVERIFY(!view.reloj()->isActive());  // not on screen yet
+    view.show();
     QTRY_VERIFY(view.vueltas() >= 2);
     QVERIFY(rebuilt.size() >= 2);
     // The now of each rebuild follows the clock.
     m_clock.advanceSecs(60);
     QTRY_COMPARE(view.ahora(), QDateTime(QDate(2025, 3, 5), QTime(10, 1)));
+
+    // Off screen (minimised, or closed to the tray) it does not tick; back on screen it catches
+    // up with the time at once and ticks again.
+    for (const bool minimise : {true, false}) {
+        if (minimise)
+            view.setWindowState(Qt::WindowMinimized);
+        else
+            view.hide();
+        QVERIFY(!view.reloj()->isActive());
+        const int vueltas = view.vueltas();
+        m_clock.advanceSecs(3600);
+        QTest::qWait(60);
+        QCOMPARE(view.vueltas(), vueltas);
+        if (minimise)
+            view.setWindowState(Qt::WindowNoState);
+        else
+            view.show();
+        QTRY_COMPARE(view.ahora(), m_clock.now().toLocalTime());
+        QTRY_VERIFY(view.vueltas() > vueltas);
+    }
     // A view that is gone ticks no more (its timer goes with it): nothing to observe but no crash.
 }
 

@@ -12,6 +12,7 @@
 #include "widgets/icon_button.h"
 #include "widgets/icon_view.h"
 #include "widgets/notice.h"
+#include "widgets/on_screen_watch.h"
 #include "widgets/page_header.h"
 #include "widgets/styled_label.h"
 #include "widgets/tavik_card.h"
@@ -84,6 +85,9 @@ DesktopMultimediaView::DesktopMultimediaView(AppContext &context, QWidget *paren
     if (!http)
         http = new TavikHttp(ServiceConfig::current(), this);  // no shared client in this build
     m_service = new MusicaSdService(*http, context.prefs, timing, this);
+    // The SD poll feeds this list: it runs only while the list is on screen.
+    m_service->pausarSondeo(true);
+    new OnScreenWatch(this, [this](bool enPantalla) { m_service->pausarSondeo(!enPantalla); });
 
     m_scroll = transparentScrollArea(this);
 

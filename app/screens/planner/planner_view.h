@@ -27,6 +27,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -154,7 +155,8 @@ private:
     PlannerFiguras _figuras;
     QList<Json> _recos;
     QHash<QDate, QList<PItem>> _delDia;  // cleared at the start of every rebuild
-    QTimer _reloj;
+    QTimer _reloj;                // runs while the view is on screen
+    QElapsedTimer _desdeReloj;    // since the last tick (or the creation)
     int _vueltas = 0;
     AbrirEditor _abrirEditor;
 

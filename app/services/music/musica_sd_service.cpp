@@ -194,8 +194,41 @@ void MusicaSdService::dispose()
     }
 }
 
+void MusicaSdService::pausarSondeo(bool pausado)
+{
+    if (pausado == m_pausado)
+        return;
+    m_pausado = pausado;
+    const bool estaba = sondeando();
+    _ajustarSondeo();
+    if (!estaba && sondeando())
+        refrescar();  // what changed while the list was away
+}
+
+void MusicaSdService::_ajustarSondeo()
+{
+    // Only what waits on the service changes without the owner doing anything: with nothing
+    // waiting there is nothing to ask, and no timer.
+    const bool espera = std::any_of(m_pistas.cbegin(), m_pistas.cend(),
+                                    [](const PistaSd &p) { return p.esperaEnServicio(); });
+    const bool correr = espera && !m_disposed && !m_pausado && !m_device.isEmpty();
+    if (!correr) {
+        if (m_timer)
+            m_timer->stop();
+        return;
+    }
+    if (!m_timer) {
+        m_timer = new QTimer(this);
+        m_timer->setInterval(m_timing.sondeo);
+        connect(m_timer, &QTimer::timeout, this, [this]() { refrescar(); });
+    }
+    if (!m_timer->isActive())
+        m_timer->start();
+}
+
 void MusicaSdService::_notificar()
 {
+    _ajustarSondeo();
     if (!m_disposed)
         Q_EMIT changed();
 }
@@ -234,12 +267,7 @@ void MusicaSdService::iniciar(const QString &deviceId)
         _leerIndice();
         _notificar();
     }
-    if (!m_timer) {
-        m_timer = new QTimer(this);
-        m_timer->setInterval(m_timing.sondeo);
-        connect(m_timer, &QTimer::timeout, this, [this]() { refrescar(); });
-        m_timer->start();
-    }
+    _ajustarSondeo();
     refrescar();
     _traerLista({});
 }

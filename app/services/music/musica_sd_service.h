@@ -128,15 +128,16 @@ public:
     QStringList carpetas() const;
     // The saved index was read for the bound robot.
     bool cargado() const { return m_cargado; }
-    // The poll timer runs.
+    // The poll timer runs: bound to a robot, not paused, and some track waits on the service.
     bool sondeando() const;
     // Dropped folders are being walked.
     bool recorriendo() const { return m_recorridos > 0; }
     bool disposed() const { return m_disposed; }
 
     // --- Operations -------------------------------------------------------------------------
-    // Binds to a robot (nothing for an empty id): reads its saved index once, starts the 4 s
-    // poll, then polls and merges with the card's list without waiting. Another id than the
+    // Binds to a robot (nothing for an empty id): reads its saved index once, then polls and
+    // merges with the card's list without waiting. The 4 s poll runs from then on while some
+    // track waits on the service (and the poll is not paused). Another id than the
     // bound one clears the lists first and reads that robot's index.
     void iniciar(const QString &deviceId);
     // Polls the job states once. `done` runs when the poll is over (also when nothing was asked).
@@ -157,6 +158,9 @@ public:
     void nuevaCarpeta(const QString &nombre);
     // Stops the poll and every later save and notification.
     void dispose();
+    // While paused (the list is not on screen) the poll does not run; resumed, it polls at once
+    // when some track waits on the service, then every 4 s.
+    void pausarSondeo(bool pausado);
 
     // Merges with the card's list once (also run by iniciar).
     void traerLista(Done done = {});
@@ -199,6 +203,8 @@ private:
     void _leerIndice();
     void _guardar();
     void _notificar();
+    // Starts or stops the poll timer as the state asks.
+    void _ajustarSondeo();
     QUrl _uri(const QString &path, const QList<QPair<QString, QString>> &query) const;
     // Whether work begun at `vinculo` may still change the list (not disposed, same binding).
     bool _vigente(quint64 vinculo) const { return !m_disposed && vinculo == m_vinculo; }
@@ -213,6 +219,7 @@ private:
     QStringList m_carpetasGuardadas;
     bool m_cargado = false;
     bool m_disposed = false;
+    bool m_pausado = false;
     QTimer *m_timer = nullptr;
     quint64 m_vinculo = 0;  // counts the bindings: work of an older binding is dropped
     quint64 m_ultimaClave = 0;
