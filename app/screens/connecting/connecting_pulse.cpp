@@ -69,7 +69,9 @@ ConnectingPulse::ConnectingPulse(bool remoto, QWidget *parent) : QWidget(parent)
 {
     setFixedSize(kSide, kSide);
     m_clock.start();
-    m_frames.setInterval(16);
+    // The rings grow by under a pixel per frame at 30 frames a second: as smooth as 60, at half
+    // the cost while the owner waits.
+    m_frames.setInterval(33);
     connect(&m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     m_watch = new OnScreenWatch(this, [this](bool) { updateTimer(); });
 }
