@@ -9,12 +9,13 @@
 #include "app_export.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 
 #include <functional>
 
 namespace tavik {
 
-class BoxShadowEffect;
+class BoxShadowLayer;
 class Spinner;
 
 class TAVIK_APP_EXPORT GoldButton : public QAbstractButton
@@ -24,6 +25,7 @@ class TAVIK_APP_EXPORT GoldButton : public QAbstractButton
 public:
     explicit GoldButton(const QString &label = {}, QWidget *parent = nullptr);
     GoldButton(const QString &label, std::function<void()> onTap, QWidget *parent = nullptr);
+    ~GoldButton() override;
 
     QString label() const { return m_label; }
     void setLabel(const QString &label);
@@ -71,7 +73,7 @@ private:
     std::function<void()> m_onTap;
     bool m_busy = false;
     Spinner *m_spinner;
-    BoxShadowEffect *m_glow;
+    QPointer<BoxShadowLayer> m_glow;
 };
 
 }  // namespace tavik
