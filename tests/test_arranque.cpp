@@ -42,6 +42,8 @@ private Q_SLOTS:
     void init();
     void noRobotIdShowsSetupAndOpensNoLink();
     void storedRobotAndTokenConnect();
+    void firstScreenIsTheRightOne_data();
+    void firstScreenIsTheRightOne();
     void failingPreferencesShowOnlyTheErrorScreen();
     void asyncErrorBeforeStartShowsTheErrorScreen();
     void asyncErrorAfterStartOnlyLogs();
@@ -181,6 +183,65 @@ void TestArranque::storedRobotAndTokenConnect()
              QByteArray("Bearer tok-1"));
     // The pushed status connects: the shell shows.
     QTRY_COMPARE(app.shown(), QStringLiteral("root-shell"));
+}
+
+void TestArranque::firstScreenIsTheRightOne_data()
+{
+    QTest::addColumn<bool>("robot");
+    QTest::addColumn<bool>("token");
+    QTest::addColumn<QStringList>("built");
+    QTest::newRow("nothing stored") << false << false << QStringList{QStringLiteral("setup")};
+    QTest::newRow("stored id, no token") << true << false << QStringList{QStringLiteral("pairing")};
+    QTest::newRow("stored id and token") << true << true << QStringList{QStringLiteral("shell")};
+}
+
+// The first screen built, and so the first one drawn, is the one the stored state calls for:
+// never the setup screen fading into the pairing screen, nor the connecting screen before the
+// shell when the link answers at once. Nothing is drawn before it.
+void TestArranque::firstScreenIsTheRightOne()
+{
+    QFETCH(bool, robot);
+    QFETCH(bool, token);
+    QFETCH(QStringList, built);
+    App app;
+    if (robot)
+        app.prefs->setString(QStringLiteral("robotDeviceId"), kId);
+    app.prefs->setInteger(QStringLiteral("permisosVersion"), 2);
+    if (token)
+        app.secretValue = QStringLiteral("{\"tavik-0a1b2c\":\"tok-1\"}");
+    app.service.setGreeting([](const LinkHandshake &) {
+        return QList<QByteArray>{QByteArray(R"({"t":"estado","estado":{"dev":"tavik-0a1b2c"}})")};
+    });
+    auto order = std::make_shared<QStringList>();
+    app.screens = [order](RootScreens &s) {
+        const auto counted = [order](const QString &name, ScreenFactory make) {
+            return [order, name, make](AppContext &c, QWidget *parent) {
+                order->append(name);
+                return make(c, parent);
+            };
+        };
+        s.setup = counted(QStringLiteral("setup"), s.setup);
+        s.permisos = counted(QStringLiteral("permisos"), s.permisos);
+        s.shell = counted(QStringLiteral("shell"), s.shell);
+        s.connecting = counted(QStringLiteral("connecting"), s.connecting);
+        s.pairing = [order, make = s.pairing](AppContext &c, QWidget *parent, const QString &id,
+                                              std::function<void()> noEsMio, std::function<void()> ahoraNo) {
+            order->append(QStringLiteral("pairing"));
+            return make(c, parent, id, std::move(noEsMio), std::move(ahoraNo));
+        };
+    };
+    QVERIFY(app.start());
+    QVERIFY(app.arranque->host()->isHidden());
+    QVERIFY(app.waitStarted());
+    QVERIFY(app.arranque->host()->isVisible());
+    QCOMPARE(*order, built);
+    QCOMPARE(app.arranque->root()->current()->isVisible(), true);
+    QTest::qWait(100);  // observation window: no other screen follows
+    QCOMPARE(*order, built);
+    if (token)
+        QCOMPARE(app.service.linkConnectionCount(), 1);
+    if (!robot)
+        QCOMPARE(app.service.linkConnectionCount(), 0);
 }
 
 void TestArranque::failingPreferencesShowOnlyTheErrorScreen()
