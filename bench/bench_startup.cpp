@@ -97,7 +97,9 @@ struct Options {
     QString serviceUrl;
 };
 
-Sample measure(const QString &program, const QStringList &args, const Options &o, QNetworkAccessManager &net)
+// `shell`: the frame that counts is the one that shows the shell (Tavik); else the first one.
+Sample measure(const QString &program, const QStringList &args, bool shell, const Options &o,
+               QNetworkAccessManager &net)
 {
     Sample s;
     QTemporaryDir home;
@@ -140,11 +142,12 @@ Sample measure(const QString &program, const QStringList &args, const Options &o
             const QByteArray line = err.left(end);
             err.remove(0, end + 1);
             if (line.startsWith("tavik: first frame")) {
+                // An empty page before the first screen (older builds) reports no screen.
                 if (s.firstScreen.isEmpty()) {
                     const qsizetype open = line.indexOf('(');
-                    s.firstScreen = open > 0 ? QString::fromLatin1(line.mid(open + 1).chopped(1)) : QStringLiteral("window");
+                    s.firstScreen = open > 0 ? QString::fromLatin1(line.mid(open + 1).chopped(1)) : QStringLiteral("page");
                 }
-                if (s.frameMs < 0 && (line.contains("(shell)") || !line.contains('(')))
+                if (s.frameMs < 0 && (!shell || line.contains("(shell)")))
                     s.frameMs = clock.elapsed();
             } else if (line.startsWith("tavik: link open") && s.linkMs < 0) {
                 s.linkMs = clock.elapsed();
@@ -232,11 +235,11 @@ int main(int argc, char *argv[])
         // Alternate which program goes first.
         Sample ref, tavik;
         if (i % 2 == 0) {
-            ref = measure(minimal, {kRobot}, o, net);
-            tavik = measure(program, {}, o, net);
+            ref = measure(minimal, {kRobot}, false, o, net);
+            tavik = measure(program, {}, true, o, net);
         } else {
-            tavik = measure(program, {}, o, net);
-            ref = measure(minimal, {kRobot}, o, net);
+            tavik = measure(program, {}, true, o, net);
+            ref = measure(minimal, {kRobot}, false, o, net);
         }
         std::fprintf(stderr,
                      "run %d: Tavik first frame %s, shell %lld ms, link %lld ms, rss %lld/%lld kB, anon %lld/%lld kB | "
