@@ -29,6 +29,8 @@ BoxShadowLayer::BoxShadowLayer(QWidget *owner, QList<BoxShadow> shadows, qreal r
     hide();
     if (m_owner) {
         m_owner->installEventFilter(this);
+        if (parentWidget())
+            parentWidget()->installEventFilter(this);
         follow();
     }
 }
@@ -64,8 +66,12 @@ void BoxShadowLayer::follow()
 {
     QWidget *parent = m_owner ? m_owner->parentWidget() : nullptr;
     if (parentWidget() != parent) {
+        if (parentWidget())
+            parentWidget()->removeEventFilter(this);
         setParent(parent);  // hides the layer; syncVisibility shows it again
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (parent)
+            parent->installEventFilter(this);
     }
     if (parent)
         stackUnder(m_owner);
@@ -75,8 +81,10 @@ void BoxShadowLayer::follow()
 
 void BoxShadowLayer::place()
 {
-    if (m_owner)
-        setGeometry(m_owner->geometry().marginsAdded(m_reach));
+    // Kept inside the parent, which clips the painting there anyway: a shadow never makes its
+    // parent's children reach past it.
+    if (m_owner && parentWidget())
+        setGeometry(m_owner->geometry().marginsAdded(m_reach) & parentWidget()->rect());
 }
 
 void BoxShadowLayer::syncVisibility()
@@ -92,7 +100,9 @@ void BoxShadowLayer::syncVisibility()
 
 bool BoxShadowLayer::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_owner) {
+    if (watched == parentWidget() && watched != m_owner && event->type() == QEvent::Resize) {
+        place();
+    } else if (watched == m_owner) {
         switch (event->type()) {
         case QEvent::ParentChange:
             follow();
@@ -123,7 +133,7 @@ void BoxShadowLayer::paintEvent(QPaintEvent *)
     if (!m_owner)
         return;
     QPainter p(this);
-    const QRectF box(m_reach.left(), m_reach.top(), m_owner->width(), m_owner->height());
+    const QRectF box = QRectF(m_owner->geometry()).translated(-pos());
     paintBoxShadows(p, box, m_radius, m_shadows);
 }
 

@@ -2,8 +2,9 @@
 
 // The soft shadows of a rounded widget (a card, a button), painted by a sibling that sits right
 // under it: same parent, one step lower in the stacking order, the widget's geometry grown by
-// the shadows' reach. It follows the widget's parent, geometry, stacking and visibility, takes
-// no input, and paints the cached nine-patch of each shadow (theme/box_shadow.h).
+// the shadows' reach (within the parent, which clips there anyway). It follows the widget's
+// parent, geometry, stacking and visibility, takes no input, and paints the cached nine-patch
+// of each shadow (theme/box_shadow.h).
 //
 // Unlike a graphics effect, it renders nothing off screen and never nests: a shadowed widget
 // inside another one, or inside a fading screen, paints straight into the window.
