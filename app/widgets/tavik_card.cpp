@@ -86,6 +86,11 @@ void TavikCard::setOnTap(std::function<void()> onTap)
     update();
 }
 
+BoxShadowLayer *TavikCard::shadowLayer() const
+{
+    return m_shadow;
+}
+
 bool TavikCard::hasShadow() const
 {
     return m_shadow && m_shadow->isShown();

@@ -54,7 +54,7 @@ public:
 
     bool hasShadow() const;
     void setShadowEnabled(bool enabled);
-    BoxShadowLayer *shadowLayer() const { return m_shadow; }
+    BoxShadowLayer *shadowLayer() const;
 
 signals:
     void tapped();
