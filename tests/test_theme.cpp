@@ -409,17 +409,22 @@ void TestTheme::shadowNinePatchMatchesTheWholeImage_data()
     QTest::addColumn<QSizeF>("box");
     QTest::addColumn<qreal>("radius");
     QTest::addColumn<BoxShadow>("shadow");
+    QTest::addColumn<QPointF>("shift");
     const BoxShadow black = kCardShadow.at(0);
     const BoxShadow gold = kCardShadow.at(1);
     const BoxShadow glow = theme().goldGlow();
-    QTest::newRow("card, large") << QSizeF(520, 340) << 20.0 << black;
-    QTest::newRow("card gold spread, large") << QSizeF(520, 340) << 20.0 << gold;
-    QTest::newRow("card, wide and low") << QSizeF(700, 90) << 20.0 << black;
-    QTest::newRow("card, narrow and tall") << QSizeF(80, 600) << 20.0 << gold;
-    QTest::newRow("card, just long enough") << QSizeF(157, 157) << 20.0 << black;
-    QTest::newRow("gold button glow") << QSizeF(320, 56) << 20.0 << glow;
-    QTest::newRow("fab, round") << QSizeF(56, 56) << 28.0 << BoxShadow{QColor(0, 0, 0, 115), QPointF(0, 4), 10, 0};
-    QTest::newRow("no blur") << QSizeF(300, 200) << 12.0 << BoxShadow{QColor(0, 0, 0, 200), QPointF(2, 3), 0, 4};
+    QTest::newRow("card, large") << QSizeF(520, 340) << 20.0 << black << QPointF();
+    QTest::newRow("card gold spread, large") << QSizeF(520, 340) << 20.0 << gold << QPointF();
+    QTest::newRow("card, wide and low") << QSizeF(700, 90) << 20.0 << black << QPointF();
+    QTest::newRow("card, narrow and tall") << QSizeF(80, 600) << 20.0 << gold << QPointF();
+    QTest::newRow("card, just long enough") << QSizeF(157, 157) << 20.0 << black << QPointF();
+    QTest::newRow("gold button glow") << QSizeF(320, 56) << 20.0 << glow << QPointF();
+    QTest::newRow("fab, round") << QSizeF(56, 56) << 28.0 << BoxShadow{QColor(0, 0, 0, 115), QPointF(0, 4), 10, 0} << QPointF();
+    QTest::newRow("no blur") << QSizeF(300, 200) << 12.0 << BoxShadow{QColor(0, 0, 0, 200), QPointF(2, 3), 0, 4} << QPointF();
+    // A box at a fractional position, like the robot's ground shadow.
+    QTest::newRow("fractional position") << QSizeF(120.4, 19.2) << 9.6
+                                         << BoxShadow{QColor(0, 0, 0, 38), QPointF(0, 0), 8, 2} << QPointF(0.4, 0.6);
+    QTest::newRow("fractional, half pixels") << QSizeF(300.5, 80.5) << 20.0 << black << QPointF(0.5, 0.5);
 }
 
 // The nine-patch is an optimisation only: every pixel equals the shadow rendered in one piece.
@@ -428,8 +433,9 @@ void TestTheme::shadowNinePatchMatchesTheWholeImage()
     QFETCH(QSizeF, box);
     QFETCH(qreal, radius);
     QFETCH(BoxShadow, shadow);
+    QFETCH(QPointF, shift);
     const QMarginsF reach = shadow.extent() + QMarginsF(2, 2, 2, 2);
-    const QRectF at(QPointF(reach.left(), reach.top()), box);
+    const QRectF at(QPointF(reach.left(), reach.top()) + shift, box);
     const QSize size = at.marginsAdded(reach).size().toSize() + QSize(1, 1);
     QImage pieces(size, QImage::Format_ARGB32_Premultiplied);
     QImage whole(size, QImage::Format_ARGB32_Premultiplied);

@@ -198,6 +198,12 @@ void Arranque::continuar()
             connect(m_vinculo.get(), &Vinculo::changed, espera, revisar);
             connect(m_permisos.get(), &PermisosService::changed, espera, revisar);
             connect(m_panel.get(), &PanelController::changed, espera, revisar);
+            // A first attempt that failed (service unreachable, link refused) ends the wait: the
+            // connecting screen, which says so and retries, shows at once.
+            connect(m_link.get(), &PcLinkService::reintentoProgramado, espera, [this, revisar]() {
+                m_enlaceFallo = true;
+                revisar();
+            });
             revisar();
         });
     });
@@ -208,10 +214,12 @@ void Arranque::quizaMostrar(bool plazoVencido)
     if (m_failed || m_root || !m_controller || !m_controller->prefsLoaded())
         return;
     // With a stored pairing the first choice is the connecting screen until the link's first
-    // status arrives, which usually takes a moment: the shell then comes as the first screen.
-    // Past the wait the connecting screen shows.
+    // status arrives, which takes a moment: the shell then comes as the first screen. The
+    // connecting screen shows instead once the link's first attempt has failed, or at the end of
+    // the wait. Meanwhile the window shows the page's background, nothing else.
     const RootChoice choice = RootChoice::elegir(RootView::inputsOf(*m_context));
-    if (choice.kind == RootKind::connecting && !plazoVencido && m_opciones.esperaEnlace.count() > 0) {
+    if (choice.kind == RootKind::connecting && !plazoVencido && !m_enlaceFallo
+        && m_opciones.esperaEnlace.count() > 0) {
         if (!m_plazo) {
             m_plazo = new QTimer(m_espera);
             m_plazo->setSingleShot(true);

@@ -141,6 +141,7 @@ private:
     bool m_activaPendiente = false;
     bool m_primerFrame = false;
     bool m_enlaceAbierto = false;
+    bool m_enlaceFallo = false;
     // While the first screen waits: the context of its watchers, and its time limit.
     QPointer<QObject> m_espera;
     QPointer<QTimer> m_plazo;

@@ -217,7 +217,15 @@ void paintBoxShadow(QPainter &painter, const QRectF &box, qreal radius, const Bo
     const int iw = std::min(w, full);
     const int ih = std::min(h, full);
     const QImage img = shadowImage(iw, ih, r, sigma, shadow.color, pad);
-    const QPointF origin = spreadBox.topLeft() + shadow.offset - QPointF(pad, pad);
+    QPointF origin = spreadBox.topLeft() + shadow.offset - QPointF(pad, pad);
+    // Without scaling or rotation an image is drawn at whole device pixels (the painter rounds
+    // its position): the pieces start there too, so that they meet exactly and match the image
+    // drawn whole.
+    const QTransform device = painter.deviceTransform();
+    if (device.type() <= QTransform::TxTranslate) {
+        const QPointF at = origin + QPointF(device.dx(), device.dy());
+        origin += QPointF(qRound(at.x()) - at.x(), qRound(at.y()) - at.y());
+    }
     if (iw == w && ih == h) {
         painter.drawImage(origin, img);
         return;
