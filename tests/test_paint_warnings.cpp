@@ -238,14 +238,20 @@ void TestPaintWarnings::everyScreenOfTheApp()
     c.controller->setRobotId(QString());
     QTRY_COMPARE(root->choice().kind, RootKind::setup);
     shoot(QStringLiteral("root_setup"));
+    // Another robot, never paired here, whose link does not open: the demo answers every id
+    // with its own robot's, and greets every link with its status.
+    service.setRejectLinks(true);
+    service.setJson("POST", QStringLiteral("/vinculo/estado"),
+                    Json{{"device", "tavik-ffffff"}, {"dueno", true}, {"email", "d•••@ejemplo.com"}});
     c.controller->setRobotId(QStringLiteral("tavik-ffffff"));
     QTRY_COMPARE(root->choice().kind, RootKind::pairing);
     shoot(QStringLiteral("root_pairing"));
-    service.setRejectLinks(true);
     c.vinculo->saltar(QStringLiteral("tavik-ffffff"));
     QTRY_COMPARE(root->choice().kind, RootKind::connecting);
     shoot(QStringLiteral("root_connecting"));
     service.setRejectLinks(false);
+    service.setJson("POST", QStringLiteral("/vinculo/estado"),
+                    Json{{"device", kId.toStdString()}, {"dueno", true}, {"email", "d•••@ejemplo.com"}});
     c.controller->setRobotId(kId);
     QTRY_COMPARE_WITH_TIMEOUT(root->choice().kind, RootKind::shell, 10000);
     shoot(QStringLiteral("root_shell_again"));
