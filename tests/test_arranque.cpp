@@ -29,10 +29,13 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <stdexcept>
+
+#include <unistd.h>
 
 using namespace tavik;
 using namespace tavik::testing;
@@ -49,6 +52,7 @@ private Q_SLOTS:
     void unreachableLinkEndsTheWaitAtOnce_data();
     void unreachableLinkEndsTheWaitAtOnce();
     void waitForTheLinkShowsThePageBackground();
+    void firstFrameReportNamesItsScreen();
     void failingPreferencesShowOnlyTheErrorScreen();
     void asyncErrorBeforeStartShowsTheErrorScreen();
     void asyncErrorAfterStartOnlyLogs();
@@ -313,6 +317,41 @@ void TestArranque::waitForTheLinkShowsThePageBackground()
     QCOMPARE(other, 0);
     QTRY_VERIFY_WITH_TIMEOUT(app.arranque->started(), 15000);
     QCOMPARE(*app.built, QStringList{QStringLiteral("connecting")});
+}
+
+// The test-only report line that the start-up benchmark reads: it names the screen of the
+// window's first frame, once that frame is painted, even when the screen covers the whole page.
+void TestArranque::firstFrameReportNamesItsScreen()
+{
+    App app;
+    app.prefs->setString(QStringLiteral("robotDeviceId"), kId);
+    app.prefs->setInteger(QStringLiteral("permisosVersion"), 2);
+    app.secretValue = QStringLiteral("{\"tavik-0a1b2c\":\"tok-1\"}");
+    app.service.setGreeting([](const LinkHandshake &) {
+        return QList<QByteArray>{QByteArray(R"({"t":"estado","estado":{"dev":"tavik-0a1b2c"}})")};
+    });
+    app.esperaEnlace = std::chrono::minutes(1);
+    QTemporaryFile report;
+    QVERIFY(report.open());
+    // Standard error goes to the file while start-up runs.
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    QVERIFY(saved >= 0);
+    ::dup2(report.handle(), STDERR_FILENO);
+    qputenv("TAVIK_REPORT_FIRST_FRAME", "1");
+    const bool started = app.start() && app.waitStarted();
+    const auto lines = [&report]() {
+        QFile f(report.fileName());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    QTest::qWaitFor([&]() { return lines().contains(QLatin1String("tavik: first frame")); }, 5000);
+    qunsetenv("TAVIK_REPORT_FIRST_FRAME");
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    QVERIFY(started);
+    const QStringList frames = lines().split(QLatin1Char('\n')).filter(QStringLiteral("tavik: first frame"));
+    QCOMPARE(frames, QStringList{QStringLiteral("tavik: first frame (shell)")});
 }
 
 void TestArranque::failingPreferencesShowOnlyTheErrorScreen()

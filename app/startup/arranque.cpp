@@ -136,7 +136,6 @@ bool Arranque::iniciar()
         parent->layout()->addWidget(m_host);
     }
     m_host->hide();
-    m_host->installEventFilter(this);
     if (QWidget *window = parent->window())
         window->installEventFilter(this);
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -428,14 +427,23 @@ void Arranque::senalActiva()
 
 bool Arranque::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_host && event->type() == QEvent::Paint && !m_primerFrame) {
+    // The first frame is the window's first repaint with the page shown. The page itself gets no
+    // paint event when its screen covers it whole, so the window's update request is watched;
+    // the line goes out once that repaint is done.
+    if (!m_primerFrame && m_host && watched == m_host->window() && event->type() == QEvent::UpdateRequest
+        && m_host->isVisible()) {
         m_primerFrame = true;
         if (qEnvironmentVariableIsSet("TAVIK_REPORT_FIRST_FRAME")) {
             // The screen the first frame shows: "(shell)", "(connecting)", "(error)", ...
             const QString what = m_root && m_root->current() ? RootChoice::nombre(m_root->choice().kind)
                                                              : QStringLiteral("error");
-            std::fprintf(stderr, "tavik: first frame (%s)\n", qPrintable(what));
-            std::fflush(stderr);
+            QMetaObject::invokeMethod(
+                this,
+                [what]() {
+                    std::fprintf(stderr, "tavik: first frame (%s)\n", qPrintable(what));
+                    std::fflush(stderr);
+                },
+                Qt::QueuedConnection);
         }
     }
     if (m_host && watched == m_host->window()
