@@ -4,7 +4,7 @@
 #include "theme/fonts.h"
 #include "theme/tavik_theme.h"
 #include "utils/unhandled.h"
-#include "widgets/box_shadow_effect.h"
+#include "widgets/box_shadow_layer.h"
 #include "widgets/divider.h"
 #include "widgets/gold_button.h"
 #include "widgets/icon_button.h"
@@ -22,6 +22,8 @@
 #include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLayout>
+#include <QPointer>
+#include <QtMath>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -73,6 +75,7 @@ private Q_SLOTS:
     void cardLook();
     void cardCustomFillAndHighlight();
     void cardTapAction();
+    void shadowLayerFollowsItsWidget();
 
     void softIconAndPillTints_data();
     void softIconAndPillTints();
@@ -312,8 +315,8 @@ void TestWidgets::cardLook()
     QCOMPARE(card.borderColor().rgba(), QRgb(0x33D8B876));
     QCOMPARE(card.borderWidth(), 1.0);
     QVERIFY(card.hasShadow());
-    QCOMPARE(card.shadowEffect()->shadows(), kCardShadow);
-    QCOMPARE(card.shadowEffect()->radius(), 20.0);
+    QCOMPARE(card.shadowLayer()->shadows(), kCardShadow);
+    QCOMPARE(card.shadowLayer()->radius(), 20.0);
     QVERIFY(!card.hasTapAction());
     QCOMPARE(card.focusPolicy(), Qt::NoFocus);
 
@@ -329,6 +332,79 @@ void TestWidgets::cardLook()
     card.show();
     QVERIFY(QTest::qWaitForWindowExposed(&card));
     QCOMPARE(content->geometry(), card.rect().marginsRemoved(QMargins(16, 16, 16, 16)));
+}
+
+// The shadow is a sibling right under the card: it follows the card's parent, geometry,
+// stacking and visibility, paints below it, takes no clicks, and goes with it.
+void TestWidgets::shadowLayerFollowsItsWidget()
+{
+    QWidget window;
+    window.resize(640, 420);
+    window.setAutoFillBackground(true);
+    auto *card = new TavikCard(nullptr, QMargins(16, 16, 16, 16), std::nullopt, &window);
+    card->setGeometry(100, 60, 240, 120);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    BoxShadowLayer *layer = card->shadowLayer();
+    QVERIFY(layer);
+    QVERIFY(!window.graphicsEffect() && !card->graphicsEffect());
+    const QMarginsF e = shadowExtent(kCardShadow);
+    const QMargins reach(qCeil(e.left()), qCeil(e.top()), qCeil(e.right()), qCeil(e.bottom()));
+    const auto followsCard = [&]() {
+        const QObjectList order = card->parentWidget()->children();
+        return layer->parentWidget() == card->parentWidget() && layer->isVisible() == card->isVisible()
+            && layer->geometry() == card->geometry().marginsAdded(reach)
+            && order.indexOf(layer) + 1 == order.indexOf(card);
+    };
+    QVERIFY(followsCard());
+
+    // Dark below the card, the page's own colour far from it; clicks on the shadow go past it.
+    const QImage shot = window.grab().toImage();
+    const QColor page = window.palette().color(QPalette::Window);
+    QCOMPARE(shot.pixelColor(600, 400).rgb(), page.rgb());
+    QVERIFY(shot.pixel(220, 190) != page.rgb());
+    QCOMPARE(window.childAt(220, 190), nullptr);
+
+    card->move(150, 90);
+    QVERIFY(followsCard());
+    card->resize(300, 160);
+    QVERIFY(followsCard());
+    auto *later = new QWidget(&window);
+    later->show();
+    card->raise();
+    QVERIFY(followsCard());
+    card->hide();
+    QVERIFY(followsCard());
+    QVERIFY(layer->isHidden());
+    card->show();
+    QVERIFY(followsCard());
+    card->setShadowEnabled(false);
+    QVERIFY(layer->isHidden() && !card->hasShadow());
+    card->setShadowEnabled(true);
+    QVERIFY(followsCard());
+
+    // Into another parent (as a layout does), and away with the card.
+    auto *holder = new QWidget(&window);
+    holder->setGeometry(0, 0, 640, 420);
+    holder->show();
+    card->setParent(holder);
+    card->show();
+    QVERIFY(followsCard());
+    QPointer<BoxShadowLayer> gone(layer);
+    delete card;
+    QVERIFY(gone.isNull());
+
+    // The gold button glows only while it can be pressed.
+    auto *button = new GoldButton(QStringLiteral("Guardar"), &window);
+    button->setGeometry(40, 300, 200, 56);
+    button->show();
+    QVERIFY(button->hasGlow() == false);
+    button->setOnTap([] {});
+    QVERIFY(button->hasGlow());
+    BoxShadowLayer *glow = window.findChild<BoxShadowLayer *>();
+    QVERIFY(glow && glow->owner() == button && glow->isVisible());
+    button->setBusy(true);
+    QVERIFY(glow->isHidden());
 }
 
 void TestWidgets::cardCustomFillAndHighlight()

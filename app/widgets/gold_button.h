@@ -10,12 +10,13 @@
 #include "app_export.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 
 #include <functional>
 
 namespace tavik {
 
-class BoxShadowEffect;
+class BoxShadowLayer;
 class Spinner;
 
 class TAVIK_APP_EXPORT GoldButton : public QAbstractButton
@@ -25,6 +26,7 @@ class TAVIK_APP_EXPORT GoldButton : public QAbstractButton
 public:
     explicit GoldButton(const QString &label = {}, QWidget *parent = nullptr);
     GoldButton(const QString &label, std::function<void()> onTap, QWidget *parent = nullptr);
+    ~GoldButton() override;
 
     QString label() const { return m_label; }
     void setLabel(const QString &label);
@@ -75,7 +77,7 @@ private:
     bool m_ownerEnabled = true;  // what setEnabled last asked for, apart from the action
     bool m_applying = false;     // the button itself is changing its enabled state
     Spinner *m_spinner;
-    BoxShadowEffect *m_glow;
+    QPointer<BoxShadowLayer> m_glow;
 };
 
 }  // namespace tavik
