@@ -3,13 +3,13 @@
 #include "services/workspace/workspace_service.h"
 #include "services/workspace/ws_file.h"
 #include "utils/context_guard.h"
+#include "utils/safe_file.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QSet>
 #include <QTimer>
 
@@ -104,25 +104,26 @@ QByteArray textoManifiesto(const QList<OrgMovimiento> &moves)
     return QByteArray::fromStdString(doc.dump());
 }
 
+// A manifest can hold this many bytes (about 200 000 moves); a larger one is not ours.
+constexpr qint64 kManifiestoMaximo = 64 * 1024 * 1024;
+
+// Writes in one piece, the new name flushed to disk before any file moves under it; a link
+// planted at the name is replaced as a name, never written through (see utils/safe_file.h).
 bool escribirAtomico(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit())
-        return false;
-    // The new name is on disk before any file moves under it.
-    const int fd = ::open(local8(padreDe(path)).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-    return true;
+    return atomicWrite(path, bytes, AtomicWriteMode::Replace).ok();
+}
+
+// The manifest's bytes, read only from our own plain file (never through a link); nullopt when
+// there is none or it cannot be read.
+std::optional<QByteArray> bytesDelManifiesto(const QString &path, bool *existe = nullptr)
+{
+    const FileReadResult leido = readRegularFile(path, kManifiestoMaximo, false);
+    if (existe)
+        *existe = leido.status != FileReadResult::Missing;
+    if (!leido.ok())
+        return std::nullopt;
+    return leido.bytes;
 }
 
 // `path`, or the next name that is neither on disk nor in `tomados`.
@@ -515,12 +516,7 @@ std::optional<QList<OrgMovimiento>> PcOrganizer::repartir(const QString &rutaDad
         return QList<OrgMovimiento>();
 
     const QString manifiesto = unir(ruta, kManifiesto);
-    std::optional<QByteArray> anterior;
-    {
-        QFile f(manifiesto);
-        if (f.open(QIODevice::ReadOnly))
-            anterior = f.readAll();
-    }
+    const std::optional<QByteArray> anterior = bytesDelManifiesto(manifiesto);
     // Written before the first move, so a run cut short can still be undone.
     guardarManifiesto(ruta, plan);
 
@@ -561,12 +557,13 @@ bool PcOrganizer::guardarManifiesto(const QString &ruta, const QList<OrgMovimien
 
 std::optional<QList<OrgMovimiento>> PcOrganizer::leerManifiesto(const QString &ruta)
 {
-    QFile f(unir(ruta, kManifiesto));
-    if (!f.exists())
+    bool existe = false;
+    const std::optional<QByteArray> leido = bytesDelManifiesto(unir(ruta, kManifiesto), &existe);
+    if (!existe)
         return QList<OrgMovimiento>();
-    if (!f.open(QIODevice::ReadOnly))
+    if (!leido)
         return std::nullopt;
-    const QByteArray bytes = f.readAll();
+    const QByteArray &bytes = *leido;
     Json doc = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
     if (doc.is_discarded() || !doc.is_object())
         return std::nullopt;

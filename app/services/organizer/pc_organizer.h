@@ -6,12 +6,14 @@
 //
 // The file work runs on a worker thread; the answers come back on the object's thread. Moves
 // never replace an existing file (the next free name is taken, and the rename itself refuses to
-// replace). The manifest is written atomically, with the planned moves, before the first file
-// moves, so a run cut short (even by a killed process) can still be undone; it is written again
-// with the moves actually made when the run ends. An undo only accepts moves whose origin lies
+// replace). The manifest is written atomically (a link planted at its name is replaced, never
+// written through), with the planned moves, before the first file moves, so a run cut short
+// (even by a killed process) can still be undone; it is written again with the moves actually
+// made when the run ends. An undo only accepts moves whose origin lies
 // directly in the tidied folder and whose destination lies directly in one of its category
 // folders (never through a link, never with ".."), and does nothing while a run or another undo
-// is in progress. A manifest that cannot be read as one changes nothing.
+// is in progress. A manifest that cannot be read as one (a link at
+// its name included) changes nothing.
 
 #include "app_export.h"
 #include "services/orders/pc_resultado.h"

@@ -4,6 +4,7 @@
 #include "utils/context_guard.h"
 #include "utils/log.h"
 #include "utils/preferences.h"
+#include "utils/safe_file.h"
 #include "utils/unhandled.h"
 
 #include <QDateTime>
@@ -16,12 +17,12 @@
 #include <QMutexLocker>
 #include <QSet>
 #include <QStringDecoder>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <unistd.h>
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
@@ -133,48 +134,17 @@ bool ignorado(const QString &name)
     return name.startsWith(QLatin1Char('.')) || name == QLatin1String("Icon\r") || name == QLatin1String("Icon");
 }
 
-// Writes `bytes` to a temporary file in `carpeta` and moves it to `destino`. With `exclusivo`,
-// only when nothing is at `destino` (answers false when something is); else replacing a file.
+// Writes `bytes` to `destino` in one piece (see utils/safe_file.h). With `exclusivo`, only when
+// nothing is at `destino` (answers false when something is); else replacing the name.
 bool escribirAtomico(const QString &destino, const QByteArray &bytes, bool exclusivo)
 {
-    const QString carpeta = padreDe(destino);
-    QTemporaryFile tmp(carpeta + QStringLiteral("/.tavik-XXXXXX.tmp"));
-    if (!tmp.open())
-        throw WsError(QStringLiteral("No se pudo escribir en ") + carpeta + QStringLiteral(": ") + tmp.errorString());
-    if (tmp.write(bytes) != bytes.size() || !tmp.flush())
-        throw WsError(QStringLiteral("No se pudo escribir ") + destino + QStringLiteral(": ") + tmp.errorString());
-    ::fsync(tmp.handle());
-    QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
-                             | QFile::ReadGroup | QFile::ReadOther;
-    const QFileInfo old(destino);
-    if (!exclusivo && old.exists() && !old.isSymLink())
-        perms = old.permissions();
-    tmp.setPermissions(perms);
-    const QByteArray from = QFile::encodeName(tmp.fileName());
-    const QByteArray to = QFile::encodeName(destino);
-    tmp.close();
-    if (!exclusivo) {
-        if (::rename(from.constData(), to.constData()) != 0)
-            throw WsError(QStringLiteral("No se pudo escribir ") + destino + QStringLiteral(": ")
-                          + QString::fromLocal8Bit(strerror(errno)));
-        tmp.setAutoRemove(false);
-        return true;
-    }
-#ifdef Q_OS_LINUX
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
-        tmp.setAutoRemove(false);
-        return true;
-    }
-    if (errno == EEXIST)
+    const AtomicWriteResult r =
+        atomicWrite(destino, bytes, exclusivo ? AtomicWriteMode::Exclusive : AtomicWriteMode::Replace);
+    if (r.status == AtomicWriteResult::Taken)
         return false;
-#endif
-    // A hard link fails when the name is taken; the temporary name is then removed.
-    if (::link(from.constData(), to.constData()) == 0)
-        return true;
-    if (errno == EEXIST)
-        return false;
-    throw WsError(QStringLiteral("No se pudo escribir ") + destino + QStringLiteral(": ")
-                  + QString::fromLocal8Bit(strerror(errno)));
+    if (!r.ok())
+        throw WsError(QStringLiteral("No se pudo escribir ") + destino + QStringLiteral(": ") + r.errorString());
+    return true;
 }
 
 // Renames without ever replacing: false when something is at `destino`.
@@ -202,12 +172,13 @@ bool renombrarSinReemplazar(const QString &origen, const QString &destino)
 // A whole file into a new exclusive name in `carpeta`; answers the name used.
 QString copiarExclusivo(const QString &origen, const QString &carpeta)
 {
-    QFile in(origen);
-    if (!in.open(QIODevice::ReadOnly))
-        throw WsError(QStringLiteral("No se pudo leer ") + origen + QStringLiteral(": ") + in.errorString());
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-        throw WsError(QStringLiteral("No se pudo leer ") + origen + QStringLiteral(": ") + in.errorString());
+    // Only a plain file is read: a FIFO would block the copy for good.
+    const FileReadResult leido = readRegularFile(origen, std::numeric_limits<qint64>::max(), true);
+    if (leido.status == FileReadResult::NotRegular || leido.status == FileReadResult::TooLarge)
+        throw WsError(QStringLiteral("No se pudo leer ") + origen + QStringLiteral(": no es un archivo."));
+    if (!leido.ok())
+        throw WsError(QStringLiteral("No se pudo leer ") + origen + QStringLiteral(": ") + leido.errorString());
+    const QByteArray &bytes = leido.bytes;
     for (int attempt = 0; attempt < 200; ++attempt) {
         const QString target = WorkspaceService::rutaLibre(carpeta + QLatin1Char('/') + ultimo(origen));
         if (escribirAtomico(target, bytes, true))
