@@ -58,7 +58,7 @@ int main(int argc, char *argv[])
 
     QPixmap dot(16, 16);
     dot.fill(Qt::darkYellow);
-    QSystemTrayIcon tray(QIcon(dot));
+    QSystemTrayIcon tray{QIcon(dot)};
     tray.show();
 
     // Every order is answered at once, the way the app answers an order it can carry out.

@@ -8,10 +8,23 @@
 #include "engine/method_channel.h"
 #include "screens/finance/finanzas_screen.h"
 #include "screens/notifications/app_notifications_screen.h"
+#include "screens/store/calendar_sheet.h"
+#include "screens/store/clima_sheet.h"
+#include "screens/store/confirmar_desconexion.h"
+#include "screens/store/finanzas_sheet.h"
 #include "screens/store/integraciones_view.h"
+#include "screens/store/mail_sheet.h"
+#include "screens/store/musica_sheet.h"
+#include "screens/store/nota_card.h"
+#include "screens/store/noticias_sheet.h"
+#include "screens/store/notificaciones_sheet.h"
+#include "screens/store/phone_calendar_sheet.h"
+#include "screens/store/redactar_sheet.h"
+#include "screens/store/sheet_button.h"
 #include "screens/store/store_banner.h"
 #include "screens/store/store_catalogo.h"
 #include "screens/store/store_sheets.h"
+#include "screens/store/workspace_sheet.h"
 #include "services/controller/tavik_controller.h"
 #include "services/mail/correo_web.h"
 #include "services/mail/mail_service.h"
@@ -127,6 +140,7 @@ private Q_SLOTS:
     void calendarUnlink_data();
     void calendarUnlink();
     void phoneCalendarOnDesktop();
+    void phoneCalendarWithHost_data();
     void phoneCalendarWithHost();
     void mailSheet_data();
     void mailSheet();
@@ -659,22 +673,42 @@ void TestStore::phoneCalendarOnDesktop()
     QVERIFY(!ph->loading());
 }
 
+void TestStore::phoneCalendarWithHost_data()
+{
+    // The calendars the host answers and the rows the sheet shows: the first two, a calendar
+    // without a usable name as "Calendario".
+    QTest::addColumn<QVariantList>("calendarios");
+    QTest::addColumn<QStringList>("filas");
+    QTest::newRow("no name, then two named")
+        << QVariantList{QVariantMap{{u"id"_s, 1}}, QVariantMap{{u"name"_s, u"Trabajo"_s}},
+                        QVariantMap{{u"name"_s, u"Casa"_s}}}
+        << QStringList{u"Calendario"_s, u"Trabajo"_s};
+    QTest::newRow("null name") << QVariantList{QVariantMap{{u"name"_s, QVariant::fromValue(nullptr)}},
+                                               QVariantMap{{u"name"_s, u"Casa"_s}}}
+                               << QStringList{u"Calendario"_s, u"Casa"_s};
+    QTest::newRow("empty and blank names") << QVariantList{QVariantMap{{u"name"_s, QString()}},
+                                                           QVariantMap{{u"name"_s, u"  "_s}}}
+                                           << QStringList{u"Calendario"_s, u"Calendario"_s};
+    QTest::newRow("a number for a name") << QVariantList{QVariantMap{{u"name"_s, 7}}} << QStringList{u"7"_s};
+}
+
 void TestStore::phoneCalendarWithHost()
 {
+    QFETCH(QVariantList, calendarios);
+    QFETCH(QStringList, filas);
     Setup s = open();
     QVERIFY(s.f);
-    s.channels->setHandler(u"tavik.calendar"_s, [](const QString &m, const QVariant &, engine::ReplyCallback reply) {
-        if (m == u"hasPermissions"_s)
-            reply(engine::MethodReply::success(true));
-        else
-            reply(engine::MethodReply::success(QVariantList{QVariantMap{{u"id"_s, 1}},
-                                                            QVariantMap{{u"name"_s, u"Trabajo"_s}},
-                                                            QVariantMap{{u"name"_s, u"Casa"_s}}}));
-    });
+    s.channels->setHandler(u"tavik.calendar"_s,
+                           [calendarios](const QString &m, const QVariant &, engine::ReplyCallback reply) {
+                               if (m == u"hasPermissions"_s)
+                                   reply(engine::MethodReply::success(true));
+                               else
+                                   reply(engine::MethodReply::success(calendarios));
+                           });
     auto *ph = openSheet<PhoneCalendarModalContent>(s, u"calendario_movil"_s);
     QTRY_VERIFY(!ph->loading());
     QVERIFY(ph->permitido());
-    QCOMPARE(ph->filas(), (QStringList{u"Calendario"_s, u"Trabajo"_s}));
+    QCOMPARE(ph->filas(), filas);
 }
 
 // --- Mail sheets -------------------------------------------------------------------------------

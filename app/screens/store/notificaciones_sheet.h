@@ -1,0 +1,28 @@
+#pragma once
+
+// The body of the phone-notifications sheet: the Bluetooth link's state and the choice of apps.
+
+#include "app_export.h"
+#include "screens/store/sheet_body.h"
+
+namespace tavik {
+
+class IntegracionesView;
+class NotaCard;
+class SheetButton;
+
+class TAVIK_APP_EXPORT NotificacionesModalContent : public SheetBody {
+    Q_OBJECT
+public:
+    NotificacionesModalContent(IntegracionesView &view, QWidget *parent = nullptr);
+    NotaCard *nota() const { return m_nota; }
+    SheetButton *elegirButton() const { return m_elegir; }
+
+private:
+    void mostrar();
+    IntegracionesView &m_view;
+    NotaCard *m_nota;
+    SheetButton *m_elegir;
+};
+
+}  // namespace tavik
