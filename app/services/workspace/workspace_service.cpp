@@ -113,6 +113,55 @@ QString extConPunto(const QString &name)
     return dot <= 0 ? QString() : name.mid(dot);
 }
 
+// The whole file as text for the editor, LF line ends, with the file's own line ends in `fin`.
+QString textoParaEditar(const QString &path, FinDeLinea &fin)
+{
+    const auto falla = [&path](const QString &motivo) {
+        return WsError(QStringLiteral("No se pudo leer ") + path + QStringLiteral(": ") + motivo);
+    };
+    const FileReadResult leido = readRegularFile(path, WorkspaceService::kLimiteEditor, true);
+    switch (leido.status) {
+    case FileReadResult::Read:
+        break;
+    case FileReadResult::NotRegular:
+        throw falla(QStringLiteral("no es un archivo de texto."));
+    case FileReadResult::TooLarge:
+        throw falla(QStringLiteral("es demasiado grande para el editor (más de 2 MB)."));
+    case FileReadResult::Missing:
+    case FileReadResult::Failed:
+        throw falla(leido.errorString());
+    }
+    // One stateless pass over the whole file: a sequence cut at the end is an error too, never
+    // a pending state (a Latin-1 "café" would otherwise open as "caf").
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder(leido.bytes);
+    if (decoder.hasError())
+        throw falla(QStringLiteral("no es texto UTF-8."));
+    // CRLF when at least half the line ends are CRLF; the editor gets LF either way.
+    const qsizetype lf = text.count(QLatin1Char('\n'));
+    const qsizetype crlf = text.count(QLatin1String("\r\n"));
+    fin = crlf > 0 && crlf * 2 >= lf ? FinDeLinea::crlf : FinDeLinea::lf;
+    if (fin == FinDeLinea::crlf)
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text;
+}
+
+// `texto` with each line feed that has no carriage return before it written as CRLF.
+QString conFinDeLinea(const QString &texto, FinDeLinea fin)
+{
+    if (fin != FinDeLinea::crlf)
+        return texto;
+    QString out;
+    out.reserve(texto.size() + texto.count(QLatin1Char('\n')));
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const QChar c = texto.at(i);
+        if (c == QLatin1Char('\n') && (i == 0 || texto.at(i - 1) != QLatin1Char('\r')))
+            out.append(QLatin1Char('\r'));
+        out.append(c);
+    }
+    return out;
+}
+
 WsFile entradaDe(const QFileInfo &info, bool insideWorkspace, bool sizeOfFolders)
 {
     WsFile f;
@@ -732,6 +781,12 @@ void WorkspaceService::escribirTexto(const QString &path, const QString &texto, 
     escribir(path, texto.toUtf8(), context, std::move(done));
 }
 
+void WorkspaceService::escribirTexto(const QString &path, const QString &texto, FinDeLinea fin, QObject *context,
+                                     HechoRuta done)
+{
+    escribir(path, conFinDeLinea(texto, fin).toUtf8(), context, std::move(done));
+}
+
 void WorkspaceService::escribirBytes(const QString &path, const QByteArray &bytes, QObject *context, HechoRuta done)
 {
     escribir(path, bytes, context, std::move(done));
@@ -770,21 +825,24 @@ void WorkspaceService::crearArchivo(const QString &carpeta, const QString &nombr
 
 void WorkspaceService::leerTexto(const QString &path, QObject *context, HechoTexto done)
 {
-    QString text;
-    QString error;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("No se pudo leer ") + path + QStringLiteral(": ") + f.errorString();
-    } else {
-        const QByteArray bytes = f.readAll();
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        text = decoder(bytes);
-        if (decoder.hasError()) {
-            text.clear();
-            error = QStringLiteral("No se pudo leer ") + path + QStringLiteral(": no es texto UTF-8.");
+    const ContextGuard caller(context);
+    m_pool.start([this, caller, done, path]() {
+        QString text;
+        FinDeLinea fin = FinDeLinea::lf;
+        QString error;
+        try {
+            text = textoParaEditar(path, fin);
+        } catch (const std::exception &e) {
+            error = QString::fromStdString(e.what());
         }
-    }
-    luego(context, [done, text, error]() { if (done) done(text, error); });
+        QMetaObject::invokeMethod(
+            this,
+            [caller, done, text = std::move(text), fin, error]() {
+                if (caller.alive() && done)
+                    guarded([&] { done(text, fin, error); });
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void WorkspaceService::importar(QObject *context, std::function<void(const QStringList &, const QString &)> done)
