@@ -22,8 +22,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
-#include <unistd.h>
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
 #endif
@@ -40,6 +40,8 @@ namespace {
 
 const QString kPrefRoot = QStringLiteral("workspaceRoot");
 const QString kPrefIcono = QStringLiteral("workspaceIcono");
+// Threads of the service's pool.
+constexpr int kHilos = 4;
 
 // Something is at the path, a broken link included.
 bool hayAlgo(const QString &path)
@@ -436,7 +438,9 @@ WorkspaceService::WorkspaceService(Preferences *prefs, CanalWorkspace canal, Nam
     m_demora.setSingleShot(true);
     m_demora.setInterval(m_settings.demoraMs);
     connect(&m_demora, &QTimer::timeout, this, [this]() { refrescar(); });
-    m_pool.setMaxThreadCount(2);
+    // Walks, searches, imports and the editor's reads; a walk lends the free threads to its
+    // top-level folders.
+    m_pool.setMaxThreadCount(kHilos);
 }
 
 WorkspaceService::WorkspaceService(Preferences *prefs, CanalWorkspace canal, NameSearch *busqueda, QObject *parent)
@@ -526,26 +530,7 @@ void WorkspaceService::init(std::function<void()> done)
 
 QList<WsFile> WorkspaceService::recorrer(const QString &root, int profundidadMaxima, int limiteEntradas)
 {
-    QList<WsFile> out;
-    if (!QFileInfo(root).isDir())
-        return out;
-    std::function<void(const QString &, int)> walk = [&](const QString &folder, int depth) {
-        if (depth > profundidadMaxima || out.size() > limiteEntradas)
-            return;
-        const QFileInfoList entries =
-            QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-        for (const QFileInfo &entry : entries) {
-            if (ignorado(entry.fileName()) || !entry.exists())
-                continue;
-            out.append(entradaDe(entry, true, false));
-            // A linked folder is listed but not opened: the index stays inside the workspace.
-            if (entry.isDir() && !entry.isSymLink())
-                walk(entry.filePath(), depth + 1);
-        }
-    };
-    walk(root, 0);
-    ordenarPorFecha(out);
-    return out;
+    return WsIndice::recorrer(root, profundidadMaxima, limiteEntradas).archivos();
 }
 
 void WorkspaceService::refrescar(std::function<void()> done)
@@ -555,18 +540,18 @@ void WorkspaceService::refrescar(std::function<void()> done)
     const int depth = m_settings.profundidadMaxima;
     const int limit = m_settings.limiteEntradas;
     m_pool.start([this, gen, root, depth, limit, done]() {
-        QList<WsFile> list = recorrer(root, depth, limit);
+        WsIndice indice = WsIndice::recorrer(root, depth, limit, &m_pool);
         // The pool is drained before the service goes away, so `this` is alive here; the
         // queued call runs on the GUI thread.
         QMetaObject::invokeMethod(
             this,
-            [this, gen, list = std::move(list), done]() {
+            [this, gen, indice = std::move(indice), done]() mutable {
                 // A walk's list is installed unless a walk started later is already in place,
                 // so an older list never replaces a newer one and every caller is answered
                 // with an index at least as new as its own walk.
                 if (gen > m_instalada && !m_disposed) {
                     m_instalada = gen;
-                    m_archivos = list;
+                    m_indice = std::move(indice);
                     vigilar();
                     Q_EMIT cambiado();
                 }
@@ -595,9 +580,8 @@ void WorkspaceService::vigilar()
     QSet<QString> wanted;
     if (QFileInfo(m_root).isDir())
         wanted.insert(m_root);
-    for (const WsFile &f : std::as_const(m_archivos))
-        if (f.isDir && !QFileInfo(f.path).isSymLink())
-            wanted.insert(f.path);
+    for (const qsizetype i : m_indice.carpetasReales())
+        wanted.insert(m_indice.archivos().at(i).path);
     const QStringList current = m_suscripcion->directories();
     QStringList gone;
     for (const QString &d : current)
@@ -622,16 +606,20 @@ QList<WsFile> WorkspaceService::contenidoDe(const QString &carpeta) const
 {
     const QString folder = carpeta.isEmpty() ? m_root : carpeta;
     QList<WsFile> out;
-    for (const WsFile &f : m_archivos)
-        if (padreDe(f.path) == folder)
+    for (const WsFile &f : archivos()) {
+        const qsizetype slash = f.path.lastIndexOf(QLatin1Char('/'));
+        const QStringView padre = slash < 0 ? QStringView(u".") : slash == 0 ? QStringView(u"/")
+                                                                             : QStringView(f.path).left(slash);
+        if (padre == folder)
             out.append(f);
+    }
     return out;
 }
 
 QList<WsFile> WorkspaceService::recientes() const
 {
     QList<WsFile> out;
-    for (const WsFile &f : m_archivos) {
+    for (const WsFile &f : archivos()) {
         if (f.isDir)
             continue;
         out.append(f);
@@ -929,14 +917,7 @@ void WorkspaceService::invocarCanal(const QString &method, const QVariant &argum
 
 QList<WsFile> WorkspaceService::buscarEnIndice(const QString &texto) const
 {
-    const QString needle = texto.trimmed().toLower();
-    QList<WsFile> out;
-    if (needle.isEmpty())
-        return out;
-    for (const WsFile &f : m_archivos)
-        if (f.name().toLower().contains(needle))
-            out.append(f);
-    return out;
+    return m_indice.buscar(texto);
 }
 
 void WorkspaceService::buscar(const QString &texto, WsScope scope, QObject *context, HechoLista done)

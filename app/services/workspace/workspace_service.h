@@ -19,6 +19,7 @@
 #include "app_export.h"
 #include "services/workspace/workspace_canal.h"
 #include "services/workspace/ws_file.h"
+#include "services/workspace/ws_indice.h"
 
 #include <QByteArray>
 #include <QFileSystemWatcher>
@@ -92,7 +93,7 @@ public:
     bool listo() const { return m_listo; }
     std::optional<QString> error() const { return m_error; }
     // The index, newest modification first; replaced as a whole.
-    const QList<WsFile> &archivos() const { return m_archivos; }
+    const QList<WsFile> &archivos() const { return m_indice.archivos(); }
 
     // Chooses the root, builds the layout, gives the folder its icon once, indexes and starts the
     // watch. Ends with listo() true (and error() set when it failed) and one cambiado().
@@ -201,7 +202,7 @@ private:
     QString m_root;
     bool m_listo = false;
     std::optional<QString> m_error;
-    QList<WsFile> m_archivos;
+    WsIndice m_indice;
     std::unique_ptr<QFileSystemWatcher> m_suscripcion;
     QTimer m_demora;
     quint64 m_generacion = 0;
