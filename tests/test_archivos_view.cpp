@@ -203,6 +203,7 @@ private slots:
     void renombrar();
     void noUtf8NoSeAbre();
     void editorGuarda();
+    void editorGuardaConCrlf();
     void correo_data();
     void correo();
     void correoEnvioYBorrador();
@@ -487,6 +488,29 @@ void TestArchivosView::editorGuarda()
     e->saveButton()->click();
     QTRY_COMPARE(r.aviso(), QStringLiteral("Guardado."));
     QCOMPARE(leer(path), QByteArray("dos \xc3\xb1\n"));
+}
+
+void TestArchivosView::editorGuardaConCrlf()
+{
+    // A CRLF file saved without a change is written back byte for byte; an edited one keeps CRLF.
+    Rig r;
+    const QString path = r.root() + QStringLiteral("/Notas/windows.txt");
+    const QByteArray crlf("uno \xc3\xb1\r\ndos\r\n");
+    escribir(path, crlf);
+    QVERIFY(r.refrescar());
+    r.view->editar(path);
+    QTRY_VERIFY(r.dialogo<EditorDialog>());
+    auto *e = r.dialogo<EditorDialog>();
+    QCOMPARE(e->editor()->toPlainText(), QStringLiteral("uno ñ\ndos\n"));
+    e->saveButton()->click();
+    QTRY_COMPARE(r.aviso(), QStringLiteral("Guardado."));
+    QCOMPARE(leer(path), crlf);
+    r.view->editar(path);
+    QTRY_VERIFY(r.dialogo<EditorDialog>());
+    e = r.dialogo<EditorDialog>();
+    e->editor()->appendPlainText(QStringLiteral("tres"));
+    e->saveButton()->click();
+    QTRY_COMPARE(leer(path), crlf + "\r\ntres");
 }
 
 void TestArchivosView::correo_data()
