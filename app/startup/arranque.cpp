@@ -34,6 +34,7 @@
 #include "theme/tavik_theme.h"
 #include "utils/clock.h"
 #include "utils/desktop_nav.h"
+#include "utils/json.h"
 #include "utils/log.h"
 #include "utils/preferences.h"
 #include "utils/unhandled.h"

@@ -2,6 +2,7 @@
 
 #include "platform/process_runner.h"
 #include "utils/context_guard.h"
+#include "utils/json.h"
 #include "utils/unhandled.h"
 
 #include <QMetaObject>

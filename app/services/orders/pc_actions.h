@@ -11,7 +11,7 @@
 
 #include "app_export.h"
 #include "services/orders/pc_resultado.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QHash>
 #include <QList>
