@@ -131,6 +131,8 @@ bool WidgetWindowManager::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
         Q_EMIT visibilityChanged(event->type() == QEvent::Show);
+    if (watched == m_window && event->type() == QEvent::Close)
+        Q_EMIT closeRequested();
     return WindowManager::eventFilter(watched, event);
 }
 

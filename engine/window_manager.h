@@ -38,6 +38,9 @@ public:
 
 Q_SIGNALS:
     void visibilityChanged(bool visible);
+    // The window was asked to close (its close button, Alt+F4, the window menu, close()),
+    // told before the window itself answers the request.
+    void closeRequested();
 };
 
 // The window manager over a real widget window.

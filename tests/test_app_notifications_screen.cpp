@@ -16,6 +16,8 @@
 #include "tests/support/fake_service.h"
 #include "tests/support/temp_preferences.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -23,6 +25,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 
 using namespace tavik;
@@ -69,6 +72,7 @@ private Q_SLOTS:
     void switchStoresAndSurvivesReopening();
     void catalogueChangeRebuildsList();
     void backPopsThePage();
+    void everyControlIsNamed();
     void gallery();
 
 private:
@@ -282,6 +286,33 @@ void TestAppNotificationsScreen::backPopsThePage()
     QTest::mouseClick(page->header()->backButton(), Qt::LeftButton);
     QCOMPARE(back.size(), 1);
     QCOMPARE(stack.depth(), 1);
+}
+
+void TestAppNotificationsScreen::everyControlIsNamed()
+{
+    // What a screen reader can land on or press has a name; a glyph that does nothing is no
+    // control at all.
+    auto s = open();
+    QStringList sinNombre;
+    int campos = 0;
+    std::function<void(QAccessibleInterface *)> recorrer = [&](QAccessibleInterface *i) {
+        if (!i)
+            return;
+        const QAccessible::Role role = i->role();
+        if (role == QAccessible::EditableText)
+            ++campos;
+        const bool control = role == QAccessible::Button || role == QAccessible::PushButton
+            || role == QAccessible::CheckBox || role == QAccessible::EditableText;
+        if (control && !i->state().invisible && i->text(QAccessible::Name).trimmed().isEmpty())
+            sinNombre << QString::fromLatin1(i->object() ? i->object()->metaObject()->className() : "?")
+                    + u" role "_s + QString::number(int(role));
+        for (int k = 0; k < i->childCount(); ++k)
+            recorrer(i->child(k));
+    };
+    recorrer(QAccessible::queryAccessibleInterface(s->screen));
+    QCOMPARE(campos, 1);
+    QVERIFY2(sinNombre.isEmpty(), qPrintable(sinNombre.join(u", "_s)));
+    QVERIFY(s->screen->searchField()->findChildren<QAbstractButton *>().isEmpty());
 }
 
 void TestAppNotificationsScreen::gallery()

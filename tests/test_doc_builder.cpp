@@ -217,6 +217,11 @@ void TestDocBuilder::decimalNumbers_data()
     QTest::newRow("spaces") << QStringLiteral(" 1") << false;
     QTest::newRow("arabic-indic digits") << QString(QChar(0x0661)) << false;
     QTest::newRow("empty") << QString() << false;
+    QTest::newRow("final line feed") << QStringLiteral("12\n") << false;
+    QTest::newRow("decimal, final line feed") << QStringLiteral("-3.50\n") << false;
+    QTest::newRow("final carriage return") << QStringLiteral("12\r") << false;
+    QTest::newRow("leading line feed") << QStringLiteral("\n12") << false;
+    QTest::newRow("line feed inside") << QStringLiteral("1\n2") << false;
 }
 
 void TestDocBuilder::decimalNumbers()
@@ -242,7 +247,7 @@ void TestDocBuilder::sheetCells()
 {
     const QString xml = DocBuilder::_hoja({{QStringLiteral("12"), QString(), QStringLiteral("-0.5"), QStringLiteral("a<b")},
                                            {QString(), QString()},
-                                           {QStringLiteral("1e3")}});
+                                           {QStringLiteral("1e3"), QStringLiteral("12\n")}});
     QString error;
     const QList<XmlElement> parsed = parseXml(xml.toUtf8(), &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -254,10 +259,13 @@ void TestDocBuilder::sheetCells()
     for (const XmlElement &c : cells)
         seen << c.attr(QStringLiteral("r")) + QLatin1Char(':') + c.attr(QStringLiteral("t"));
     QCOMPARE(seen, (QStringList{QStringLiteral("A1:"), QStringLiteral("C1:"), QStringLiteral("D1:inlineStr"),
-                                QStringLiteral("A3:inlineStr")}));
+                                QStringLiteral("A3:inlineStr"), QStringLiteral("B3:inlineStr")}));
+    QCOMPARE(elementsNamed(parsed, QStringLiteral("v")).size(), 2);
     QCOMPARE(elementsNamed(parsed, QStringLiteral("v")).at(1).text, QStringLiteral("-0.5"));
     QCOMPARE(elementsNamed(parsed, QStringLiteral("t")).at(0).text, QStringLiteral("a<b"));
     QCOMPARE(elementsNamed(parsed, QStringLiteral("t")).at(1).text, QStringLiteral("1e3"));
+    // A number followed by a line feed is text, kept as typed.
+    QCOMPARE(elementsNamed(parsed, QStringLiteral("t")).at(2).text, QStringLiteral("12\n"));
 }
 
 void TestDocBuilder::docxPackage()

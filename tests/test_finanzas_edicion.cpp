@@ -7,7 +7,9 @@
 #include "app_context.h"
 #include "screens/finance/finanzas_admin.h"
 #include "screens/finance/finanzas_categorias.h"
+#include "screens/finance/finanzas_completa.h"
 #include "screens/finance/finanzas_movimientos.h"
+#include "screens/finance/finanzas_screen.h"
 #include "screens/finance/finanzas_wizard.h"
 #include "screens/finance/miles.h"
 #include "screens/finance/movimiento_editor.h"
@@ -22,6 +24,7 @@
 #include "widgets/icon_button.h"
 #include "widgets/notice.h"
 #include "widgets/page_header.h"
+#include "widgets/page_stack.h"
 #include "widgets/section_header.h"
 #include "widgets/styled_label.h"
 #include "widgets/text_button.h"
@@ -32,6 +35,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -149,6 +153,11 @@ private Q_SLOTS:
     void adminBackSendsNothing();
     void adminNotesAndSave();
 
+    // The whole finance screen.
+    void rowEditOutlivesRebuild_data();
+    void rowEditOutlivesRebuild();
+    void adminOpensOnce();
+
     void gallery();
 
 private:
@@ -159,6 +168,8 @@ private:
     };
     Setup open(QSize size = QSize(900, 760));
     static void answerFinance(ControllerFixture &f);
+    // The finance screen with its editing pieces in the window, once its first load ended.
+    static FinanzasScreen *openScreen(Setup &s);
 
     ManualClock m_clock{QDateTime(QDate(2025, 3, 5), QTime(10, 0))};
     std::unique_ptr<tavik::testing::TestEnv> m_env;
@@ -955,6 +966,154 @@ void TestFinanzasEdicion::adminNotesAndSave()
 }
 
 // ---- Gallery -----------------------------------------------------------------------------------
+
+// ---- The whole screen --------------------------------------------------------------------------
+
+FinanzasScreen *TestFinanzasEdicion::openScreen(Setup &s)
+{
+    Json movs = Json::array();
+    for (const Movimiento &m : marzo().movs)
+        movs.push_back({{"id", m.id.toStdString()}, {"tipo", m.tipo.toStdString()}, {"monto", m.monto},
+                        {"categoria", m.categoria.toStdString()}, {"descripcion", m.descripcion.toStdString()},
+                        {"ts", m.ts}, {"fuente", m.fuente.toStdString()}});
+    s.f->service.setJson("GET", u"/finanzas/periodo"_s,
+                         {{"p", "mes"}, {"etiqueta", "Marzo 2025"}, {"en_curso", true}, {"movs", movs}});
+    auto *screen = crearFinanzasScreen(*s.context, s.window.get());
+    QSignalSpy cargas(screen, &FinanzasScreen::cargaTerminada);
+    s.window->layout()->addWidget(screen);
+    if (!cargas.wait(5000) || !screen->periodo())
+        return nullptr;
+    return screen;
+}
+
+void TestFinanzasEdicion::rowEditOutlivesRebuild_data()
+{
+    // The screen rebuilds its movements section at every load: while the editor opened from a
+    // row is up (a late history answer), or while its request is on its way (F5). Either way the
+    // exact request goes out, its refusal shows, and the period is reloaded with the history.
+    QTest::addColumn<bool>("refrescarAlGuardar");
+    QTest::addColumn<bool>("borrar");
+    QTest::addColumn<QString>("ruta");
+    QTest::addColumn<QByteArray>("cuerpo");
+    const QByteArray editado = R"({"device":"D9B4","id":"1","tipo":"gasto","monto":15000,"categoria":"comida",)"
+                               R"("descripcion":"Almuerzo","ts":)" + QByteArray::number(at(2025, 3, 5, 9, 30)) + "}";
+    const QByteArray borrado = R"({"device":"D9B4","id":"1"})";
+    QTest::newRow("late history answer, edit") << false << false << u"/finanzas/editar"_s << editado;
+    QTest::newRow("late history answer, delete") << false << true << u"/finanzas/delete"_s << borrado;
+    QTest::newRow("F5 during the save, edit") << true << false << u"/finanzas/editar"_s << editado;
+    QTest::newRow("F5 during the delete") << true << true << u"/finanzas/delete"_s << borrado;
+}
+
+void TestFinanzasEdicion::rowEditOutlivesRebuild()
+{
+    QFETCH(bool, refrescarAlGuardar);
+    QFETCH(bool, borrar);
+    QFETCH(QString, ruta);
+    QFETCH(QByteArray, cuerpo);
+    Setup s = open();
+    QVERIFY(s.f);
+    s.f->service.setJson("GET", u"/finanzas/historico"_s,
+                         {{"meses", {{{"off", 0}, {"etiqueta", "Marzo"}, {"gastos", 24500}, {"ingresos", 2000000},
+                                      {"n", 4}}}}});
+    FinanzasScreen *screen = openScreen(s);
+    QVERIFY(screen);
+    QSignalSpy cargas(screen, &FinanzasScreen::cargaTerminada);
+    CannedAnswer rechazo = CannedAnswer::json({{"error", "boom"}}, 500);
+    rechazo.delayMs = refrescarAlGuardar ? 400 : 0;
+    s.f->service.setAnswer("POST", ruta, rechazo);
+
+    if (!refrescarAlGuardar) {
+        // A load with the history is under way and answers after the row was tapped.
+        CannedAnswer tarde = CannedAnswer::json({{"meses", Json::array()}});
+        tarde.delayMs = 300;
+        s.f->service.setAnswer("GET", u"/finanzas/historico"_s, tarde);
+        screen->cargar(true);
+    }
+    QPointer<FinanzasMovimientos> seccion = qobject_cast<FinanzasMovimientos *>(screen->seccionMovimientos());
+    QVERIFY(seccion);
+    QCOMPARE(seccion->filas().first()->movimiento().id, u"1"_s);
+    seccion->filas().first()->click();
+    auto *editor = qobject_cast<MovimientoEditor *>(BottomSheet::current(s.window.get())->content());
+    QVERIFY(editor);
+    if (!refrescarAlGuardar) {
+        QTRY_COMPARE(cargas.size(), 1);
+        QVERIFY(!seccion);  // the section the row belonged to is gone
+        QVERIFY(BottomSheet::current(s.window.get()));
+    }
+    const int historicos = s.f->finishedCount(u"/finanzas/historico"_s);
+
+    if (borrar) {
+        editor->botonBorrar()->click();
+        QAbstractButton *si = nullptr;
+        for (auto *d : s.window->findChildren<QWidget *>(u"confirmarBorrado"_s))
+            if (d->isVisible())
+                si = d->findChild<QAbstractButton *>(u"confirmarBorrar"_s);
+        QVERIFY(si);
+        si->click();
+    } else {
+        editor->campoMonto()->selectAll();
+        QTest::keyClicks(editor->campoMonto(), u"15000"_s);
+        editor->botonGuardar()->click();
+    }
+    QVERIFY(!BottomSheet::current(s.window.get()));
+    if (refrescarAlGuardar) {
+        QTRY_COMPARE(s.f->requests("POST", ruta).size(), 1);
+        QTest::keyClick(screen->navegador()->anterior(), Qt::Key_F5);
+        QTRY_COMPARE(cargas.size(), 1);
+        QVERIFY(!seccion);
+    }
+
+    QTRY_COMPARE(s.f->requests("POST", ruta).size(), 1);
+    QCOMPARE(s.f->requests("POST", ruta)[0].body, cuerpo);
+    QTRY_VERIFY(Notice::current(s.window.get()));
+    QCOMPARE(Notice::current(s.window.get())->text(), u"No se pudo guardar."_s);
+    // The refusal still reloads the period with the history, so the list shows what the
+    // service holds.
+    QTRY_COMPARE(s.f->finishedCount(u"/finanzas/historico"_s), historicos + (refrescarAlGuardar ? 2 : 1));
+    QTRY_VERIFY(!screen->cargando());
+}
+
+void TestFinanzasEdicion::adminOpensOnce()
+{
+    Setup s = open();
+    QVERIFY(s.f);
+    s.f->service.setJson("GET", u"/finanzas/config"_s, {{"configurado", true}, {"presupuesto", 900000}});
+    FinanzasScreen *screen = openScreen(s);
+    QVERIFY(screen);
+    auto configsAnswered = [&] {
+        return s.f->finishedCount(u"/finanzas/config"_s) == s.f->requests("GET", u"/finanzas/config"_s).size();
+    };
+    QTRY_VERIFY(configsAnswered());
+    auto pages = [&] { return screen->pages()->findChildren<FinanzasAdmin *>().size(); };
+
+    // A double click (a second click before the configuration arrived) asks once and pushes
+    // one page.
+    QTest::mouseClick(screen->adminButton(), Qt::LeftButton);
+    QTest::mouseClick(screen->adminButton(), Qt::LeftButton);
+    QTRY_COMPARE(pages(), 1);
+    QTRY_VERIFY(configsAnswered());
+    QTest::qWait(50);
+    QCOMPARE(pages(), 1);
+    QCOMPARE(screen->pages()->depth(), 2);
+
+    // Back from it, the button opens it again.
+    auto *admin = qobject_cast<FinanzasAdmin *>(screen->pages()->top());
+    QVERIFY(admin);
+    admin->header()->backButton()->click();
+    QCOMPARE(screen->pages()->depth(), 1);
+    QTest::mouseClick(screen->adminButton(), Qt::LeftButton);
+    QTRY_COMPARE(screen->pages()->depth(), 2);
+    QVERIFY(qobject_cast<FinanzasAdmin *>(screen->pages()->top()));
+
+    // A failed read leaves the button working.
+    screen->pages()->pop();
+    s.f->service.setAnswer("GET", u"/finanzas/config"_s, CannedAnswer::json({{"error", "x"}}, 500));
+    QTest::mouseClick(screen->adminButton(), Qt::LeftButton);
+    QTRY_VERIFY(Notice::current(s.window.get()));
+    s.f->service.setJson("GET", u"/finanzas/config"_s, {{"configurado", true}});
+    QTest::mouseClick(screen->adminButton(), Qt::LeftButton);
+    QTRY_COMPARE(screen->pages()->depth(), 2);
+}
 
 void TestFinanzasEdicion::gallery()
 {

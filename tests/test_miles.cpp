@@ -3,6 +3,7 @@
 #include "screens/finance/miles.h"
 
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tavik;
@@ -106,6 +107,54 @@ private slots:
         QTest::keyClick(&campo, Qt::Key_Delete);
         QCOMPARE(campo.text(), QString());
         QCOMPARE(leerMiles(campo.text()), qint64(0));
+    }
+
+    // Whoever listens to the field hears the text it shows: every textChanged and textEdited
+    // carries the grouped text, never the raw keystrokes before the grouping.
+    void listeners_hear_the_shown_text()
+    {
+        QLineEdit campo;
+        MilesFormatter::adjuntar(&campo);
+        QStringList cambios, editados;
+        QObject::connect(&campo, &QLineEdit::textChanged, &campo, [&](const QString &t) {
+            QCOMPARE(t, campo.text());
+            cambios << t;
+        });
+        QObject::connect(&campo, &QLineEdit::textEdited, &campo, [&](const QString &t) {
+            QCOMPARE(t, campo.text());
+            editados << t;
+        });
+        QTest::keyClicks(&campo, QStringLiteral("1234"));
+        QCOMPARE(campo.text(), QStringLiteral("1.234"));
+        QCOMPARE(cambios, (QStringList{QStringLiteral("1"), QStringLiteral("12"), QStringLiteral("123"),
+                                       QStringLiteral("1.234")}));
+        QCOMPARE(editados, cambios);
+
+        // A letter, a pasted amount, a cleared field: the last word is always the shown text.
+        QTest::keyClicks(&campo, QStringLiteral("x"));
+        QCOMPARE(cambios.last(), QStringLiteral("1.234"));
+        campo.selectAll();
+        campo.insert(QStringLiteral("$ 1.234,50"));
+        QCOMPARE(campo.text(), QStringLiteral("123.450"));
+        QCOMPARE(cambios.last(), campo.text());
+        campo.selectAll();
+        QTest::keyClick(&campo, Qt::Key_Backspace);
+        QCOMPARE(cambios.last(), QString());
+        QTest::keyClicks(&campo, QStringLiteral("-"));
+        QCOMPARE(campo.text(), QString());
+        for (const QString &t : std::as_const(cambios))
+            QVERIFY2(!t.contains(QLatin1Char('x')) && !t.contains(QLatin1Char('$')) && !t.contains(QLatin1Char('-')),
+                     qPrintable(t));
+
+        // Return still answers (the amount is always acceptable), and a text set by the
+        // program stays as given.
+        QTest::keyClicks(&campo, QStringLiteral("5"));
+        QSignalSpy enter(&campo, &QLineEdit::returnPressed);
+        QTest::keyClick(&campo, Qt::Key_Return);
+        QCOMPARE(enter.size(), 1);
+        campo.setText(miles(-1500));
+        QCOMPARE(campo.text(), QStringLiteral("-1.500"));
+        QCOMPARE(cambios.last(), QStringLiteral("-1.500"));
     }
 };
 

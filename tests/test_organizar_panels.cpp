@@ -12,6 +12,7 @@
 #include "services/controller/tavik_controller.h"
 #include "services/organizer/pc_organizer.h"
 #include "services/panels/panel_controller.h"
+#include "theme/tavik_theme.h"
 #include "tests/support/controller_fixture.h"
 #include "tests/support/data_test_helpers.h"
 #include "tests/support/test_env.h"
@@ -26,6 +27,8 @@
 
 #include <utime.h>
 
+#include <algorithm>
+
 using namespace tavik;
 using namespace Qt::Literals::StringLiterals;
 using tavik::testing::CannedAnswer;
@@ -33,6 +36,7 @@ using tavik::testing::TestEnv;
 namespace ov = tavik::organizar_vista;
 
 Q_DECLARE_METATYPE(QList<tavik::OrgMovimiento>)
+Q_DECLARE_METATYPE(QList<QRectF>)
 
 namespace {
 
@@ -127,6 +131,11 @@ private slots:
     void batches_data();
     void batches();
     void frames();
+    void boxRows_data();
+    void boxRows();
+    void nameLines();
+    void tidiedBoxesKeepNames_data();
+    void tidiedBoxesKeepNames();
     void texts();
     void tidiedPanelUndo();
     void undoNothing();
@@ -218,6 +227,125 @@ void TestOrganizarPanels::frames()
     QCOMPARE(ov::easeIn(0), 0.0);
     QCOMPARE(ov::easeIn(1), 1.0);
     QVERIFY(ov::easeIn(0.5) < 0.35);
+}
+
+void TestOrganizarPanels::boxRows_data()
+{
+    // Boxes of a 600-wide flight area, 290 high, each needing `minimo`: one row while they fit,
+    // else as few rows as fit, the boxes spread evenly and the short row on top, centred.
+    QTest::addColumn<int>("cajas");
+    QTest::addColumn<qreal>("minimo");
+    QTest::addColumn<QList<QRectF>>("rects");
+    const qreal abajo = 290 - 74;
+    const qreal encima = abajo - 8 - 74;
+    QTest::newRow("no minimum: one row") << 6 << qreal(0)
+                                         << QList<QRectF>{{0, abajo, 100, 74}, {100, abajo, 100, 74},
+                                                          {200, abajo, 100, 74}, {300, abajo, 100, 74},
+                                                          {400, abajo, 100, 74}, {500, abajo, 100, 74}};
+    QTest::newRow("exactly fits: one row") << 3 << qreal(200)
+                                           << QList<QRectF>{{0, abajo, 200, 74}, {200, abajo, 200, 74},
+                                                            {400, abajo, 200, 74}};
+    QTest::newRow("six need 110: two rows of three")
+        << 6 << qreal(110)
+        << QList<QRectF>{{0, encima, 200, 74}, {200, encima, 200, 74}, {400, encima, 200, 74},
+                         {0, abajo, 200, 74},  {200, abajo, 200, 74},  {400, abajo, 200, 74}};
+    QTest::newRow("seven need 110: three over four")
+        << 7 << qreal(110)
+        << QList<QRectF>{{75, encima, 150, 74}, {225, encima, 150, 74}, {375, encima, 150, 74},
+                         {0, abajo, 150, 74},   {150, abajo, 150, 74},   {300, abajo, 150, 74},
+                         {450, abajo, 150, 74}};
+    QTest::newRow("wider than the area: one per row")
+        << 2 << qreal(700) << QList<QRectF>{{0, encima, 600, 74}, {0, abajo, 600, 74}};
+}
+
+void TestOrganizarPanels::boxRows()
+{
+    QFETCH(int, cajas);
+    QFETCH(qreal, minimo);
+    QFETCH(QList<QRectF>, rects);
+    QStringList montones;
+    QList<ov::Tanda> tandas;
+    for (int i = 0; i < cajas; ++i) {
+        montones << u"M"_s + QString::number(i);
+        tandas << ov::Tanda{montones.last(), u"f"_s, 1};
+    }
+    const int paso = ov::paso(cajas);
+    ov::Cuadro c = ov::cuadro(tandas, montones, 0, paso, 600, 290, minimo);
+    QList<QRectF> vistos;
+    for (const ov::Caja &caja : c.cajas)
+        vistos << caja.rect;
+    QCOMPARE(vistos, rects);
+    // Each chip lands just above its own box, centred over it.
+    for (int k = 0; k < cajas; ++k) {
+        c = ov::cuadro(tandas, montones, paso * k + ov::kVueloMs * 0.999, paso, 600, 290, minimo);
+        const auto chip = std::find_if(c.chips.cbegin(), c.chips.cend(), [k](const ov::Chip &ch) { return ch.tanda == k; });
+        QVERIFY(chip != c.chips.cend());
+        QVERIFY(qAbs(chip->rect.center().x() - rects.at(k).center().x()) < 2);
+        QVERIFY(qAbs(chip->rect.bottom() - rects.at(k).top()) < 7);
+    }
+}
+
+void TestOrganizarPanels::nameLines()
+{
+    const QFont f = organizar_detalle::Vuelo::fuenteNombre();
+    const QFontMetricsF fm(f);
+    QCOMPARE(ov::lineasNombre(u"Instaladores"_s, f, fm.horizontalAdvance(u"Instaladores"_s) + 1),
+             QStringList{u"Instaladores"_s});
+    QCOMPARE(ov::lineasNombre(u"Hojas de cálculo"_s, f, fm.horizontalAdvance(u"Hojas de"_s) + 2),
+             (QStringList{u"Hojas de"_s, u"cálculo"_s}));
+    const QStringList largo = ov::lineasNombre(u"Fotos del viaje a la costa del Pacífico"_s, f, 80);
+    QCOMPARE(largo.size(), 2);
+    QVERIFY(largo.at(1).endsWith(u'…'));
+    for (const QString &l : largo)
+        QVERIFY2(fm.horizontalAdvance(l) < 80.5, qPrintable(l));
+    // One word wider than the room is cut on its one line.
+    const QStringList palabra = ov::lineasNombre(u"Comprimidos"_s, f, 30);
+    QCOMPARE(palabra.size(), 1);
+    QVERIFY(palabra.first().endsWith(u'…'));
+    const qreal minimo = ov::anchoMinimoCaja({u"Audio"_s, u"Hojas de cálculo"_s, u"Instaladores"_s}, f);
+    QVERIFY(minimo >= fm.horizontalAdvance(u"Instaladores"_s) + 2 * (ov::kCajaMargen + ov::kNombreMargen));
+}
+
+void TestOrganizarPanels::tidiedBoxesKeepNames_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("tidied panel 600x460") << QSize(600, 460);
+    QTest::newRow("floating panel 560x430") << QSize(560, 430);
+    QTest::newRow("wide 760x520") << QSize(760, 520);
+}
+
+void TestOrganizarPanels::tidiedBoxesKeepNames()
+{
+    // Six categories ("Comprimidos", "Instaladores"...): every name shows whole, the boxes stay
+    // inside the flight area without overlapping, and they rise into the room above the buttons
+    // rather than squeezing into one row.
+    QFETCH(QSize, size);
+    Rig rig;
+    rig.ordenar(12);
+    OrganizarPanel p(rig.ctx);
+    p.setAttribute(Qt::WA_DontShowOnScreen);
+    p.resize(size);
+    p.show();
+    QApplication::processEvents();
+    p.saltarA(p.duracionMs());
+    const ov::Cuadro c = p.cuadroActual();
+    QCOMPARE(c.cajas.size(), 6);
+    const QFontMetricsF fm(textStyle(TextRole::LabelSmall).font());
+    auto *vuelo = p.findChild<organizar_detalle::Vuelo *>();
+    QVERIFY(vuelo);
+    int llegados = 0;
+    for (int i = 0; i < c.cajas.size(); ++i) {
+        const ov::Caja &caja = c.cajas.at(i);
+        llegados += caja.llegados;
+        const qreal sitio = caja.rect.width() - 2 * (4 + 6);
+        QVERIFY2(fm.horizontalAdvance(caja.monton) <= sitio,
+                 qPrintable(caja.monton + u" in "_s + QString::number(sitio)));
+        QVERIFY(caja.rect.left() >= -0.5 && caja.rect.right() <= vuelo->width() + 0.5);
+        QVERIFY(caja.rect.top() >= 0 && caja.rect.bottom() <= vuelo->height() + 0.5);
+        for (int k = 0; k < i; ++k)
+            QVERIFY(!caja.rect.intersects(c.cajas.at(k).rect.adjusted(0.5, 0.5, -0.5, -0.5)));
+    }
+    QCOMPARE(llegados, 12);
 }
 
 void TestOrganizarPanels::texts()
@@ -478,6 +606,7 @@ void TestOrganizarPanels::gallery()
         save(&p, QSize(600, 460), u"ordenar-vuelo"_s);
         p.saltarA(p.duracionMs());
         save(&p, QSize(600, 460), u"ordenar-final"_s);
+        save(&p, QSize(560, 430), u"ordenar-final-560"_s);
         save(&p, QSize(760, 520), u"ordenar-ancho"_s);
     }
     {

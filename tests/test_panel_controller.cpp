@@ -64,6 +64,7 @@ private slots:
     void windowSteps_data();
     void windowSteps();
     void closeWithoutPanelTouchesNothing();
+    void windowCloseLeavesPanelMode();
     void failedStepEndsOnlyItsSequence();
     void withoutWindowManagerTheModeStillChanges();
     void placement_data();
@@ -211,6 +212,43 @@ void TestPanelController::closeWithoutPanelTouchesNothing()
     QCOMPARE(m_sound.played, 0);
     QVERIFY(!panel.marcoGuardado());
     QVERIFY(panel.estabaVisible());
+}
+
+void TestPanelController::windowCloseLeavesPanelMode()
+{
+    FakeWindowManager window;
+    PanelController panel;
+    panel.setWindowManager(&window);
+    QSignalSpy adjusted(&panel, &PanelController::ventanaAjustada);
+    panel.mostrarResultados({file(QStringLiteral("/w/a.txt"))}, QStringLiteral("a"));
+    QVERIFY(adjusted.wait(2000));
+    window.calls.clear();
+
+    // Alt+F4 on the panel: the host hides the window itself; the panel gives the frame back.
+    emit window.closeRequested();
+    window.visible = false;
+    QCOMPARE(panel.tipo(), PanelTipo::ninguno);
+    QVERIFY(adjusted.wait(2000));
+    QCOMPARE(window.calls, closeSteps(QStringLiteral("100,120 1000x700")));
+    QVERIFY(!window.titleBarHidden);
+    QVERIFY(!window.onTop);
+    QVERIFY(window.resizable);
+    QCOMPARE(window.frame, QRect(100, 120, 1000, 700));
+    QVERIFY(!window.visible);
+
+    // A close with no panel shown touches nothing; nor does one of a manager no longer in use.
+    window.calls.clear();
+    emit window.closeRequested();
+    QCoreApplication::processEvents();
+    QVERIFY(window.calls.isEmpty());
+    FakeWindowManager other;
+    panel.setWindowManager(&other);
+    panel.mostrarOrden();
+    QVERIFY(adjusted.wait(2000));
+    emit window.closeRequested();
+    QCOMPARE(panel.tipo(), PanelTipo::ordenar);
+    emit other.closeRequested();
+    QCOMPARE(panel.tipo(), PanelTipo::ninguno);
 }
 
 void TestPanelController::failedStepEndsOnlyItsSequence()

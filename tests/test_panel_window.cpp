@@ -1,12 +1,14 @@
 // A real top-level window driven through the host's window manager: an order with several hits
 // turns it into the results panel (560 by 430, frameless, on top, at the top centre of the usable
-// area) and closing gives back exactly the saved frame. Runs offscreen in the unit suite and on a
-// real X display through tests/gui/panel_window.sh.
+// area) and closing gives back exactly the saved frame, also when the window itself is closed
+// (Alt+F4). Runs offscreen in the unit suite and on a real X display through
+// tests/gui/panel_window.sh.
 
 #include "engine/window_manager.h"
 #include "platform/sonido.h"
 #include "services/panels/panel_controller.h"
 
+#include <QCloseEvent>
 #include <QSignalSpy>
 #include <QWidget>
 #include <QtTest>
@@ -38,6 +40,16 @@ bool fixedSize(const QWidget &w)
     return w.minimumSize() == w.maximumSize();
 }
 
+// Answers a close as the host's main window does: it hides instead.
+class HidesOnClose : public QWidget {
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        event->ignore();
+        hide();
+    }
+};
+
 }  // namespace
 
 class TestPanelWindow : public QObject {
@@ -47,6 +59,7 @@ private slots:
     void cleanup() { PanelController::setSonido(nullptr); }
     void resultsPanelAndBack();
     void hiddenWindowHidesAgain();
+    void closedPanelComesBackFramed();
 
 private:
     Silent m_sound;
@@ -115,6 +128,40 @@ void TestPanelWindow::hiddenWindowHidesAgain()
     QVERIFY(adjusted.wait(5000));
     QTRY_VERIFY(!window.isVisible());
     QCOMPARE(window.geometry(), saved);
+}
+
+void TestPanelWindow::closedPanelComesBackFramed()
+{
+    HidesOnClose window;
+    window.setGeometry(180, 150, 860, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect saved = window.geometry();
+
+    engine::WidgetWindowManager manager(&window);
+    PanelController panel;
+    panel.setWindowManager(&manager);
+    QSignalSpy adjusted(&panel, &PanelController::ventanaAjustada);
+    panel.mostrarResultados(hits(), QStringLiteral("informe"));
+    QVERIFY(adjusted.wait(5000));
+    QTRY_COMPARE(window.size(), QSize(560, 430));
+    QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+
+    // Alt+F4 reaches the window as a close request.
+    QVERIFY(!window.close());
+    QVERIFY(!window.isVisible());
+    QCOMPARE(panel.tipo(), PanelTipo::ninguno);
+    QVERIFY(adjusted.wait(5000));
+    QVERIFY(!window.isVisible());
+    QVERIFY(!window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(!window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(!fixedSize(window));
+
+    // Shown again later (from the tray): the normal window, framed, on its saved frame.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(window.geometry(), saved);
+    QVERIFY(!window.windowFlags().testFlag(Qt::FramelessWindowHint));
 }
 
 QTEST_MAIN(TestPanelWindow)

@@ -63,8 +63,8 @@ private Q_SLOTS:
     void fetchAviso();
     void setAviso_data();
     void setAviso();
-    void setAvisoOnlyLatestFailureRestores_data();
-    void setAvisoOnlyLatestFailureRestores();
+    void setAvisoOverlapping_data();
+    void setAvisoOverlapping();
     void withoutDeviceId();
 };
 
@@ -544,10 +544,13 @@ void TestReminders::setAviso()
              outcome == Outcome::dropped ? 1 : 0);
 }
 
-void TestReminders::setAvisoOnlyLatestFailureRestores_data()
+void TestReminders::setAvisoOverlapping_data()
 {
-    // Two taps, first then second; "read" is the value the service gave before them (none: the
-    // default 10); each answer is a status and a delay, so the answers can come in either order.
+    // Two taps, 15 then 30, over every order of their answers and every outcome. "read" is the
+    // value the service gave before them (-1: none, the default 10). Once the last answer is in,
+    // the value shown is what the service holds by the answers received: the latest success in
+    // the order the answers came, else the value read; while the latest tap is under way it
+    // shows that tap.
     QTest::addColumn<int>("read");
     QTest::addColumn<int>("firstStatus");
     QTest::addColumn<int>("firstDelay");
@@ -555,15 +558,34 @@ void TestReminders::setAvisoOnlyLatestFailureRestores_data()
     QTest::addColumn<int>("secondDelay");
     QTest::addColumn<qint64>("final");
     QTest::addColumn<QList<qint64>>("seen");
-    QTest::newRow("15 refused after 30 taken: 30 stays") << -1 << 500 << 150 << 200 << 0 << qint64(30)
-                                                         << QList<qint64>{15, 30};
-    QTest::newRow("30 refused after 15 taken: back to 15") << -1 << 200 << 0 << 500 << 150 << qint64(15)
+    // The first answer comes before the second tap.
+    QTest::newRow("15 taken, then 30 taken") << -1 << 200 << 0 << 200 << 0 << qint64(30) << QList<qint64>{15, 30};
+    QTest::newRow("15 taken, then 30 refused: back to 15") << -1 << 200 << 0 << 500 << 150 << qint64(15)
                                                            << QList<qint64>{15, 30, 15};
-    QTest::newRow("both refused, the earlier last: the read value") << 20 << 500 << 150 << 500 << 0 << qint64(20)
+    QTest::newRow("15 refused, then 30 taken") << -1 << 500 << 0 << 200 << 0 << qint64(30)
+                                               << QList<qint64>{15, 10, 30};
+    QTest::newRow("15 refused, then 30 refused: the read value") << 20 << 500 << 0 << 500 << 0 << qint64(20)
+                                                                  << QList<qint64>{15, 20, 30, 20};
+    // Both under way; the first answers first.
+    QTest::newRow("both taken in order") << -1 << 200 << 100 << 200 << 400 << qint64(30) << QList<qint64>{15, 30};
+    QTest::newRow("15 taken while 30 runs, 30 refused: 15") << -1 << 200 << 100 << 500 << 400 << qint64(15)
+                                                            << QList<qint64>{15, 30, 15};
+    QTest::newRow("15 refused while 30 runs, 30 taken") << -1 << 500 << 100 << 200 << 400 << qint64(30)
+                                                        << QList<qint64>{15, 30};
+    QTest::newRow("both refused in order: the read value") << 20 << 500 << 100 << 500 << 400 << qint64(20)
+                                                           << QList<qint64>{15, 30, 20};
+    // Both under way; the second answers first.
+    QTest::newRow("30 taken, then 15 taken late: 15") << -1 << 200 << 400 << 200 << 0 << qint64(15)
+                                                      << QList<qint64>{15, 30, 15};
+    QTest::newRow("30 refused, then 15 taken late: 15") << -1 << 200 << 400 << 500 << 0 << qint64(15)
+                                                        << QList<qint64>{15, 30, 10, 15};
+    QTest::newRow("15 refused after 30 taken: 30 stays") << -1 << 500 << 400 << 200 << 0 << qint64(30)
+                                                         << QList<qint64>{15, 30};
+    QTest::newRow("both refused, the earlier last: the read value") << 20 << 500 << 400 << 500 << 0 << qint64(20)
                                                                      << QList<qint64>{15, 30, 20};
 }
 
-void TestReminders::setAvisoOnlyLatestFailureRestores()
+void TestReminders::setAvisoOverlapping()
 {
     QFETCH(int, read);
     QFETCH(int, firstStatus);
@@ -589,13 +611,25 @@ void TestReminders::setAvisoOnlyLatestFailureRestores()
     QList<qint64> notified;
     QObject::connect(f->controller.get(), &tavik::TavikController::changed, f->controller.get(),
                      [&]() { notified.append(f->ctl().avisoMin()); });
-    QList<bool> answers;
-    f->ctl().setAviso(15, nullptr, [&](bool ok) { answers << ok; });
+    // What the service holds by the answers received, in the order they come.
+    qint64 held = read >= 0 ? read : 10;
+    QList<qint64> answered;
+    auto answer = [&](qint64 minutos) {
+        return [&, minutos](bool ok) {
+            answered << minutos;
+            if (ok)
+                held = minutos;
+        };
+    };
+    f->ctl().setAviso(15, nullptr, answer(15));
     // The first answer arrives before the second tap when it is not delayed.
     if (firstDelay == 0)
-        QTRY_COMPARE(answers.size(), 1);
-    f->ctl().setAviso(30, nullptr, [&](bool ok) { answers << ok; });
-    QTRY_COMPARE(answers.size(), 2);
+        QTRY_COMPARE(answered.size(), 1);
+    f->ctl().setAviso(30, nullptr, answer(30));
+    QCOMPARE(f->ctl().avisoMin(), qint64(30));
+    QTRY_COMPARE(answered.size(), 2);
+    QCOMPARE(answered, firstDelay > secondDelay ? (QList<qint64>{30, 15}) : (QList<qint64>{15, 30}));
+    QCOMPARE(held, final);
     QCOMPARE(f->ctl().avisoMin(), final);
     QCOMPARE(notified, seen);
 }

@@ -140,6 +140,7 @@ private Q_SLOTS:
     void calendarUnlink_data();
     void calendarUnlink();
     void phoneCalendarOnDesktop();
+    void phoneCalendarWithHost_data();
     void phoneCalendarWithHost();
     void mailSheet_data();
     void mailSheet();
@@ -672,22 +673,42 @@ void TestStore::phoneCalendarOnDesktop()
     QVERIFY(!ph->loading());
 }
 
+void TestStore::phoneCalendarWithHost_data()
+{
+    // The calendars the host answers and the rows the sheet shows: the first two, a calendar
+    // without a usable name as "Calendario".
+    QTest::addColumn<QVariantList>("calendarios");
+    QTest::addColumn<QStringList>("filas");
+    QTest::newRow("no name, then two named")
+        << QVariantList{QVariantMap{{u"id"_s, 1}}, QVariantMap{{u"name"_s, u"Trabajo"_s}},
+                        QVariantMap{{u"name"_s, u"Casa"_s}}}
+        << QStringList{u"Calendario"_s, u"Trabajo"_s};
+    QTest::newRow("null name") << QVariantList{QVariantMap{{u"name"_s, QVariant::fromValue(nullptr)}},
+                                               QVariantMap{{u"name"_s, u"Casa"_s}}}
+                               << QStringList{u"Calendario"_s, u"Casa"_s};
+    QTest::newRow("empty and blank names") << QVariantList{QVariantMap{{u"name"_s, QString()}},
+                                                           QVariantMap{{u"name"_s, u"  "_s}}}
+                                           << QStringList{u"Calendario"_s, u"Calendario"_s};
+    QTest::newRow("a number for a name") << QVariantList{QVariantMap{{u"name"_s, 7}}} << QStringList{u"7"_s};
+}
+
 void TestStore::phoneCalendarWithHost()
 {
+    QFETCH(QVariantList, calendarios);
+    QFETCH(QStringList, filas);
     Setup s = open();
     QVERIFY(s.f);
-    s.channels->setHandler(u"tavik.calendar"_s, [](const QString &m, const QVariant &, engine::ReplyCallback reply) {
-        if (m == u"hasPermissions"_s)
-            reply(engine::MethodReply::success(true));
-        else
-            reply(engine::MethodReply::success(QVariantList{QVariantMap{{u"id"_s, 1}},
-                                                            QVariantMap{{u"name"_s, u"Trabajo"_s}},
-                                                            QVariantMap{{u"name"_s, u"Casa"_s}}}));
-    });
+    s.channels->setHandler(u"tavik.calendar"_s,
+                           [calendarios](const QString &m, const QVariant &, engine::ReplyCallback reply) {
+                               if (m == u"hasPermissions"_s)
+                                   reply(engine::MethodReply::success(true));
+                               else
+                                   reply(engine::MethodReply::success(calendarios));
+                           });
     auto *ph = openSheet<PhoneCalendarModalContent>(s, u"calendario_movil"_s);
     QTRY_VERIFY(!ph->loading());
     QVERIFY(ph->permitido());
-    QCOMPARE(ph->filas(), (QStringList{u"Calendario"_s, u"Trabajo"_s}));
+    QCOMPARE(ph->filas(), filas);
 }
 
 // --- Mail sheets -------------------------------------------------------------------------------

@@ -35,6 +35,11 @@ QString AppProcess::program()
     return build.isEmpty() ? QString() : build + QStringLiteral("/host/Tavik_Workspace");
 }
 
+QString AppProcess::preferencesFile() const
+{
+    return preferencesPath(m_home.path());
+}
+
 void AppProcess::setPreference(const QString &key, const QString &value)
 {
     Preferences prefs(preferencesPath(m_home.path()));
@@ -68,14 +73,18 @@ bool AppProcess::start(const QString &serviceUrl)
     env.insert(QStringLiteral("TAVIK_TEST_CONTROL"), QStringLiteral("1"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=true;qt.*.debug=false"));
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    // Nor a display to find a session bus through (D-Bus autolaunch).
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("TAVIK_TEST_COMMAND"));
     for (const QString &pair : m_extraEnv) {
         const qsizetype eq = pair.indexOf(QLatin1Char('='));
         env.insert(pair.left(eq), pair.mid(eq + 1));
     }
+    m_log.clear();
     m_process = std::make_unique<QProcess>();
     m_process->setProcessEnvironment(env);
-    m_process->setProgram(program());
+    m_process->setProgram(m_program);
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     QObject::connect(m_process.get(), &QProcess::readyReadStandardError, m_process.get(),
                      [this]() { m_log += QString::fromUtf8(m_process->readAllStandardError()); });

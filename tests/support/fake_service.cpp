@@ -326,7 +326,7 @@ void FakeService::onWebSocket()
         m_handshakes.append(handshake);
 
         QWebSocket *raw = socket.release();
-        if (m_rejectLinks || handshake.path != QLatin1String("/pc/link")) {
+        if (m_rejectLinks || handshake.path != QLatin1String("/pc/link") || (m_linkGate && !m_linkGate(handshake))) {
             raw->close(QWebSocketProtocol::CloseCodePolicyViolated);
             raw->deleteLater();
             continue;

@@ -121,6 +121,10 @@ public:
     void setRejectLinks(bool reject) { m_rejectLinks = reject; }
     // Frames to send to each new link right after it opened (e.g. a first status).
     void setGreeting(Greeting greeting) { m_greeting = std::move(greeting); }
+    // While set, a link whose handshake the gate refuses (e.g. one without the robot's token) is
+    // closed at once, as one of an unpaired computer; it is recorded all the same.
+    using LinkGate = std::function<bool(const LinkHandshake &)>;
+    void setLinkGate(LinkGate gate) { m_linkGate = std::move(gate); }
 
 Q_SIGNALS:
     void requestReceived(const tavik::testing::RecordedRequest &request);
@@ -139,6 +143,7 @@ private:
     QHostAddress m_address{QHostAddress::LocalHost};
     Interceptor m_interceptor;
     Greeting m_greeting;
+    LinkGate m_linkGate;
     QHash<QString, Handler> m_routes;
     CannedAnswer m_fallback;
     QList<RecordedRequest> m_requests;

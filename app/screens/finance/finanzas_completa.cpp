@@ -32,15 +32,17 @@ FinanzasScreen *crearFinanzasScreen(AppContext &context, QWidget *parent, bool c
             pantalla->setVerTodos(f.verTodos);
             pantalla->reconstruir();
         });
-        QObject::connect(seccion, &FinanzasMovimientos::recargar, &screen, [pantalla]() {
+        QObject::connect(seccion, &FinanzasMovimientos::editarPedido, &screen, [pantalla](const Movimiento &m) {
             if (pantalla)
-                pantalla->cargar(true);
+                pantalla->editar(m);
         });
         return seccion;
     };
-    hooks.anotar = [&context](FinanzasScreen &screen) {
+    // The editor answers through the screen, which lives while the sheet is open (the section
+    // that a row belongs to does not survive the next load).
+    hooks.editor = [&context](FinanzasScreen &screen, const std::optional<Movimiento> &m) {
         QPointer<FinanzasScreen> pantalla(&screen);
-        abrirEditorMovimiento(context, &screen, std::nullopt, [pantalla]() {
+        abrirEditorMovimiento(context, &screen, m, [pantalla]() {
             if (pantalla)
                 pantalla->cargar(true);
         });

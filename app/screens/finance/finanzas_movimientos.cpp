@@ -364,11 +364,7 @@ void FinanzasMovimientos::cambiar(const MovimientosFiltro &filtro)
 
 void FinanzasMovimientos::editar(const Movimiento &m)
 {
-    QPointer<FinanzasMovimientos> self(this);
-    abrirEditorMovimiento(m_context, this, m, [self] {
-        if (self)
-            emit self->recargar();
-    });
+    emit editarPedido(m);
 }
 
 QWidget *FinanzasMovimientos::grupo(const MovimientosGrupo &g, bool primero)

@@ -2,8 +2,9 @@
 
 // The "Movimientos" section of the finance screen: the movements of the shown period, filtered by
 // kind and category, cut to one day until the owner expands the list, grouped by calendar day in
-// cards of rows. A row opens the movement editor; after every answer of the editor the section
-// asks the screen to reload the period together with the history.
+// cards of rows. A row asks for the movement editor on its movement (editarPedido): the finance
+// screen opens it and handles its answer, because the screen rebuilds this section at every load
+// and the answer must outlive it.
 //
 // What the section shows is worked out by MovimientosFormato (no widget); FinanzasMovimientos
 // only draws it. The filter lives in the finance screen (the categories section changes it too):
@@ -136,7 +137,7 @@ public:
     void setPeriodo(const FinPeriodo &periodo);
     void setFiltro(const MovimientosFiltro &filtro);
 
-    // Opens the movement editor on `m` (what a row's click does).
+    // Asks for the movement editor on `m` (what a row's click does).
     void editar(const Movimiento &m);
 
     // For tests and the gallery: the shown pieces.
@@ -148,8 +149,8 @@ public:
 Q_SIGNALS:
     // The section changed the filter (a chip, "Ver todos…", "Ver más", "Ver solo…").
     void filtroCambiado(const tavik::MovimientosFiltro &filtro);
-    // The editor answered (saved, deleted or failed): reload the period with the history.
-    void recargar();
+    // A row was tapped: open the movement editor on its movement.
+    void editarPedido(const tavik::Movimiento &movimiento);
 
 private:
     void rebuild();

@@ -710,23 +710,39 @@ void FinanzasScreen::revisarConfig()
 
 void FinanzasScreen::administrar()
 {
+    // A second tap (a double click) while the configuration is read, or with the page open,
+    // would stack a second page over the first, and saving one would write the other's stale
+    // values back.
+    if (_adminPedido || _abierta(_paginaAdmin))
+        return;
     if (!_controller) {
         aviso(kNoSeCargo);
         return;
     }
+    _adminPedido = true;
     _controller->fetchFinConfig(this, [this](const std::optional<FinConfig> &config) {
+        _adminPedido = false;
         if (!config) {
             aviso(kNoSeCargo);
             return;
         }
-        _abrirPaginaDe(_hooks.admin, *config);
+        _paginaAdmin = _abrirPaginaDe(_hooks.admin, *config);
     });
 }
 
-void FinanzasScreen::_abrirPaginaDe(const Hooks::Pagina &hacer, const FinConfig &config)
+bool FinanzasScreen::_abierta(const QWidget *pagina) const
+{
+    // A popped page leaves the stack at once and is deleted on a later turn.
+    for (int i = 0; pagina && i < _pages->depth(); ++i)
+        if (_pages->pageAt(i) == pagina)
+            return true;
+    return false;
+}
+
+QWidget *FinanzasScreen::_abrirPaginaDe(const Hooks::Pagina &hacer, const FinConfig &config)
 {
     if (!hacer)
-        return;
+        return nullptr;
     QPointer<FinanzasScreen> self(this);
     auto pagina = std::make_shared<QPointer<QWidget>>();
     auto cerrar = [self, pagina](bool ok) {
@@ -739,6 +755,7 @@ void FinanzasScreen::_abrirPaginaDe(const Hooks::Pagina &hacer, const FinConfig 
     *pagina = hacer(config, cerrar);
     if (*pagina)
         abrirPagina(*pagina);
+    return *pagina;
 }
 
 void FinanzasScreen::presupuesto(qint64 actual)
@@ -759,8 +776,14 @@ void FinanzasScreen::presupuesto(qint64 actual)
 
 void FinanzasScreen::anotar()
 {
-    if (_hooks.anotar)
-        _hooks.anotar(*this);
+    if (_hooks.editor)
+        _hooks.editor(*this, std::nullopt);
+}
+
+void FinanzasScreen::editar(const Movimiento &m)
+{
+    if (_hooks.editor)
+        _hooks.editor(*this, m);
 }
 
 void FinanzasScreen::aviso(const QString &texto)

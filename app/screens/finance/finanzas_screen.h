@@ -15,7 +15,9 @@
 // state; a history answer applies when no later load asked for the history.
 //
 // The movements section, the movement editor, the setup wizard and the administration page
-// are supplied from outside through the hooks below (see FinanzasScreen::Hooks).
+// are supplied from outside through the hooks below (see FinanzasScreen::Hooks). The movement
+// editor always opens over the screen, also from a movement row: the section is rebuilt at every
+// load, while the editor's answer (the request, its refusal notice, the reload) must outlive it.
 
 #include "app_export.h"
 #include "models/finanzas.h"
@@ -57,11 +59,12 @@ public:
     struct Hooks {
         // Builds the "Movimientos" section for a loaded report; it reads and changes the
         // movements' view state through the screen (filtroTipo, filtroCat, limite, verTodos)
-        // and calls reconstruir() after a change. Called at every rebuild with a report.
+        // and calls reconstruir() after a change; a row calls screen.editar(). Called at every
+        // rebuild with a report.
         std::function<QWidget *(FinanzasScreen &screen, const FinPeriodo &periodo, QWidget *parent)> movimientos;
-        // "Anotar": opens the movement editor for a new movement. After a save or a delete the
-        // editor calls screen.cargar(true).
-        std::function<void(FinanzasScreen &screen)> anotar;
+        // Opens the movement editor over the screen on `m`, or for a new movement without one
+        // ("Anotar"). After a save or a delete the editor calls screen.cargar(true).
+        std::function<void(FinanzasScreen &screen, const std::optional<Movimiento> &m)> editor;
         // The setup wizard and the administration page: build the page for a configuration.
         // The page calls `cerrar` once when it closes, with true after a successful save; the
         // screen then pops it and, for true, reloads the period.
@@ -86,6 +89,8 @@ public:
     void administrar();
     void presupuesto(qint64 actual);
     void anotar();
+    // Opens the movement editor on `m` (what a movement row does).
+    void editar(const Movimiento &m);
     // A short notice at the bottom of the window.
     void aviso(const QString &texto);
     // Rebuilds the body from the current state.
@@ -140,9 +145,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Builds a page with `hacer` (nothing without it) and opens it; its close answer shuts it
-    // and, when true, reloads the period.
-    void _abrirPaginaDe(const Hooks::Pagina &hacer, const FinConfig &config);
+    // Builds a page with `hacer` (nothing without it), opens it and answers it; its close answer
+    // shuts it and, when true, reloads the period.
+    QWidget *_abrirPaginaDe(const Hooks::Pagina &hacer, const FinConfig &config);
+    // `pagina` is on the page stack.
+    bool _abierta(const QWidget *pagina) const;
     QWidget *_cabecera();
     QWidget *_analisis(const FinPeriodo &periodo, QWidget *parent);
     QWidget *_seccionCategorias(const FinPeriodo &periodo, QWidget *parent);
@@ -175,6 +182,10 @@ private:
 
     quint64 _cargaActual = 0;      // the latest load started
     quint64 _historicoActual = 0;  // the latest load that asked for the history
+    // The administration page opens once: not again while its configuration is being read or
+    // while it is open.
+    bool _adminPedido = false;
+    QPointer<QWidget> _paginaAdmin;
 
     PageStack *_pages;
     QWidget *_raiz;

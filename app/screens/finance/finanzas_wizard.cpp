@@ -216,12 +216,11 @@ CampoPesos *campoPesos(const QString &hint, const QString &texto, QWidget *paren
     return c;
 }
 
-// Keeps the working copy's text in step with the field (read from the field itself, so that
-// the grouped text is what is kept).
+// Keeps the working copy's text in step with the field: the grouped text it shows.
 template<typename F>
 void enlazar(QLineEdit *campo, F guardar)
 {
-    QObject::connect(campo, &QLineEdit::textChanged, campo, [campo, guardar] { guardar(campo->text()); });
+    QObject::connect(campo, &QLineEdit::textChanged, campo, [guardar](const QString &texto) { guardar(texto); });
 }
 
 }  // namespace

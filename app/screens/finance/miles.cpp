@@ -3,7 +3,6 @@
 #include "utils/pesos.h"
 
 #include <QLineEdit>
-#include <QSignalBlocker>
 
 #include <limits>
 
@@ -68,17 +67,23 @@ MilesFormatter *MilesFormatter::adjuntar(QLineEdit *campo)
     return new MilesFormatter(campo);
 }
 
-MilesFormatter::MilesFormatter(QLineEdit *campo) : QObject(campo), m_campo(campo)
+MilesFormatter::MilesFormatter(QLineEdit *campo) : QValidator(campo), m_campo(campo)
 {
-    connect(campo, &QLineEdit::textEdited, this, &MilesFormatter::alEditar);
+    campo->setValidator(this);
 }
 
-void MilesFormatter::alEditar(const QString &texto)
+QValidator::State MilesFormatter::validate(QString &input, int &pos) const
 {
-    const QString mostrar = formatear(texto);
-    const QSignalBlocker bloqueo(m_campo);
-    m_campo->setText(mostrar);
-    m_campo->setCursorPosition(int(mostrar.size()));
+    // The line edit asks after every change: an edit by the owner leaves the field modified,
+    // setText() does not (it also clears the modified flag). The rewritten text is asked about
+    // once more, unmodified, and is already grouped.
+    if (!m_campo->isModified())
+        return Acceptable;
+    input = formatear(input);
+    pos = int(input.size());
+    // Never Intermediate: an empty or partial amount is still one "Guardar" may read, and
+    // returnPressed/editingFinished keep being emitted.
+    return Acceptable;
 }
 
 }  // namespace tavik

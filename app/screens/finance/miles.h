@@ -6,8 +6,8 @@
 
 #include "app_export.h"
 
-#include <QObject>
 #include <QString>
+#include <QValidator>
 
 class QLineEdit;
 
@@ -23,20 +23,24 @@ TAVIK_APP_EXPORT qint64 leerMiles(const QString &texto);
 
 // Keeps a text field showing a grouped whole amount: after each edit only the ASCII digits stay
 // (at most the first 13), they are written again with miles() and the caret goes to the end.
-class TAVIK_APP_EXPORT MilesFormatter : public QObject {
+// It is the field's validator, so the edit and its grouping are one change: textEdited and
+// textChanged carry the grouped text the field shows, once per edit. A text set by the program
+// is taken as given.
+class TAVIK_APP_EXPORT MilesFormatter : public QValidator {
     Q_OBJECT
 public:
     static constexpr int kMaxDigitos = 13;
 
-    // Attaches to `campo` (the formatter is its child).
+    // Attaches to `campo` as its validator (the formatter is its child).
     static MilesFormatter *adjuntar(QLineEdit *campo);
 
     // The text to show after an edit produced `nuevo`; empty when no digit is left.
     static QString formatear(const QString &nuevo);
 
+    State validate(QString &input, int &pos) const override;
+
 private:
     explicit MilesFormatter(QLineEdit *campo);
-    void alEditar(const QString &texto);
 
     QLineEdit *m_campo;
 };

@@ -18,7 +18,6 @@
 #include "widgets/transparent_scroll.h"
 #include "widgets/enter_clicks.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -26,6 +25,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace tavik {
@@ -50,6 +50,40 @@ TextStyle bulkLabelStyle()
 {
     return textStyle(TextRole::BodySmall).withSize(12).withWeight(600).withColor(color(ColorRole::TextPrimary));
 }
+
+// The search field with its magnifier glyph painted before the text. The glyph does nothing, so
+// it is no button (a QLineEdit action would be one: unnamed, and useless, for assistive
+// technology); it sits where the line edit puts a leading action, at the style's small icon size.
+class CampoBusqueda : public QLineEdit {
+public:
+    explicit CampoBusqueda(QWidget *parent) : QLineEdit(parent) { ajustarMargen(); }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QLineEdit::changeEvent(event);
+        if (event->type() == QEvent::StyleChange)
+            ajustarMargen();
+    }
+    void paintEvent(QPaintEvent *event) override
+    {
+        QLineEdit::paintEvent(event);
+        const int lado = ladoIcono();
+        QRect icono(0, 0, lado, lado);
+        icono.moveCenter(QRect(kMargen, (height() - (lado + 2)) / 2, anchoGlifo(), lado + 2).center());
+        QPainter p(this);
+        p.drawPixmap(icono, m_glifo.pixmap(QSize(lado, lado), devicePixelRatio()));
+    }
+
+private:
+    void ajustarMargen() { setTextMargins(kMargen + anchoGlifo(), 0, 0, 0); }
+    // The line edit's own measures for a leading action.
+    int ladoIcono() const { return style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this); }
+    int anchoGlifo() const { return ladoIcono() + 6; }
+    static constexpr int kMargen = 4;
+
+    QIcon m_glifo = materialIcon(QStringLiteral("search"), color(ColorRole::TextMuted));
+};
 
 }  // namespace
 
@@ -206,12 +240,10 @@ AppNotificationsScreen::AppNotificationsScreen(AppContext &context, QWidget *par
     });
 
     // The search field.
-    _searchField = new QLineEdit(this);
+    _searchField = new CampoBusqueda(this);
     _searchField->setPlaceholderText(QStringLiteral("Buscar aplicación..."));
     _searchField->setAccessibleName(QStringLiteral("Buscar aplicación"));
     _searchField->setClearButtonEnabled(false);
-    _searchField->addAction(materialIcon(QStringLiteral("search"), color(ColorRole::TextMuted)),
-                            QLineEdit::LeadingPosition);
     _searchField->setFont(textStyle(TextRole::BodyMedium).font());
     _searchField->setMinimumHeight(44);
     _searchField->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: none; border-radius: 12px;"

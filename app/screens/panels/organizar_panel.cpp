@@ -33,6 +33,7 @@ Vuelo::Vuelo(QList<Tanda> tandas, QStringList montones, int paso, QWidget *paren
     , m_tandas(std::move(tandas))
     , m_montones(std::move(montones))
     , m_paso(paso)
+    , m_anchoMinimo(anchoMinimoCaja(m_montones, fuenteNombre()))
 {
     setMinimumHeight(int(kCajaAlto) + 60);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -46,9 +47,14 @@ void Vuelo::setTranscurrido(qreal ms)
     update();
 }
 
+QFont Vuelo::fuenteNombre()
+{
+    return textStyle(TextRole::LabelSmall).font();
+}
+
 Cuadro Vuelo::cuadroActual() const
 {
-    return cuadro(m_tandas, m_montones, m_t, m_paso, width(), height());
+    return cuadro(m_tandas, m_montones, m_t, m_paso, width(), height(), m_anchoMinimo);
 }
 
 void Vuelo::paintEvent(QPaintEvent *)
@@ -67,7 +73,12 @@ void Vuelo::paintEvent(QPaintEvent *)
             luz = std::clamp(qreal(ahora - it.value()) / kLuzMs, 0.0, 1.0);
             faltaLuz = faltaLuz || luz < 1;
         }
-        const QRectF r = caja.rect.adjusted(4, 0, -4, 0);
+        const QRectF r = caja.rect.adjusted(kCajaMargen, 0, -kCajaMargen, 0);
+        const QFont nombreFont = fuenteNombre();
+        const QFontMetricsF fm(nombreFont);
+        const QStringList lineas = lineasNombre(caja.monton, nombreFont, r.width() - 2 * kNombreMargen);
+        // A name on two lines lifts the figure and the name by half a line.
+        const qreal alza = (lineas.size() - 1) * fm.height() / 2;
         const auto mezcla = [luz](const QColor &a, const QColor &b) {
             return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * luz, a.greenF() + (b.greenF() - a.greenF()) * luz,
                                     a.blueF() + (b.blueF() - a.blueF()) * luz, a.alphaF() + (b.alphaF() - a.alphaF()) * luz);
@@ -79,14 +90,15 @@ void Vuelo::paintEvent(QPaintEvent *)
         cifra.weight = 700;
         p.setFont(cifra.font());
         p.setPen(mezcla(color(ColorRole::TextMuted), color(ColorRole::Gold)));
-        p.drawText(QRectF(r.left(), r.top() + 6, r.width(), r.height() * 0.6), Qt::AlignHCenter | Qt::AlignVCenter,
+        p.drawText(QRectF(r.left(), r.top() + 6 - alza, r.width(), r.height() * 0.6), Qt::AlignHCenter | Qt::AlignVCenter,
                    QString::number(caja.llegados));
-        const QFont nombreFont = textStyle(TextRole::LabelSmall).font();
         p.setFont(nombreFont);
         p.setPen(color(ColorRole::TextSecondary));
-        const QFontMetricsF fm(nombreFont);
-        const QRectF linea(r.left() + 6, r.top() + r.height() * 0.62, r.width() - 12, fm.height());
-        p.drawText(linea, Qt::AlignHCenter | Qt::AlignVCenter, fm.elidedText(caja.monton, Qt::ElideRight, linea.width()));
+        for (int i = 0; i < lineas.size(); ++i) {
+            const QRectF linea(r.left() + kNombreMargen, r.top() + r.height() * 0.62 - alza + i * fm.height(),
+                               r.width() - 2 * kNombreMargen, fm.height());
+            p.drawText(linea, Qt::AlignHCenter | Qt::AlignVCenter, lineas.at(i));
+        }
     }
     for (const Chip &chip : c.chips) {
         const Tanda &tanda = m_tandas.at(chip.tanda);

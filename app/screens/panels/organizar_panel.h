@@ -27,7 +27,8 @@ class StyledLabel;
 
 namespace organizar_detalle {
 
-// The flight: category boxes along the bottom and the chips in flight above them.
+// The flight: category boxes along the bottom (in rows when their names need the room) and the
+// chips in flight above them.
 class Vuelo : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +36,8 @@ public:
     void setTranscurrido(qreal ms);
     qreal transcurrido() const { return m_t; }
     organizar_vista::Cuadro cuadroActual() const;
+    // The font of the boxes' names.
+    static QFont fuenteNombre();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -43,6 +46,7 @@ private:
     QList<organizar_vista::Tanda> m_tandas;
     QStringList m_montones;
     int m_paso;
+    qreal m_anchoMinimo;  // the narrowest box that keeps every name whole
     qreal m_t = 0;
     QElapsedTimer m_reloj;
     QHash<QString, qint64> m_encendida;  // when each box first received a chip

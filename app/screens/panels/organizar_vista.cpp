@@ -1,7 +1,10 @@
 #include "screens/panels/organizar_vista.h"
 
 #include <QEasingCurve>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -64,14 +67,29 @@ qreal easeIn(qreal p)
     return curva.valueForProgress(std::clamp(p, 0.0, 1.0));
 }
 
-Cuadro cuadro(const QList<Tanda> &tandas, const QStringList &montones, qreal t, int paso, qreal ancho, qreal alto)
+Cuadro cuadro(const QList<Tanda> &tandas, const QStringList &montones, qreal t, int paso, qreal ancho, qreal alto,
+              qreal anchoMinimo)
 {
     Cuadro c;
     if (montones.isEmpty())
         return c;
-    const qreal w = ancho / montones.size();
-    for (int i = 0; i < montones.size(); ++i)
-        c.cajas.append({QRectF(i * w, alto - kCajaAlto, w, kCajaAlto), montones.at(i), 0});
+    const int n = int(montones.size());
+    int columnas = n;
+    if (anchoMinimo > 0 && ancho / n < anchoMinimo) {
+        const int caben = std::max(1, int(ancho / anchoMinimo));
+        const int filas = (n + caben - 1) / caben;
+        columnas = (n + filas - 1) / filas;
+    }
+    const int filas = (n + columnas - 1) / columnas;
+    const int arriba = n - (filas - 1) * columnas;  // boxes in the top row, which may be short
+    const qreal w = ancho / columnas;
+    for (int i = 0; i < n; ++i) {
+        const int fila = i < arriba ? 0 : 1 + (i - arriba) / columnas;
+        const int columna = i < arriba ? i : (i - arriba) % columnas;
+        const qreal x = (fila == 0 && arriba < columnas ? (ancho - arriba * w) / 2 : 0) + columna * w;
+        const qreal y = alto - (filas - fila) * kCajaAlto - (filas - 1 - fila) * kHuecoFilas;
+        c.cajas.append({QRectF(x, y, w, kCajaAlto), montones.at(i), 0});
+    }
     const qreal x0 = ancho / 2 - kChipAncho / 2;
     for (int k = 0; k < tandas.size(); ++k) {
         const Tanda &tanda = tandas.at(k);
@@ -87,9 +105,10 @@ Cuadro cuadro(const QList<Tanda> &tandas, const QStringList &montones, qreal t, 
         if (g < 0)
             continue;
         const qreal e = easeIn(p);
-        const qreal destinoX = (g + 0.5) * w - kChipAncho / 2;
+        const QRectF &destino = c.cajas.at(g).rect;
+        const qreal destinoX = destino.center().x() - kChipAncho / 2;
         const qreal left = x0 + (destinoX - x0) * e;
-        const qreal top = 6 + (alto - kCajaAlto - kChipAlto) * e;
+        const qreal top = 6 + (destino.top() - kChipAlto) * e;
         Chip chip;
         chip.rect = QRectF(left, top, kChipAncho, kChipAlto);
         chip.escala = 1 - 0.25 * e;
@@ -98,6 +117,38 @@ Cuadro cuadro(const QList<Tanda> &tandas, const QStringList &montones, qreal t, 
         c.chips.append(chip);
     }
     return c;
+}
+
+qreal anchoMinimoCaja(const QStringList &montones, const QFont &font)
+{
+    const QFontMetricsF fm(font);
+    qreal palabra = 0;
+    for (const QString &monton : montones)
+        for (const QString &p : monton.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            palabra = std::max(palabra, fm.horizontalAdvance(p));
+    // A little air beside the longest word, so that it never touches the box's border.
+    return std::ceil(palabra) + 2 * (kCajaMargen + kNombreMargen) + 8;
+}
+
+QStringList lineasNombre(const QString &nombre, const QFont &font, qreal ancho)
+{
+    const QFontMetricsF fm(font);
+    if (fm.horizontalAdvance(nombre) <= ancho)
+        return {nombre};
+    QTextLayout layout(nombre, font);
+    QTextOption opcion;
+    opcion.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(opcion);
+    layout.beginLayout();
+    QTextLine primera = layout.createLine();
+    primera.setLineWidth(ancho);
+    layout.endLayout();
+    const int corte = primera.textLength();
+    const QString uno = nombre.left(corte).trimmed();
+    const QString resto = nombre.mid(corte).trimmed();
+    if (uno.isEmpty() || resto.isEmpty() || fm.horizontalAdvance(uno) > ancho)
+        return {fm.elidedText(nombre, Qt::ElideRight, ancho)};
+    return {uno, fm.elidedText(resto, Qt::ElideRight, ancho)};
 }
 
 QStringList montonesOrdenados(const QList<QPair<QString, int>> &resumen)

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+class QFont;
+
 namespace tavik::organizar_vista {
 
 // One batch of moved files, flown as one chip.
@@ -26,6 +28,7 @@ constexpr int kVueloMs = 460;
 constexpr qreal kChipAncho = 132;
 constexpr qreal kChipAlto = 22;
 constexpr qreal kCajaAlto = 74;
+constexpr qreal kHuecoFilas = 8;  // between rows of boxes
 
 TAVIK_APP_EXPORT QList<Tanda> agrupar(const QList<OrgMovimiento> &moves);
 // The interval between one chip's start and the next, for `tandas` batches.
@@ -50,9 +53,20 @@ struct Cuadro {
     QList<Caja> cajas;
     QList<Chip> chips;  // in flight, in batch order
 };
-// One frame of the flight at `transcurrido` milliseconds.
+// One frame of the flight at `transcurrido` milliseconds. The boxes share one row along the
+// bottom when each gets at least `anchoMinimo`; otherwise they wrap into as few rows as that
+// allows, stacked upwards from the bottom, with the boxes spread evenly over the rows (a shorter
+// top row is centred). Each chip flies from the top centre to just above its own box.
 TAVIK_APP_EXPORT Cuadro cuadro(const QList<Tanda> &tandas, const QStringList &montones, qreal transcurrido, int paso,
-                               qreal ancho, qreal alto);
+                               qreal ancho, qreal alto, qreal anchoMinimo = 0);
+// The narrowest box whose name area holds the longest word of every category name in `font`.
+TAVIK_APP_EXPORT qreal anchoMinimoCaja(const QStringList &montones, const QFont &font);
+// A category name as drawn in a name area `ancho` wide: one line when it fits, else wrapped
+// between words onto two, the second cut with an ellipsis when it still does not fit.
+TAVIK_APP_EXPORT QStringList lineasNombre(const QString &nombre, const QFont &font, qreal ancho);
+// The space around a box's name: the box's inset in its cell and the name's side margins.
+constexpr qreal kCajaMargen = 4;
+constexpr qreal kNombreMargen = 6;
 // The category names sorted by their character codes.
 TAVIK_APP_EXPORT QStringList montonesOrdenados(const QList<QPair<QString, int>> &resumen);
 

@@ -75,8 +75,7 @@ void PhoneCalendarModalContent::mostrar()
         l->addWidget(new StyledLabel(QStringLiteral("Calendarios locales detectados:"), TextRole::TitleMedium, m_estado));
         for (int i = 0; i < m_calendarios.size() && i < 2; ++i) {
             const QVariantMap &m = m_calendarios[i];
-            const QString nombre = m.contains(QStringLiteral("name")) ? m.value(QStringLiteral("name")).toString()
-                                                                       : QStringLiteral("Calendario");
+            const QString nombre = PhoneCalendarService::nombreDe(m);
             m_filas.append(nombre);
             l->addWidget(fila(QStringLiteral("event_note"), ColorRole::Sky, nombre, {}, m_estado));
         }

@@ -61,6 +61,13 @@ QList<QVariantMap> PhoneCalendarService::calendariosDe(const QVariant &answer)
     return out;
 }
 
+QString PhoneCalendarService::nombreDe(const QVariantMap &calendario)
+{
+    const QVariant name = calendario.value(QStringLiteral("name"));
+    const QString texto = name.isNull() ? QString() : name.toString();
+    return texto.trimmed().isEmpty() ? QStringLiteral("Calendario") : texto;
+}
+
 void PhoneCalendarService::listCalendars(QObject *context,
                                          std::function<void(const QList<QVariantMap> &)> done) const
 {

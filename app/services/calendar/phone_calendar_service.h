@@ -37,6 +37,10 @@ public:
     // The maps of a "retrieveCalendars" answer (null counts as empty; other items skipped).
     static QList<QVariantMap> calendariosDe(const QVariant &answer);
 
+    // A calendar's name as shown: its "name" as text, or "Calendario" when it has none (missing,
+    // null, or blank).
+    static QString nombreDe(const QVariantMap &calendario);
+
 private:
     void call(const QString &method, QObject *context, std::function<void(bool ok, const QVariant &)> done) const;
 

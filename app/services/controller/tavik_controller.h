@@ -312,8 +312,9 @@ private:
     QList<Reminder> _reminders;
     bool _loadingReminders = false;
     qint64 _avisoMin = 10;
-    qint64 _avisoConfirmado = 10;    // the lead time the service last confirmed (set or read)
-    quint64 _avisoGeneration = 0;    // the latest setAviso; earlier failures put nothing back
+    qint64 _avisoConfirmado = 10;    // the lead time the service last took: the latest success received, or read
+    quint64 _avisoGeneration = 0;    // the latest setAviso
+    bool _avisoPendiente = false;    // the latest setAviso has not answered yet
     QList<CalendarEvent> _gcalEvents;
     bool _loadingGcal = false;
     QList<Json> _recos;

@@ -107,25 +107,29 @@ void TavikController::setAviso(qint64 minutos, QObject *context, FlagDone done)
     const QString id = _deviceForRequest([finish]() { finish(false); });
     if (id.isEmpty())
         return;
-    // Shown at once. When the service does not take it, and no later choice was made meanwhile,
-    // the value the service last confirmed comes back; a later choice is never undone by the
-    // failure of an earlier one.
+    // Shown at once, while this latest choice is under way (answers to earlier calls meanwhile
+    // change nothing shown). Once the latest call has answered, what is shown is what the
+    // service holds by the answers received so far: the value of the latest success received,
+    // in the order the answers came (else the value last read). So a refused choice puts that
+    // value back, and a success that comes in after the latest call answered becomes the shown
+    // value, even when the latest call was refused.
     const quint64 generation = ++_avisoGeneration;
+    _avisoPendiente = true;
     _avisoMin = minutos;
     _notify();
     data::post(*_http, this, _http->endpoint(QStringLiteral("/reminders/aviso")),
                data::deviceBody(id, {{"aviso_min", minutos}}), QStringLiteral("tavik_controller: set aviso "),
                [this, finish, minutos, generation](const HttpResponse &r) {
-                   if (r.ok()) {
+                   const bool ok = r.ok();
+                   if (ok)
                        _avisoConfirmado = minutos;
-                       finish(true);
-                       return;
-                   }
-                   if (generation == _avisoGeneration) {
+                   if (generation == _avisoGeneration)
+                       _avisoPendiente = false;
+                   if (!_avisoPendiente && _avisoMin != _avisoConfirmado) {
                        _avisoMin = _avisoConfirmado;
                        _notify();
                    }
-                   finish(false);
+                   finish(ok);
                });
 }
 

@@ -52,7 +52,13 @@ PanelController::~PanelController() = default;
 
 void PanelController::setWindowManager(engine::WindowManager *windowManager)
 {
+    if (m_window)
+        disconnect(m_window, nullptr, this, nullptr);
     m_window = windowManager;
+    // The host answers a close by hiding the window (or minimising it): the panel goes with it
+    // and the window gets its frame back, hidden or not.
+    if (m_window)
+        connect(m_window, &engine::WindowManager::closeRequested, this, &PanelController::cerrar);
 }
 
 QSize PanelController::tamano(PanelTipo tipo)

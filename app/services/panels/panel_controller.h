@@ -8,6 +8,8 @@
 // its saved frame and visibility. The window steps run one at a time, each on a later turn of
 // the event loop, in the order they were asked for: a close that arrives while an open is still
 // adjusting the window runs after it, so the window never stays frameless or off its frame.
+// Any close of the window itself (Alt+F4, its close button) leaves panel mode the same way, so
+// the window never comes back later as a frameless panel.
 
 #include "app_export.h"
 #include "engine/window_manager.h"
@@ -48,7 +50,7 @@ public:
     ~PanelController() override;
 
     // The main window's manager (the host's). Without one the mode still changes and no window
-    // step runs.
+    // step runs. A close request of its window calls cerrar().
     void setWindowManager(engine::WindowManager *windowManager);
     engine::WindowManager *windowManager() const { return m_window; }
 

@@ -277,7 +277,8 @@ QString DocBuilder::_nombreHoja(const QString &titulo)
 
 bool DocBuilder::_esNumero(const QString &text)
 {
-    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    // The whole text, exactly: "$" would also match before a final line feed ("12\n").
+    static const QRegularExpression number(QRegularExpression::anchoredPattern(QStringLiteral("-?[0-9]+(\\.[0-9]+)?")));
     return number.match(text).hasMatch();
 }
 
