@@ -280,8 +280,9 @@ void TestIdeasScreen::listsNotesUnderDayHeaders()
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent[0].queryValue(QStringLiteral("device")), kDevice);
 
+    // A card added to a shown layout is shown by a queued call: wait for it.
+    QTRY_COMPARE(cards(s.screen).size(), 4);
     const QList<TavikCard *> list = cards(s.screen);
-    QCOMPARE(list.size(), 4);
     auto iconOf = [](TavikCard *c) { return c->findChild<IconView *>(QStringLiteral("ideaIcon"))->iconName(); };
     auto horaOf = [](TavikCard *c) { return c->findChild<StyledLabel *>(QStringLiteral("ideaHora"))->text(); };
     auto temaOf = [](TavikCard *c) { return c->findChild<Pill *>(QStringLiteral("ideaTema")); };
