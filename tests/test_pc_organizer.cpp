@@ -4,6 +4,7 @@
 
 #include "services/organizer/pc_organizer.h"
 #include "tests/support/test_env.h"
+#include "utils/json.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

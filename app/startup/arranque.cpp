@@ -2,6 +2,7 @@
 
 #include "platform/process_runner.h"
 #include "platform/url_launcher.h"
+#include "screens/mail/correo_popup_dialog.h"
 #include "screens/root/root_view.h"
 #include "services/controller/tavik_controller.h"
 #include "services/http/tavik_http.h"
@@ -34,6 +35,7 @@
 #include "theme/tavik_theme.h"
 #include "utils/clock.h"
 #include "utils/desktop_nav.h"
+#include "utils/json.h"
 #include "utils/log.h"
 #include "utils/preferences.h"
 #include "utils/unhandled.h"
@@ -369,8 +371,8 @@ void Arranque::crearControlador()
     auto *musicaPendiente = new MusicaPendiente(*m_musica, *m_http, deviceId, m_opciones.chequeos, this);
     m_musicaPendiente = musicaPendiente;
     QPointer<QWidget> host(m_host);
-    auto *correoPopup = new CorreoPopup(*m_http, m_urls.get(), [host]() -> QWidget * { return host.data(); }, deviceId,
-                                        m_opciones.chequeos, this);
+    auto *correoPopup = new CorreoPopup(*m_http, [host]() -> QWidget * { return host.data(); },
+                                        CorreoPopupDialog::presentador(m_urls.get()), deviceId, m_opciones.chequeos, this);
     m_correoPopup = correoPopup;
     musicaPendiente->iniciar(*m_context);
     correoPopup->iniciar(*m_context);

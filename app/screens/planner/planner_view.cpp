@@ -14,6 +14,7 @@
 #include "theme/tavik_theme.h"
 #include "utils/clock.h"
 #include "utils/desktop_nav.h"
+#include "utils/json.h"
 #include "widgets/divider.h"
 #include "widgets/gold_button.h"
 #include "widgets/on_screen_watch.h"

@@ -21,7 +21,7 @@
 #include "app_export.h"
 #include "screens/planner/planner_items.h"
 #include "screens/planner/planner_state.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QDateTime>
 #include <QHash>

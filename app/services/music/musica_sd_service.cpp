@@ -1,6 +1,7 @@
 #include "services/music/musica_sd_service.h"
 
 #include "services/http/tavik_http.h"
+#include "utils/json.h"
 #include "utils/log.h"
 #include "utils/preferences.h"
 

@@ -19,7 +19,7 @@
 // dropped the same way.
 
 #include "app_export.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QList>
 #include <QObject>

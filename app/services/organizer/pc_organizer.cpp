@@ -3,6 +3,7 @@
 #include "services/workspace/workspace_service.h"
 #include "services/workspace/ws_file.h"
 #include "utils/context_guard.h"
+#include "utils/json.h"
 #include "utils/safe_file.h"
 
 #include <QDateTime>

@@ -19,7 +19,7 @@
 
 #include "app_export.h"
 #include "services/orders/pc_resultado.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QList>
 #include <QObject>
