@@ -1,190 +1,278 @@
-// Start-up cost of the app beside a minimal Qt Widgets window: the time from starting the
-// process to its first painted frame, and the resident memory 3 s after start (the app with its
-// PC link connected to a local stand-in of the service). Both are run as separate processes,
-// offscreen, several times; medians are reported with the app/reference ratio. Never asserted.
+// Start-up and resident cost of the app beside the minimal companion (bench/minimal_companion:
+// one window, a tray item and the same PC-link client answering every order), both started as
+// processes offscreen against the fake service (tools/fake-service with its demo fixture), in
+// the same run, alternating. Per program and run:
+//   - spawn -> first frame: for Tavik_Workspace the first frame must show the shell (its line
+//     names the screen: "tavik: first frame (shell)"); for the minimal program its window;
+//   - spawn -> PC link open ("tavik: link open");
+//   - resident memory (VmRSS) and private anonymous memory (smaps_rollup "Anonymous") `-settle`
+//     seconds after start (30 by default);
+//   - the same after a tour of every section, twice, through "abrir_pantalla" orders pushed over
+//     the link (the minimal program answers them too).
+// Medians are reported with the Tavik / minimal ratio. Reported, never asserted.
 //
-//   scripts/bench                      (or: build-bench/bench/bench_startup [-iterations N])
+//   bench_startup [-iterations N] [-settle S] [-step MS] [-app PATH] [-minimal PATH] [-service PATH]
+//
+// Needs the fake service program (a build with TAVIK_BUILD_TESTS=ON). -app/-minimal measure
+// another build of the programs (e.g. the code before a change).
 
 #include "utils/preferences.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
-#include <QHostAddress>
-#include <QPaintEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QWebSocket>
-#include <QWebSocketServer>
-#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
 
 namespace {
 
-// The reference: the smallest Qt Widgets window, reporting its first paint like the app does.
-class Reference : public QWidget {
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!m_painted) {
-            m_painted = true;
-            std::fprintf(stderr, "tavik: first frame\n");
-            std::fflush(stderr);
-        }
-    }
+const QString kRobot = QStringLiteral("tavik-0a1b2c");
+// The sections as the robot names them in "abrir_pantalla".
+const QStringList kTour = {QStringLiteral("planner"),    QStringLiteral("correo"),      QStringLiteral("finanzas"),
+                           QStringLiteral("ideas"),      QStringLiteral("archivos"),    QStringLiteral("multimedia"),
+                           QStringLiteral("tavik store"), QStringLiteral("ajustes"),     QStringLiteral("resumen")};
 
-private:
-    bool m_painted = false;
+struct Memory {
+    qint64 rssKb = -1;
+    qint64 anonKb = -1;
 };
 
-int runReference(int argc, char *argv[])
+Memory memoryOf(qint64 pid)
 {
-    QApplication app(argc, argv);
-    Reference w;
-    w.resize(1000, 700);
-    w.show();
-    return app.exec();
-}
-
-qint64 rssKb(qint64 pid)
-{
+    Memory m;
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return 0;
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                m.rssKb = line.mid(6).trimmed().split(' ').first().toLongLong();
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (rollup.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : rollup.readAll().split('\n'))
+            if (line.startsWith("Anonymous:"))
+                m.anonKb = line.mid(10).trimmed().split(' ').first().toLongLong();
+    return m;
 }
 
 struct Sample {
-    qint64 firstFrameMs = -1;
-    qint64 rss = 0;
-    bool linked = false;
+    qint64 frameMs = -1;  // the shell's first frame (Tavik) or the window's (minimal)
+    QString firstScreen;  // what Tavik's first frame showed
+    qint64 linkMs = -1;
+    Memory settled;
+    Memory toured;
 };
 
-Sample measure(const QString &program, const QStringList &args, const QProcessEnvironment &env,
-               QWebSocketServer *link = nullptr)
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool post(QNetworkAccessManager &net, const QString &url, const QByteArray &body)
+{
+    QNetworkRequest request{QUrl(url)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    QNetworkReply *reply = net.post(request, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const bool ok = reply->isFinished() && reply->error() == QNetworkReply::NoError;
+    reply->deleteLater();
+    return ok;
+}
+
+struct Options {
+    int settleS = 30;
+    int stepMs = 1500;
+    QString serviceUrl;
+};
+
+// `shell`: the frame that counts is the one that shows the shell (Tavik); else the first one.
+Sample measure(const QString &program, const QStringList &args, bool shell, const Options &o,
+               QNetworkAccessManager &net)
 {
     Sample s;
-    bool linked = false;
-    QMetaObject::Connection c;
-    if (link) {
-        c = QObject::connect(link, &QWebSocketServer::newConnection, link, [&linked, link]() {
-            while (QWebSocket *socket = link->nextPendingConnection()) {
-                linked = true;
-                socket->sendTextMessage(QStringLiteral(R"({"t":"estado","estado":{"dev":"tavik-0a1b2c"}})"));
-                QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
+    QTemporaryDir home;
+    for (const char *sub : {"home", "config", "data", "cache", "runtime"})
+        QDir(home.path()).mkpath(QLatin1String(sub));
+    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    {
+        // Paired and past the permissions screen. No session bus: the token comes from the
+        // older preference and is kept in memory for the run.
+        tavik::Preferences prefs(home.path() + QStringLiteral("/config/Tavik/Tavik.conf"));
+        prefs.setString(QStringLiteral("robotDeviceId"), kRobot);
+        prefs.setInteger(QStringLiteral("permisosVersion"), 2);
+        prefs.setString(QStringLiteral("vinculo_tokens"), QStringLiteral(R"({"tavik-0a1b2c":"tok-bench"})"));
+        prefs.sync();
     }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path() + QStringLiteral("/home"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/runtime"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TAVIK_SERVICE_URL"), o.serviceUrl);
+    env.insert(QStringLiteral("TAVIK_REPORT_FIRST_FRAME"), QStringLiteral("1"));
+    env.insert(QStringLiteral("TAVIK_REPORT_LINK_OPEN"), QStringLiteral("1"));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+
+    post(net, o.serviceUrl + QStringLiteral("/_control/reset"), {});
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::SeparateChannels);
     QByteArray err;
     QElapsedTimer clock;
     clock.start();
+    QObject::connect(&p, &QProcess::readyReadStandardError, &p, [&]() {
+        err += p.readAllStandardError();
+        qsizetype end;
+        while ((end = err.indexOf('\n')) >= 0) {
+            const QByteArray line = err.left(end);
+            err.remove(0, end + 1);
+            if (line.startsWith("tavik: first frame")) {
+                // An empty page before the first screen (older builds) reports no screen.
+                if (s.firstScreen.isEmpty()) {
+                    const qsizetype open = line.indexOf('(');
+                    s.firstScreen = open > 0 ? QString::fromLatin1(line.mid(open + 1).chopped(1)) : QStringLiteral("page");
+                }
+                if (s.frameMs < 0 && (!shell || line.contains("(shell)")))
+                    s.frameMs = clock.elapsed();
+            } else if (line.startsWith("tavik: link open") && s.linkMs < 0) {
+                s.linkMs = clock.elapsed();
+            }
+        }
+    });
     p.start(program, args);
     if (!p.waitForStarted(10000))
         return s;
-    QEventLoop loop;
-    QObject::connect(&p, &QProcess::readyReadStandardError, &loop, [&]() {
-        err += p.readAllStandardError();
-        if (s.firstFrameMs < 0 && err.contains("tavik: first frame"))
-            s.firstFrameMs = clock.elapsed();
-    });
-    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
-    loop.exec();
-    s.rss = rssKb(p.processId());
-    s.linked = linked;
+    runFor(int(std::max<qint64>(0, o.settleS * 1000 - clock.elapsed())));
+    s.settled = memoryOf(p.processId());
+    int id = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (const QString &pantalla : kTour) {
+            const QString frame = QStringLiteral(R"({"t":"orden","id":"tour-%1","accion":"abrir_pantalla","args":{"pantalla":"%2"}})")
+                                      .arg(++id)
+                                      .arg(pantalla);
+            post(net, o.serviceUrl + QStringLiteral("/_control/push"), frame.toUtf8());
+            runFor(o.stepMs);
+        }
+    }
+    runFor(2000);
+    s.toured = memoryOf(p.processId());
     p.terminate();
     if (!p.waitForFinished(5000)) {
         p.kill();
         p.waitForFinished(5000);
     }
-    if (link)
-        QObject::disconnect(c);
     return s;
 }
 
 qint64 median(QList<qint64> v)
 {
+    v.removeIf([](qint64 x) { return x < 0; });
     if (v.isEmpty())
         return -1;
     std::sort(v.begin(), v.end());
     return v.at(v.size() / 2);
 }
 
+void row(const char *what, const QList<qint64> &tavik, const QList<qint64> &minimal, const char *unit)
+{
+    const qint64 a = median(tavik), b = median(minimal);
+    std::printf("| %s | %lld %s | %lld %s | %.2f |\n", what, a, unit, b, unit, b > 0 && a >= 0 ? double(a) / double(b) : 0.0);
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
 {
-    if (argc > 1 && qstrcmp(argv[1], "--reference") == 0)
-        return runReference(argc, argv);
-
     QCoreApplication app(argc, argv);
-    int iterations = 5;
     const QStringList args = app.arguments();
-    const qsizetype it = args.indexOf(QStringLiteral("-iterations"));
-    if (it >= 0 && it + 1 < args.size())
-        iterations = qMax(1, args.at(it + 1).toInt());
-
-    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../host/Tavik_Workspace"));
-    if (!QFile::exists(program)) {
-        std::fprintf(stderr, "bench_startup: %s is not built\n", qPrintable(program));
-        return 1;
-    }
-    // A local stand-in of the service's PC link (its HTTP routes simply fail).
-    QWebSocketServer link(QStringLiteral("bench"), QWebSocketServer::NonSecureMode);
-    if (!link.listen(QHostAddress::LocalHost, 0)) {
-        std::fprintf(stderr, "bench_startup: cannot listen\n");
-        return 1;
-    }
-    const QString url = QStringLiteral("http://127.0.0.1:%1").arg(link.serverPort());
-
-    QList<qint64> appFrame, appRss, refFrame, refRss;
-    int linkedRuns = 0;
-    for (int i = 0; i < iterations; ++i) {
-        QTemporaryDir home;
-        for (const char *sub : {"home", "config", "data", "cache", "runtime"})
-            QDir(home.path()).mkpath(QLatin1String(sub));
-        QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        {
-            tavik::Preferences prefs(home.path() + QStringLiteral("/config/Tavik/Tavik.conf"));
-            prefs.setString(QStringLiteral("robotDeviceId"), QStringLiteral("tavik-0a1b2c"));
-            prefs.setInteger(QStringLiteral("permisosVersion"), 2);
-            prefs.sync();
+    const auto value = [&args](const char *name, const QString &fallback) {
+        const qsizetype i = args.indexOf(QString::fromLatin1(name));
+        return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : fallback;
+    };
+    const QDir here(QCoreApplication::applicationDirPath());
+    const int iterations = std::max(1, value("-iterations", QStringLiteral("3")).toInt());
+    Options o;
+    o.settleS = std::max(1, value("-settle", QStringLiteral("30")).toInt());
+    o.stepMs = std::max(100, value("-step", QStringLiteral("1500")).toInt());
+    const QString program = value("-app", here.filePath(QStringLiteral("../host/Tavik_Workspace")));
+    const QString minimal = value("-minimal", here.filePath(QStringLiteral("minimal_companion")));
+    const QString servicePath = value("-service", here.filePath(QStringLiteral("../tools/fake-service/tavik-fake-service")));
+    for (const QString &needed : {program, minimal, servicePath}) {
+        if (!QFile::exists(needed)) {
+            std::fprintf(stderr, "bench_startup: %s is not built\n", qPrintable(needed));
+            return 1;
         }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path() + QStringLiteral("/home"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/cache"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/runtime"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("TAVIK_SERVICE_URL"), url);
-        env.insert(QStringLiteral("TAVIK_REPORT_FIRST_FRAME"), QStringLiteral("1"));
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-
-        const Sample ref = measure(QCoreApplication::applicationFilePath(), {QStringLiteral("--reference")}, env);
-        const Sample tavik = measure(program, {}, env, &link);
-        refFrame.append(ref.firstFrameMs);
-        refRss.append(ref.rss);
-        appFrame.append(tavik.firstFrameMs);
-        appRss.append(tavik.rss);
-        linkedRuns += tavik.linked ? 1 : 0;
     }
-    const qint64 af = median(appFrame), rf = median(refFrame), ar = median(appRss), rr = median(refRss);
-    std::printf("start -> first frame (median of %d): Tavik %lld ms, minimal Qt Widgets window %lld ms, ratio %.2f\n",
-                iterations, af, rf, rf > 0 ? double(af) / double(rf) : 0.0);
-    std::printf("resident memory 3 s after start (median): Tavik %lld kB (PC link connected in %d of %d runs), "
-                "minimal window %lld kB, ratio %.2f\n",
-                ar, linkedRuns, iterations, rr, rr > 0 ? double(ar) / double(rr) : 0.0);
+
+    QProcess service;
+    service.start(servicePath, {});
+    if (!service.waitForStarted(10000) || !service.waitForReadyRead(10000)) {
+        std::fprintf(stderr, "bench_startup: the fake service did not start\n");
+        return 1;
+    }
+    o.serviceUrl = QString::fromUtf8(service.readLine()).trimmed();
+    QNetworkAccessManager net;
+
+    QList<qint64> tFrame, tLink, tRss, tAnon, tRssTour, tAnonTour;
+    QList<qint64> mFrame, mLink, mRss, mAnon, mRssTour, mAnonTour;
+    QStringList firstScreens;
+    for (int i = 0; i < iterations; ++i) {
+        // Alternate which program goes first.
+        Sample ref, tavik;
+        if (i % 2 == 0) {
+            ref = measure(minimal, {kRobot}, false, o, net);
+            tavik = measure(program, {}, true, o, net);
+        } else {
+            tavik = measure(program, {}, true, o, net);
+            ref = measure(minimal, {kRobot}, false, o, net);
+        }
+        std::fprintf(stderr,
+                     "run %d: Tavik first frame %s, shell %lld ms, link %lld ms, rss %lld/%lld kB, anon %lld/%lld kB | "
+                     "minimal frame %lld ms, link %lld ms, rss %lld/%lld kB, anon %lld/%lld kB\n",
+                     i + 1, qPrintable(tavik.firstScreen), tavik.frameMs, tavik.linkMs, tavik.settled.rssKb,
+                     tavik.toured.rssKb, tavik.settled.anonKb, tavik.toured.anonKb, ref.frameMs, ref.linkMs,
+                     ref.settled.rssKb, ref.toured.rssKb, ref.settled.anonKb, ref.toured.anonKb);
+        firstScreens << tavik.firstScreen;
+        tFrame << tavik.frameMs;
+        tLink << tavik.linkMs;
+        tRss << tavik.settled.rssKb;
+        tAnon << tavik.settled.anonKb;
+        tRssTour << tavik.toured.rssKb;
+        tAnonTour << tavik.toured.anonKb;
+        mFrame << ref.frameMs;
+        mLink << ref.linkMs;
+        mRss << ref.settled.rssKb;
+        mAnon << ref.settled.anonKb;
+        mRssTour << ref.toured.rssKb;
+        mAnonTour << ref.toured.anonKb;
+    }
+    service.terminate();
+    service.waitForFinished(5000);
+
+    std::printf("Medians of %d runs (Tavik first frame showed: %s)\n\n", iterations,
+                qPrintable(firstScreens.join(QStringLiteral(", "))));
+    std::printf("| | Tavik | minimal | ratio |\n|---|---|---|---|\n");
+    row("spawn -> shell first frame (minimal: window)", tFrame, mFrame, "ms");
+    row("spawn -> PC link open", tLink, mLink, "ms");
+    const QByteArray settle = QByteArray::number(o.settleS);
+    row(("resident memory " + settle + " s after start").constData(), tRss, mRss, "kB");
+    row(("private anonymous memory " + settle + " s after start").constData(), tAnon, mAnon, "kB");
+    row("resident memory after two tours of every section", tRssTour, mRssTour, "kB");
+    row("private anonymous memory after the tours", tAnonTour, mAnonTour, "kB");
     return 0;
 }

@@ -21,7 +21,7 @@
 #include "widgets/icon_button.h"
 #include "tests/support/controller_fixture.h"
 #include "tests/support/data_test_helpers.h"
-#include "tests/support/test_env.h"
+#include "tests/support/planner_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,13 +30,12 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include <ctime>
 #include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace tavik;
-using tavik::testing::ControllerFixture;
-using tavik::testing::pairedController;
+using tavik::testing::PlannerFixture;
+using tavik::testing::PlannerRig;
 
 Q_DECLARE_METATYPE(tavik::PItem)
 
@@ -131,10 +130,9 @@ QStringList titulos(const QList<AgendaGrupo> &grupos)
 class TestAgendaList : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
-    void cleanupTestCase();
-    void init();
-    void cleanup();
+    void initTestCase() { m_planner.initTestCase(); }
+    void init() { m_planner.init(); }
+    void cleanup() { m_planner.cleanup(); }
 
     // The plain computations.
     void segundaLinea_data();
@@ -157,10 +155,7 @@ private Q_SLOTS:
     void gallery();
 
 private:
-    struct Setup {
-        std::unique_ptr<ControllerFixture> f;
-        std::unique_ptr<AppContext> context;
-        std::unique_ptr<QWidget> window;
+    struct Setup : PlannerRig {
         PlannerView *view = nullptr;
         PlannerAgendaList *lista = nullptr;
         PlannerFiltros *filtros = nullptr;
@@ -168,53 +163,19 @@ private:
     // The planner with its agenda tab shown, over the fake service (no items when `datos` is false).
     Setup open(QSize size = QSize(1500, 900), bool datos = true);
 
-    ManualClock m_clock{at(5, 10, 0)};
-    std::unique_ptr<tavik::testing::TestEnv> m_env;
+    PlannerFixture m_planner;
 };
-
-void TestAgendaList::initTestCase()
-{
-    QVERIFY(applyTavikTheme(*qApp));
-    QCOMPARE(at(5, 10, 0).offsetFromUtc(), -5 * 3600);
-}
-
-void TestAgendaList::cleanupTestCase()
-{
-    Clock::setCurrent(nullptr);
-}
-
-void TestAgendaList::init()
-{
-    m_env = std::make_unique<tavik::testing::TestEnv>();
-    m_clock.set(at(5, 10, 0));
-    Clock::setCurrent(&m_clock);
-    DesktopNav::instancia().reiniciar();
-}
-
-void TestAgendaList::cleanup()
-{
-    Clock::setCurrent(nullptr);
-    DesktopNav::instancia().reiniciar();
-    m_env.reset();
-}
 
 TestAgendaList::Setup TestAgendaList::open(QSize size, bool datos)
 {
     Setup s;
-    s.f = pairedController(u"D9B4"_s);
-    if (!s.f)
+    if (!PlannerFixture::open(s, u"D9B4"_s, size))
         return s;
     s.f->service.setJson("GET", kGcal, datos ? eventos() : Json{{"events", Json::array()}});
     s.f->service.setJson("GET", kReminders, datos ? recordatorios() : Json{{"reminders", Json::array()}});
     s.f->service.setJson("GET", kRecos, Json{{"recos", Json::array()}});
-    s.context = std::make_unique<AppContext>();
-    s.context->controller = s.f->controller.get();
-    s.window = std::make_unique<QWidget>();
-    s.window->resize(size);
-    auto *layout = new QVBoxLayout(s.window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
     s.view = crearPlanner(*s.context, s.window.get(), PlannerTiming{std::chrono::hours(1)});
-    layout->addWidget(s.view);
+    s.layout->addWidget(s.view);
     s.view->setEnAgenda(true);
     s.window->show();
     (void)QTest::qWaitFor([&] {
@@ -350,7 +311,7 @@ void TestAgendaList::groupsWithTodaySelected()
     QVERIFY(g[0].filas[1].proximo);
 
     // The same at the next tick, an hour later: the call has started, the next is the gym.
-    m_clock.set(at(5, 11, 10));
+    m_planner.clock().set(at(5, 11, 10));
     s.view->alReloj();
     QTRY_VERIFY(s.lista->grupos().value(0).filas.size() == 4);
     QVERIFY(!s.lista->grupos()[0].filas[1].proximo);
@@ -584,14 +545,6 @@ void TestAgendaList::gallery()
     save(s, u"agenda_narrow_480"_s);
 }
 
-int main(int argc, char **argv)
-{
-    // The planner reads local time: Bogotá, five hours behind UTC all year.
-    qputenv("TZ", "America/Bogota");
-    tzset();
-    QApplication app(argc, argv);
-    TestAgendaList test;
-    return QTest::qExec(&test, argc, argv);
-}
+TAVIK_PLANNER_TEST_MAIN(TestAgendaList)
 
 #include "test_agenda_list.moc"

@@ -35,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <ctime>
@@ -197,6 +198,7 @@ private slots:
     void refrescoConservaScrollYFila_data();
     void refrescoConservaScrollYFila();
     void busquedaEsperaYRespuestaVieja();
+    void filasSeResuelvenAlListar();
     void alcance();
     void menusPorTipo_data();
     void menusPorTipo();
@@ -204,6 +206,7 @@ private slots:
     void renombrar();
     void noUtf8NoSeAbre();
     void editorGuarda();
+    void editorGuardaConCrlf();
     void correo_data();
     void correo();
     void correoEnvioYBorrador();
@@ -322,6 +325,15 @@ void TestArchivosView::busquedaEsperaYRespuestaVieja()
     QTRY_COMPARE(pedidos.size(), 1);
     QCOMPARE(pedidos[0].texto, QStringLiteral("le"));
     QTest::keyClicks(campo, QStringLiteral("e"));
+    // The field was edited again: an answer for "le" arriving before the next search leaves is
+    // already old, and the list stays as it was, still searching.
+    WsFile viejo;
+    viejo.path = r.root() + QStringLiteral("/Notas");
+    viejo.isDir = true;
+    viejo.insideWorkspace = true;
+    pedidos[0].done({viejo});
+    QVERIFY(!r.view->resultados());
+    QVERIFY(r.view->buscando());
     QTRY_COMPARE(pedidos.size(), 2);
     WsFile hit;
     hit.path = r.root() + QStringLiteral("/Léeme.md");
@@ -348,6 +360,40 @@ void TestArchivosView::busquedaEsperaYRespuestaVieja()
     QCOMPARE(r.view->resumen(), QStringLiteral("Sin resultados para \"  zz\""));
     QVERIFY(r.view->vacioVisible());
     QCOMPARE(r.view->textosVacio().first(), QStringLiteral("Nada con ese nombre"));
+}
+
+// Whether a row lies inside the workspace is settled once per listing: painting (a hover fade
+// repaints at every frame) does not ask the file system again, so a repaint after the entry
+// changed on disk draws the row as it was listed, and the next listing shows the change.
+void TestArchivosView::filasSeResuelvenAlListar()
+{
+    Rig r;
+    const QString carpeta = r.root() + QStringLiteral("/Carpeta");
+    escribir(carpeta + QStringLiteral("/nota.md"), "x");
+    WsFile hit;
+    hit.path = carpeta + QStringLiteral("/nota.md");
+    hit.insideWorkspace = true;
+    r.view->setBuscador([&](const QString &, WsScope, QObject *, std::function<void(const QList<WsFile> &)> d) {
+        d({hit});
+    });
+    QTest::keyClicks(r.view->campoBusqueda(), QStringLiteral("no"));
+    QTRY_COMPARE(r.view->filas(), QList<WsFile>{hit});
+    QVERIFY(r.view->dentro(hit));
+    QVERIFY(QTest::qWaitForWindowExposed(r.view.get()));
+    QWidget *vp = r.view->lista()->viewport();
+    const QImage listada = vp->grab().toImage();
+
+    // Its folder becomes a link to a folder outside the workspace: asked now, it is outside.
+    QTemporaryDir fuera;
+    escribir(fuera.filePath(QStringLiteral("nota.md")), "x");
+    QVERIFY(QDir(carpeta).removeRecursively());
+    QVERIFY(QFile::link(fuera.path(), carpeta));
+    QVERIFY(!r.view->dentro(hit));
+    QCOMPARE(vp->grab().toImage(), listada);
+
+    // A new listing looks again.
+    QTest::keyClicks(r.view->campoBusqueda(), QStringLiteral("t"));
+    QTRY_VERIFY(vp->grab().toImage() != listada);
 }
 
 void TestArchivosView::alcance()
@@ -488,6 +534,29 @@ void TestArchivosView::editorGuarda()
     e->saveButton()->click();
     QTRY_COMPARE(r.aviso(), QStringLiteral("Guardado."));
     QCOMPARE(leer(path), QByteArray("dos \xc3\xb1\n"));
+}
+
+void TestArchivosView::editorGuardaConCrlf()
+{
+    // A CRLF file saved without a change is written back byte for byte; an edited one keeps CRLF.
+    Rig r;
+    const QString path = r.root() + QStringLiteral("/Notas/windows.txt");
+    const QByteArray crlf("uno \xc3\xb1\r\ndos\r\n");
+    escribir(path, crlf);
+    QVERIFY(r.refrescar());
+    r.view->editar(path);
+    QTRY_VERIFY(r.dialogo<EditorDialog>());
+    auto *e = r.dialogo<EditorDialog>();
+    QCOMPARE(e->editor()->toPlainText(), QStringLiteral("uno ñ\ndos\n"));
+    e->saveButton()->click();
+    QTRY_COMPARE(r.aviso(), QStringLiteral("Guardado."));
+    QCOMPARE(leer(path), crlf);
+    r.view->editar(path);
+    QTRY_VERIFY(r.dialogo<EditorDialog>());
+    e = r.dialogo<EditorDialog>();
+    e->editor()->appendPlainText(QStringLiteral("tres"));
+    e->saveButton()->click();
+    QTRY_COMPARE(leer(path), crlf + "\r\ntres");
 }
 
 void TestArchivosView::correo_data()

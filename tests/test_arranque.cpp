@@ -15,6 +15,7 @@
 #include "services/panels/panel_controller.h"
 #include "startup/arranque.h"
 #include "startup/startup_error_screen.h"
+#include "theme/tavik_theme.h"
 #include "tests/support/controller_fixture.h"
 #include "tests/support/fake_process_runner.h"
 #include "tests/support/fake_secret_store.h"
@@ -27,10 +28,14 @@
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <stdexcept>
+
+#include <unistd.h>
 
 using namespace tavik;
 using namespace tavik::testing;
@@ -42,6 +47,12 @@ private Q_SLOTS:
     void init();
     void noRobotIdShowsSetupAndOpensNoLink();
     void storedRobotAndTokenConnect();
+    void firstScreenIsTheRightOne_data();
+    void firstScreenIsTheRightOne();
+    void unreachableLinkEndsTheWaitAtOnce_data();
+    void unreachableLinkEndsTheWaitAtOnce();
+    void waitForTheLinkShowsThePageBackground();
+    void firstFrameReportNamesItsScreen();
     void failingPreferencesShowOnlyTheErrorScreen();
     void asyncErrorBeforeStartShowsTheErrorScreen();
     void asyncErrorAfterStartOnlyLogs();
@@ -71,6 +82,10 @@ struct App {
     QString secretValue;
     bool failPrefs = false;
     std::function<void(RootScreens &)> screens;
+    // How long the first screen waits for the link (unset: start-up's own default).
+    std::optional<std::chrono::milliseconds> esperaEnlace;
+    // The names of the root screens built, in order.
+    std::shared_ptr<QStringList> built = std::make_shared<QStringList>();
 
     App()
     {
@@ -114,12 +129,33 @@ struct App {
         o.link.esperaMaxima = std::chrono::milliseconds(20);
         o.chequeos.reintento = std::chrono::milliseconds(10);
         o.fadeMs = 0;
+        if (esperaEnlace)
+            o.esperaEnlace = *esperaEnlace;
+        countBuilt(o.pantallas);
         if (screens)
             screens(o.pantallas);
         const bool ok = arrancarApp(engine::HostContext{&registry, wm.get(), content}, std::move(o));
         arranque = content->findChild<Arranque *>();
         window->show();
         return ok;
+    }
+    void countBuilt(RootScreens &s)
+    {
+        const auto counted = [order = built](const QString &name, ScreenFactory make) {
+            return [order, name, make](AppContext &c, QWidget *parent) {
+                order->append(name);
+                return make(c, parent);
+            };
+        };
+        s.setup = counted(QStringLiteral("setup"), s.setup);
+        s.permisos = counted(QStringLiteral("permisos"), s.permisos);
+        s.shell = counted(QStringLiteral("shell"), s.shell);
+        s.connecting = counted(QStringLiteral("connecting"), s.connecting);
+        s.pairing = [order = built, make = s.pairing](AppContext &c, QWidget *parent, const QString &id,
+                                                      std::function<void()> noEsMio, std::function<void()> ahoraNo) {
+            order->append(QStringLiteral("pairing"));
+            return make(c, parent, id, std::move(noEsMio), std::move(ahoraNo));
+        };
     }
     bool waitStarted() { return QTest::qWaitFor([this]() { return arranque->started() || arranque->failed(); }, 5000) && arranque->started(); }
     QString shown() const
@@ -181,6 +217,141 @@ void TestArranque::storedRobotAndTokenConnect()
              QByteArray("Bearer tok-1"));
     // The pushed status connects: the shell shows.
     QTRY_COMPARE(app.shown(), QStringLiteral("root-shell"));
+}
+
+void TestArranque::firstScreenIsTheRightOne_data()
+{
+    QTest::addColumn<bool>("robot");
+    QTest::addColumn<bool>("token");
+    QTest::addColumn<QStringList>("built");
+    QTest::newRow("nothing stored") << false << false << QStringList{QStringLiteral("setup")};
+    QTest::newRow("stored id, no token") << true << false << QStringList{QStringLiteral("pairing")};
+    QTest::newRow("stored id and token") << true << true << QStringList{QStringLiteral("shell")};
+}
+
+// The first screen built, and so the first one drawn, is the one the stored state calls for:
+// never the setup screen fading into the pairing screen, nor the connecting screen before the
+// shell when the link answers at once. Nothing is drawn before it.
+void TestArranque::firstScreenIsTheRightOne()
+{
+    QFETCH(bool, robot);
+    QFETCH(bool, token);
+    QFETCH(QStringList, built);
+    App app;
+    if (robot)
+        app.prefs->setString(QStringLiteral("robotDeviceId"), kId);
+    app.prefs->setInteger(QStringLiteral("permisosVersion"), 2);
+    if (token)
+        app.secretValue = QStringLiteral("{\"tavik-0a1b2c\":\"tok-1\"}");
+    app.service.setGreeting([](const LinkHandshake &) {
+        return QList<QByteArray>{QByteArray(R"({"t":"estado","estado":{"dev":"tavik-0a1b2c"}})")};
+    });
+    QVERIFY(app.start());
+    QVERIFY(app.arranque->host()->isHidden());
+    QVERIFY(app.waitStarted());
+    QVERIFY(app.arranque->host()->isVisible());
+    QCOMPARE(*app.built, built);
+    QCOMPARE(app.arranque->root()->current()->isVisible(), true);
+    QTest::qWait(100);  // observation window: no other screen follows
+    QCOMPARE(*app.built, built);
+    if (token)
+        QCOMPARE(app.service.linkConnectionCount(), 1);
+    if (!robot)
+        QCOMPARE(app.service.linkConnectionCount(), 0);
+}
+
+void TestArranque::unreachableLinkEndsTheWaitAtOnce_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("nothing listens") << QStringLiteral("down");
+    QTest::newRow("link refused") << QStringLiteral("refused");
+}
+
+// With a stored pairing the first screen waits for the link's first status, but not for a link
+// that cannot open: its first failed attempt brings the connecting screen, long before the wait
+// would end.
+void TestArranque::unreachableLinkEndsTheWaitAtOnce()
+{
+    QFETCH(QString, link);
+    App app;
+    app.prefs->setString(QStringLiteral("robotDeviceId"), kId);
+    app.prefs->setInteger(QStringLiteral("permisosVersion"), 2);
+    app.secretValue = QStringLiteral("{\"tavik-0a1b2c\":\"tok-1\"}");
+    app.esperaEnlace = std::chrono::minutes(1);
+    if (link == QLatin1String("down")) {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        ServiceConfig::setCurrent(ServiceConfig{QStringLiteral("http://127.0.0.1:%1").arg(port), QString()});
+    } else {
+        app.service.setRejectLinks(true);
+    }
+    QVERIFY(app.start());
+    QVERIFY(app.waitStarted());
+    QCOMPARE(*app.built, QStringList{QStringLiteral("connecting")});
+    QCOMPARE(app.shown(), QStringLiteral("root-connecting"));
+}
+
+// While the first screen waits for a link that opened but has sent no status yet, nothing is
+// built and the window shows only the page's background; at the end of the wait the connecting
+// screen comes.
+void TestArranque::waitForTheLinkShowsThePageBackground()
+{
+    App app;
+    app.prefs->setString(QStringLiteral("robotDeviceId"), kId);
+    app.prefs->setInteger(QStringLiteral("permisosVersion"), 2);
+    app.secretValue = QStringLiteral("{\"tavik-0a1b2c\":\"tok-1\"}");
+    app.esperaEnlace = std::chrono::seconds(3);
+    QVERIFY(app.start());
+    QVERIFY(QTest::qWaitForWindowExposed(app.window.get()));
+    QTRY_VERIFY(app.service.linkOpen());
+    QVERIFY(!app.arranque->started() && !app.arranque->root());
+    QVERIFY(app.built->isEmpty());
+    const QImage page = app.window->grab().toImage();
+    const QRgb background = color(ColorRole::PageBackground).rgb();
+    int other = 0;
+    for (int y = 0; y < page.height(); y += 7)
+        for (int x = 0; x < page.width(); x += 7)
+            other += page.pixel(x, y) != background;
+    QCOMPARE(other, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(app.arranque->started(), 15000);
+    QCOMPARE(*app.built, QStringList{QStringLiteral("connecting")});
+}
+
+// The test-only report line that the start-up benchmark reads: it names the screen of the
+// window's first frame, once that frame is painted, even when the screen covers the whole page.
+void TestArranque::firstFrameReportNamesItsScreen()
+{
+    App app;
+    app.prefs->setString(QStringLiteral("robotDeviceId"), kId);
+    app.prefs->setInteger(QStringLiteral("permisosVersion"), 2);
+    app.secretValue = QStringLiteral("{\"tavik-0a1b2c\":\"tok-1\"}");
+    app.service.setGreeting([](const LinkHandshake &) {
+        return QList<QByteArray>{QByteArray(R"({"t":"estado","estado":{"dev":"tavik-0a1b2c"}})")};
+    });
+    app.esperaEnlace = std::chrono::minutes(1);
+    QTemporaryFile report;
+    QVERIFY(report.open());
+    // Standard error goes to the file while start-up runs.
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    QVERIFY(saved >= 0);
+    ::dup2(report.handle(), STDERR_FILENO);
+    qputenv("TAVIK_REPORT_FIRST_FRAME", "1");
+    const bool started = app.start() && app.waitStarted();
+    const auto lines = [&report]() {
+        QFile f(report.fileName());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    QTest::qWaitFor([&]() { return lines().contains(QLatin1String("tavik: first frame")); }, 5000);
+    qunsetenv("TAVIK_REPORT_FIRST_FRAME");
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    QVERIFY(started);
+    const QStringList frames = lines().split(QLatin1Char('\n')).filter(QStringLiteral("tavik: first frame"));
+    QCOMPARE(frames, QStringList{QStringLiteral("tavik: first frame (shell)")});
 }
 
 void TestArranque::failingPreferencesShowOnlyTheErrorScreen()

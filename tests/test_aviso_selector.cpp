@@ -130,7 +130,8 @@ std::unique_ptr<TestAvisoSelector::Setup> TestAvisoSelector::open(int leido, con
     s->window->setAutoFillBackground(true);
     auto *col = new QVBoxLayout(s->window.get());
     col->setContentsMargins(24, 24, 24, 24);
-    s->selector = new AvisoSelector(s->f->controller.get());
+    s->selector = new AvisoSelector;
+    enlazarAvisoSelector(*s->selector, s->f->controller.get());
     col->addWidget(s->selector);
     col->addStretch(1);
     s->window->resize(width, 360);
@@ -184,7 +185,8 @@ void TestAvisoSelector::followsTheController()
     QCOMPARE(lit(*s->selector), selected);
     QCOMPARE(s->selector->nota()->isVisible(), nota);
     // And a card made afterwards starts there.
-    AvisoSelector later(s->f->controller.get());
+    AvisoSelector later;
+    enlazarAvisoSelector(later, s->f->controller.get());
     QCOMPARE(lit(later), selected);
     QCOMPARE(later.nota()->isHidden(), !nota);
 }
@@ -320,7 +322,8 @@ void TestAvisoSelector::withoutRobotId()
     QCoreApplication::processEvents();
     QVERIFY(s->f->service.requests().isEmpty());
     // Without a controller at all: nothing selected, taps do nothing.
-    AvisoSelector sinControl(nullptr);
+    AvisoSelector sinControl;
+    enlazarAvisoSelector(sinControl, nullptr);
     QTest::mouseClick(sinControl.chip(0), Qt::LeftButton);
     QCOMPARE(lit(sinControl), QList<int>{});
 }

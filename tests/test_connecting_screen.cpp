@@ -252,7 +252,7 @@ void TestConnectingScreen::pulse()
         QVERIFY2(hasIcon(icon), qPrintable(icon));
     QVERIFY(!remote.isAnimating());  // not visible
     remote.show();
-    QVERIFY(remote.isAnimating());
+    QTRY_VERIFY(remote.isAnimating());
     remote.hide();
     QVERIFY(!remote.isAnimating());
 }

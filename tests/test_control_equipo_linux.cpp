@@ -10,6 +10,7 @@
 #include "tests/support/fake_process_runner.h"
 #include "theme/tavik_theme.h"
 #include "widgets/gold_button.h"
+#include "utils/json.h"
 #include "widgets/text_button.h"
 
 #include <QApplication>

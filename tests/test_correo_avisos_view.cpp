@@ -412,7 +412,8 @@ private slots:
         QCOMPARE(view.sideBySide(), !sideBySide);
     }
 
-    // Ticks while shown; selecting another section stops the timer and removes the view.
+    // Ticks while on screen (not closed to the tray, not minimised); selecting another section
+    // stops the timer and removes the view.
     void ticksEndWithTheSection()
     {
         CorreoAvisosView::setIntervaloPorDefectoMs(30);
@@ -426,6 +427,14 @@ private slots:
         QVERIFY(view);
         QCOMPARE(view->refreshTimer().interval(), 30);
         QTRY_VERIFY(r.fetches() >= 3);
+        shell.hide();
+        QVERIFY(!view->refreshTimer().isActive());
+        shell.show();
+        QTRY_VERIFY(view->refreshTimer().isActive());
+        shell.setWindowState(Qt::WindowMinimized);
+        QVERIFY(!view->refreshTimer().isActive());
+        shell.setWindowState(Qt::WindowNoState);
+        QTRY_VERIFY(view->refreshTimer().isActive());
         shell.select(shellSectionIndex(u"Ideas"_s));
         QVERIFY(view.isNull() || !view->refreshTimer().isActive());
         QTRY_VERIFY(view.isNull());

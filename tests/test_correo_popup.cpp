@@ -12,6 +12,7 @@
 #include "widgets/text_button.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -29,6 +30,7 @@ private Q_SLOTS:
     void showsRowsAndTitle();
     void rowsOpenOnlyTheirLinks();
     void foregroundWhileShowingAsksNothing();
+    void presenterDecidesWhatShows();
     void gallery();
 };
 
@@ -45,7 +47,8 @@ struct Popup {
     int asked = 0;
     std::unique_ptr<CorreoPopup> popup;
 
-    Popup()
+    // The popup over the app's dialog, or over `presentador` when one is given.
+    explicit Popup(CorreoPopup::Presentador presentador = {})
     {
         service.start();
         http = std::make_unique<TavikHttp>(ServiceConfig{service.baseUrl(), QString()});
@@ -54,7 +57,8 @@ struct Popup {
         t.limite = std::chrono::milliseconds(1000);
         window.resize(900, 640);
         window.show();
-        popup = std::make_unique<CorreoPopup>(*http, &urls, [this]() -> QWidget * { return &window; },
+        popup = std::make_unique<CorreoPopup>(*http, [this]() -> QWidget * { return &window; },
+                                              presentador ? presentador : CorreoPopupDialog::presentador(&urls),
                                               [this]() {
                                                   ++asked;
                                                   return id;
@@ -75,7 +79,7 @@ struct Popup {
         QSignalSpy shown(popup.get(), &CorreoPopup::mostrado);
         popup->revisar();
         (void)QTest::qWaitFor([&]() { return ended.count() + shown.count() > 0; }, 5000);
-        return popup->dialogo();
+        return qobject_cast<CorreoPopupDialog *>(popup->dialogo());
     }
 };
 
@@ -212,10 +216,62 @@ void TestCorreoPopup::foregroundWhileShowingAsksNothing()
     QCOMPARE(p.requests(), 1);
     QCOMPARE(shown.count(), 1);
     QCOMPARE(p.window.findChildren<CorreoPopupDialog *>().size(), 1);
-    p.popup->dialogo()->cerrar();
+    auto *shownDialog = qobject_cast<CorreoPopupDialog *>(p.popup->dialogo());
+    QVERIFY(shownDialog);
+    shownDialog->cerrar();
     Q_EMIT context.appBecameActive();
     QVERIFY(shown.wait(5000));
     QCOMPARE(p.requests(), 2);
+}
+
+void TestCorreoPopup::presenterDecidesWhatShows()
+{
+    bool abre = false;
+    QList<std::function<void()>> cierres;
+    QPointer<QWidget> abierto;
+    Popup p([&](QWidget *anfitrion, const QString &titulo, const QList<CorreoLlegado> &correos,
+                std::function<void()> cerrado) -> QWidget * {
+        cierres.append(std::move(cerrado));
+        if (!abre)
+            return nullptr;
+        abierto = new QWidget(anfitrion);
+        abierto->setObjectName(titulo + QString::number(correos.size()));
+        return abierto;
+    });
+    p.answer(kDos);
+    QSignalSpy ended(p.popup.get(), &CorreoPopup::revisado);
+    // A presenter that opens nothing ends the check; a close from it afterwards changes nothing.
+    p.check();
+    QCOMPARE(ended.count(), 1);
+    QVERIFY(!p.popup->dialogo());
+    QVERIFY(!p.popup->mostrando() && !p.popup->ocupado());
+    cierres.last()();
+    QCOMPARE(ended.count(), 1);
+    // One that opens: shown, with the title and the mails, until it says it closed (once).
+    abre = true;
+    p.check();
+    QVERIFY(abierto);
+    QCOMPARE(p.popup->dialogo(), abierto.data());
+    QCOMPARE(abierto->objectName(), QStringLiteral("Llegó tu correo3"));
+    QVERIFY(p.popup->mostrando());
+    const std::function<void()> primero = cierres.last();
+    primero();
+    QCOMPARE(ended.count(), 2);
+    QVERIFY(!p.popup->mostrando());
+    primero();
+    QCOMPARE(ended.count(), 2);
+    // A late close of the first dialog does not end the second one.
+    delete abierto.data();
+    p.check();
+    QVERIFY(p.popup->mostrando());
+    primero();
+    QVERIFY(p.popup->mostrando());
+    QCOMPARE(ended.count(), 2);
+    // The popup going away takes the open dialog with it; its close then is harmless.
+    const std::function<void()> segundo = cierres.last();
+    p.popup.reset();
+    QVERIFY(abierto.isNull());
+    segundo();
 }
 
 void TestCorreoPopup::gallery()

@@ -9,9 +9,11 @@
 #include "services/controller/tavik_controller.h"
 #include "theme/tavik_theme.h"
 #include "widgets/chip.h"
+#include "widgets/notice.h"
 #include "widgets/text_button.h"
 #include "tests/support/controller_fixture.h"
 #include "tests/support/test_env.h"
+#include "tests/support/watchdog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -100,6 +102,7 @@ Setup open(const Json &index, const Json &card = Json::array(), QSize size = QSi
     layout->setContentsMargins(0, 0, 0, 0);
     MusicaSdTiming timing;
     timing.sondeo = std::chrono::hours(1);
+    timing.maxEntradas = 3000;  // a folder linking to "/" is cut soon
     s.view = new DesktopMultimediaView(*s.context, s.window.get(), timing);
     layout->addWidget(s.view);
     s.window->show();
@@ -158,6 +161,7 @@ private Q_SLOTS:
     void overlayOnDragEnterAndLeave();
     void dropIntoChosenFolderThenAnswered();
     void dropOnlyLocalPaths();
+    void dropPipeAndRootLinkWithoutBlocking();
     void chooserIntoChosenFolder();
     void newFolderDialog_data();
     void newFolderDialog();
@@ -361,7 +365,8 @@ void TestDesktopMultimediaView::dropIntoChosenFolderThenAnswered()
     auto mime = urls({file, folder});
     drop(s.view, mime.get());
     QVERIFY(!s.view->arrastrando());
-    QCOMPARE(s.view->filas(), QStringList{u"Mi canción|Rock|Subiendo…"_s});
+    // The dropped folder is listed first (off the GUI thread), then the batch goes up in order.
+    QTRY_COMPARE(s.view->filas(), QStringList{u"Mi canción|Rock|Subiendo…"_s});
     QTRY_COMPARE(s.uploads(), 1);
     QCOMPARE(s.f->service.requestsTo(kSubir).first().queryValue(u"carpeta"_s), u"Rock"_s);
     QTRY_COMPARE(s.view->filas(), QStringList{u"Mi canción|Rock|En cola"_s});
@@ -383,6 +388,34 @@ void TestDesktopMultimediaView::dropOnlyLocalPaths()
     drop(s.view, mime.get());
     QCOMPARE(s.view->service().pistas().size(), 1);
     QCOMPARE(s.view->service().pistas().first().nombre, u"local"_s);
+}
+
+// A pipe named like a song and a folder that links to "/", dropped together: the drop comes
+// back at once (the pipe is never opened; the folder is walked on a worker, within its bounds),
+// and a notice says the folder was too big to take whole. On code that blocks, the pipe's watch
+// releases the open and the watchdog ends the walk of the whole disk as a failure.
+void TestDesktopMultimediaView::dropPipeAndRootLinkWithoutBlocking()
+{
+    Setup s = open(Json::array());
+    QVERIFY(s.view);
+    s.status(kRobot);
+    QTRY_COMPARE(s.view->service().device(), kRobot);
+    QTemporaryDir dir;
+    tavik::testing::PipeReaderWatch pipe(dir.filePath(u"x.mp3"_s));
+    QVERIFY(pipe.isValid());
+    QVERIFY(QFile::link(u"/"_s, dir.filePath(u"todo"_s)));
+    auto mime = urls({dir.filePath(u"x.mp3"_s), dir.filePath(u"todo"_s)});
+    {
+        tavik::testing::Watchdog guard(std::chrono::seconds(60), "the drop");
+        drop(s.view, mime.get());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(Notice::current(s.view), 20000);
+    QCOMPARE(Notice::current(s.view)->text(), u"«todo» es muy grande: subo solo parte de sus canciones."_s);
+    QVERIFY(!pipe.opened());
+    for (const PistaSd &p : s.view->service().pistas())
+        QVERIFY(p.nombre != u"x"_s);
+    QCOMPARE(MultimediaFormat::avisoRecorte({u"a"_s, u"b"_s}),
+             u"Esas carpetas son muy grandes: subo solo parte de sus canciones."_s);
 }
 
 void TestDesktopMultimediaView::chooserIntoChosenFolder()
@@ -544,6 +577,11 @@ void TestDesktopMultimediaView::gallery()
         QTRY_COMPARE(s.view->filas().size(), 7);
         const bool wide = size.width() > 600;
         save(s.window.get(), wide ? u"multimedia_list_wide"_s : u"multimedia_list_narrow"_s);
+        // A dropped folder too big to walk whole.
+        Q_EMIT s.view->service().recortado({u"Descargas"_s});
+        QTRY_VERIFY(Notice::current(s.view) && Notice::current(s.view)->isShowing());
+        save(s.window.get(), wide ? u"multimedia_cut_notice_wide"_s : u"multimedia_cut_notice_narrow"_s);
+        Notice::current(s.view)->dismiss();
         if (wide) {
             s.view->elegirCarpeta(u"Rock"_s);
             save(s.window.get(), u"multimedia_folder_chosen"_s);

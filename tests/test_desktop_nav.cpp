@@ -1,6 +1,7 @@
 // Navigation requests (the robot's open-screen order) and the short robot id.
 
 #include "utils/desktop_nav.h"
+#include "utils/json.h"
 #include "utils/tavik_id.h"
 
 #include <QSignalSpy>

@@ -479,10 +479,18 @@ void TestDesktopShell::staleLinkTurnsOnByTime()
     shell.show();
     s.f.device.emitStatus(DeviceStatus{.conn = ConnState::connected, .reportedAt = kNow});
     QTRY_COMPARE(shell.sidebar()->linkLabel()->text(), QStringLiteral("En línea"));
-    // The robot falls silent: no new status arrives, the time passes.
+    const QTimer &recheck = shell.sidebar()->staleCheckTimer();
+    QTRY_VERIFY(recheck.isActive());
+    // The robot falls silent while the window is minimised: no re-check runs meanwhile, and one
+    // runs as soon as the window is back.
+    shell.setWindowState(Qt::WindowMinimized);
+    QVERIFY(!recheck.isActive());
     time.clock.advanceSecs(2401);
-    shell.sidebar()->recheckStale();
-    QCOMPARE(shell.sidebar()->linkLabel()->text(), QStringLiteral("Sin señal de Tavik"));
+    shell.setWindowState(Qt::WindowNoState);
+    QTRY_COMPARE(shell.sidebar()->linkLabel()->text(), QStringLiteral("Sin señal de Tavik"));
+    QVERIFY(recheck.isActive());
+    shell.hide();  // closed to the tray
+    QVERIFY(!recheck.isActive());
     QCOMPARE(shell.sidebar()->linkLabel()->color(), color(ColorRole::Warning));
 }
 

@@ -3,6 +3,7 @@
 
 #include "models/device_status.h"
 #include "utils/clock.h"
+#include "utils/json.h"
 
 #include <QTest>
 

@@ -2,6 +2,7 @@
 #include "services/controller/tavik_controller.h"
 #include "tests/support/controller_fixture.h"
 #include "tests/support/data_test_helpers.h"
+#include "utils/json.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -707,14 +707,16 @@ void TestFinanzasScreen::overlappingLoadsKeepNewest()
     auto s = open(mes());
     QVERIFY(s->f);
     QVERIFY(loaded(*s));
-    // The first load is answered late with old figures, the second at once.
+    // The first load is answered late with old figures, the second at once. The late answer
+    // waits long enough that the second load ends first even on a slow, loaded machine.
+    constexpr int kLateMs = 3000;
     int calls = 0;
     s->f->service.setHandler("GET", kPeriodo, [&calls](const tavik::testing::RecordedRequest &) {
         ++calls;
         Json body = mes();
         body["etiqueta"] = calls == 1 ? "Viejo" : "Nuevo";
         CannedAnswer a = CannedAnswer::json(body);
-        a.delayMs = calls == 1 ? 400 : 0;
+        a.delayMs = calls == 1 ? kLateMs : 0;
         return a;
     });
     QSignalSpy done(s->screen, &FinanzasScreen::cargaTerminada);
@@ -724,7 +726,7 @@ void TestFinanzasScreen::overlappingLoadsKeepNewest()
     QTRY_COMPARE(done.size(), 1);  // the newer one ended first
     QCOMPARE(s->screen->periodo()->etiqueta, u"Nuevo"_s);
     QVERIFY(!s->screen->cargando());
-    QTRY_COMPARE(done.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, kLateMs + 10000);
     QCOMPARE(s->screen->periodo()->etiqueta, u"Nuevo"_s);
     QVERIFY(!s->screen->cargando());
     // The late load's history still applies: no later load asked for it.
@@ -738,7 +740,7 @@ void TestFinanzasScreen::overlappingLoadsKeepNewest()
     QVERIFY(s->screen->cargando());
     QTRY_COMPARE(done.size(), 3);
     QVERIFY(!s->screen->cargando());
-    QTRY_COMPARE(done.size(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 4, kLateMs + 10000);
     QVERIFY(!s->screen->cargando());
     QCOMPARE(s->screen->periodo()->etiqueta, u"Nuevo"_s);
 }

@@ -57,38 +57,6 @@ QByteArray readFile(const QString &path)
 
 }  // namespace
 
-// A runner whose programs outlive their time limit: each answers "timed out" at once, and its
-// end is handed to the test to trigger later.
-class WatchingRunner : public tavik::ProcessRunner {
-public:
-    explicit WatchingRunner(std::function<void(std::function<void()>)> onStart) : m_onStart(std::move(onStart)) {}
-    int started = 0;
-    void run(const ProcessRequest &, QObject *context, tavik::ProcessCallback done) override
-    {
-        ++started;
-        QPointer<QObject> guard(context);
-        QMetaObject::invokeMethod(
-            &m_anchor,
-            [guard, done]() {
-                tavik::ProcessOutcome outcome;
-                outcome.kind = tavik::ProcessOutcome::Kind::TimedOut;
-                if (guard)
-                    done(outcome);
-            },
-            Qt::QueuedConnection);
-    }
-    void runWatched(const ProcessRequest &request, QObject *context, tavik::ProcessCallback done,
-                    std::function<void()> ended) override
-    {
-        run(request, context, std::move(done));
-        m_onStart(std::move(ended));
-    }
-
-private:
-    QObject m_anchor;
-    std::function<void(std::function<void()>)> m_onStart;
-};
-
 // Receives the URLs that the desktop would open.
 class UrlRecorder : public QObject {
     Q_OBJECT
@@ -527,6 +495,7 @@ private Q_SLOTS:
         const QString script = bin + QStringLiteral("/pactl");
         QVERIFY(writeFile(script,
                           "#!/bin/sh\n"
+                          "[ \"$1\" = subscribe ] && exec sleep 60\n"
                           "sep=.\n"
                           "[ \"$LC_ALL\" = C ] || sep=,\n"
                           "if [ \"$4\" = sink-inputs ]; then\n"
@@ -546,48 +515,6 @@ private Q_SLOTS:
         QVERIFY(result->has_value());
         QCOMPARE((*result)->salida, QList<qint64>{31});
         QCOMPARE((*result)->apps.value(31), (tavik::AudioApp{s("kept-value"), s("C")}));
-    }
-
-    // A wedged audio server: while a pair of runs has not ended, polls start nothing new and
-    // answer at once that nothing is known; once both have ended, the next poll runs again.
-    void wedgedAudioServerDoesNotPileUp()
-    {
-        runner->setDefault(ScriptedAnswer::never());
-        int answered = 0;
-        for (int poll = 0; poll < 5; ++poll) {
-            platform->readAudio(this, [&answered](const std::optional<AudioSnapshot> &snapshot) {
-                QVERIFY(!snapshot);
-                ++answered;
-            });
-        }
-        QTRY_COMPARE(answered, 4);
-        QCOMPARE(runner->requests().size(), 2);
-        QCOMPARE(runner->neverEnding(), 2);
-
-        // A fresh platform with a runner whose pair times out but only ends later.
-        std::vector<std::function<void()>> ends;
-        WatchingRunner watching([&ends](std::function<void()> ended) { ends.push_back(std::move(ended)); });
-        HostPlatformLinux host(watching, QDBusConnection(QStringLiteral("no-bus")));
-        std::optional<std::optional<AudioSnapshot>> first;
-        host.readAudio(this, [&first](const std::optional<AudioSnapshot> &snapshot) { first = snapshot; });
-        QTRY_VERIFY(first.has_value());
-        QVERIFY(!first->has_value());  // timed out
-        QCOMPARE(watching.started, 2);
-        std::optional<std::optional<AudioSnapshot>> second;
-        host.readAudio(this, [&second](const std::optional<AudioSnapshot> &snapshot) { second = snapshot; });
-        QTRY_VERIFY(second.has_value());
-        QCOMPARE(watching.started, 2);
-        QCOMPARE(ends.size(), size_t(2));
-        ends[0]();
-        second.reset();
-        host.readAudio(this, [&second](const std::optional<AudioSnapshot> &snapshot) { second = snapshot; });
-        QTRY_VERIFY(second.has_value());
-        QCOMPARE(watching.started, 2);  // one of the pair still runs
-        ends[1]();
-        second.reset();
-        host.readAudio(this, [&second](const std::optional<AudioSnapshot> &snapshot) { second = snapshot; });
-        QTRY_VERIFY(second.has_value());
-        QCOMPARE(watching.started, 4);
     }
 
     void noAudioServer_data()

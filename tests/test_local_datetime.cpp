@@ -3,6 +3,7 @@
 
 #include "models/correo.h"
 #include "utils/desktop_nav.h"
+#include "utils/json.h"
 #include "utils/local_datetime.h"
 
 #include <QTest>

@@ -8,6 +8,7 @@
 #include "tests/support/fake_service.h"
 #include "tests/support/fake_tokens.h"
 #include "tests/support/temp_preferences.h"
+#include "tests/support/watchdog.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace tavik;
 using namespace tavik::testing;
@@ -169,12 +171,18 @@ private Q_SLOTS:
 
     void folderTree();
     void folderUploadsInSequence();
+    void walkBounds_data();
+    void walkBounds();
+    void pipeNamedLikeASongIsNotOpened();
+    void fileTurnedPipeBeforeItsUploadIsNotOpened();
+    void folderWalkedOffTheGuiThread();
 
     void merge_data();
     void merge();
     void poll_data();
     void poll();
     void pollTimerRunsUntilDisposed();
+    void pollRunsOnlyWhileATrackWaits();
 
     void borrar_data();
     void borrar();
@@ -489,6 +497,147 @@ void TestMusicaSdService::folderUploadsInSequence()
     QCOMPARE(s.service.requestsTo(kSubir).size(), 2);
 }
 
+// The walk's bounds as a table over real trees: entries looked at (over the whole drop) and
+// folder levels below the dropped folder; what is cut is named, the rest is taken in order.
+void TestMusicaSdService::walkBounds_data()
+{
+    QTest::addColumn<QString>("tree");  // "deep": a chain of five folders, a song at each level
+    QTest::addColumn<int>("maxEntradas");
+    QTest::addColumn<int>("maxProfundidad");
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QStringList>("cut");
+    const QStringList todas{u"Raiz/s0.mp3"_s, u"Raiz/n1/s1.mp3"_s, u"Raiz/n1/n2/s2.mp3"_s, u"Raiz/n1/n2/n3/s3.mp3"_s,
+                            u"Raiz/n1/n2/n3/n4/s4.mp3"_s, u"Raiz/n1/n2/n3/n4/n5/s5.mp3"_s};
+    QTest::newRow("within both") << u"deep"_s << 100 << 10 << todas << QStringList{};
+    QTest::newRow("exactly deep enough") << u"deep"_s << 100 << 5 << todas << QStringList{};
+    QTest::newRow("too deep") << u"deep"_s << 100 << 2 << todas.mid(0, 3) << QStringList{u"Raiz"_s};
+    QTest::newRow("dropped folder only") << u"deep"_s << 100 << 0 << todas.mid(0, 1) << QStringList{u"Raiz"_s};
+    // Every level holds two entries (its song and the next folder): 11 in all.
+    QTest::newRow("exactly enough entries") << u"deep"_s << 11 << 10 << todas << QStringList{};
+    QTest::newRow("too many entries") << u"deep"_s << 4 << 10 << todas.mid(0, 2) << QStringList{u"Raiz"_s};
+    QTest::newRow("a link to / is cut, not walked whole") << u"/"_s << 300 << 12 << QStringList{} << QStringList{u"raiz"_s};
+}
+
+void TestMusicaSdService::walkBounds()
+{
+    QFETCH(QString, tree);
+    QFETCH(int, maxEntradas);
+    QFETCH(int, maxProfundidad);
+    QFETCH(QStringList, taken);
+    QFETCH(QStringList, cut);
+    QTemporaryDir dir;
+    QString dropped;
+    if (tree == u"deep") {
+        dropped = dir.filePath(u"Raiz"_s);
+        QString level = dropped;
+        for (int i = 0; i <= 5; ++i) {
+            writeFile(level + u"/s"_s + QString::number(i) + u".mp3"_s, "x");
+            level += u"/n"_s + QString::number(i + 1);
+        }
+    } else {
+        dropped = dir.filePath(u"raiz"_s);
+        QVERIFY(QFile::link(tree, dropped));
+    }
+    const MusicaSdService::Recorrido r =
+        MusicaSdService::recorrer({dropped}, u"Elegida"_s, maxEntradas, maxProfundidad);
+    QStringList got;
+    for (const auto &[file, folder] : r.envios) {
+        QCOMPARE(folder, QFileInfo(dropped).fileName());
+        got << QDir(dir.path()).relativeFilePath(file);
+    }
+    if (tree == u"deep")
+        QCOMPARE(got, taken);
+    QCOMPARE(r.recortadas, cut);
+}
+
+// A FIFO named like a song, picked or dropped, is no song: nothing opens it (opening a pipe for
+// reading waits for a writer), no track, no request. On code that opens it the watch releases
+// the open and the test fails instead of hanging.
+void TestMusicaSdService::pipeNamedLikeASongIsNotOpened()
+{
+    Sd s;
+    MusicaSdService &sd = s.make();
+    QVERIFY(s.bind());
+    PipeReaderWatch pipe(s.dir.filePath(u"x.mp3"_s));
+    QVERIFY(pipe.isValid());
+    QVERIFY(QDir().mkpath(s.dir.filePath(u"Carpeta"_s)));
+    PipeReaderWatch inFolder(s.dir.filePath(u"Carpeta/y.mp3"_s));
+    QVERIFY(inFolder.isValid());
+    const QString song = s.file(u"Carpeta/z.mp3"_s);
+    {
+        Watchdog guard(std::chrono::seconds(60), "agregar with a pipe");
+        QVERIFY(s.agregar({s.dir.filePath(u"x.mp3"_s), s.dir.filePath(u"Carpeta"_s)}));
+    }
+    QVERIFY(!pipe.opened());
+    QVERIFY(!inFolder.opened());
+    QCOMPARE(resumen(sd.pistas()), QStringList{u"job-1|Carpeta|z|en_cola|"_s});
+    QCOMPARE(s.service.requestsTo(kSubir).size(), 1);
+}
+
+// A file that was a song when the batch was listed and is a pipe when its turn comes is not
+// opened either: its upload fails like a file that cannot be read.
+void TestMusicaSdService::fileTurnedPipeBeforeItsUploadIsNotOpened()
+{
+    Sd s;
+    const QString a = s.file(u"a.mp3"_s);
+    const QString b = s.file(u"b.mp3"_s);
+    // While a goes up, b becomes a pipe.
+    std::optional<PipeReaderWatch> pipe;
+    s.service.setHandler("POST", kSubir, [&](const RecordedRequest &) {
+        if (!pipe && QFile::remove(b))
+            pipe.emplace(b);
+        return CannedAnswer::json({{"id", "j1"}});
+    });
+    MusicaSdService &sd = s.make();
+    QVERIFY(s.bind());
+    {
+        Watchdog guard(std::chrono::seconds(60), "an upload of a pipe");
+        QVERIFY(s.agregar({a, b}));
+    }
+    QVERIFY(pipe && pipe->isValid());
+    QVERIFY(!pipe->opened());
+    QCOMPARE(s.service.requestsTo(kSubir).size(), 1);
+    QCOMPARE(sd.pistas().size(), 2);
+    QCOMPARE(sd.pistas().last().nombre, u"b"_s);
+    QCOMPARE(sd.pistas().last().estado, estado_pista::error);
+    QCOMPARE(sd.pistas().last().mensaje, MusicaSdService::kSinConexion);
+}
+
+// A dropped folder is listed on a worker: agregar comes back before the walk, the event loop
+// runs meanwhile, and a walk cut by a bound says so before its songs go up.
+void TestMusicaSdService::folderWalkedOffTheGuiThread()
+{
+    Sd s;
+    s.timing.maxEntradas = 3;
+    MusicaSdService &sd = s.make();
+    QVERIFY(s.bind());
+    for (const char *n : {"1.mp3", "2.mp3", "3.mp3", "4.mp3"})
+        s.file(u"Grande/"_s + QLatin1String(n));
+    QSignalSpy recortado(&sd, &MusicaSdService::recortado);
+    bool over = false;
+    sd.agregar({s.dir.filePath(u"Grande"_s)}, QString(), [&over] { over = true; });
+    QVERIFY(sd.recorriendo());
+    QVERIFY(sd.pistas().isEmpty());
+    QTRY_VERIFY(over);
+    QVERIFY(!sd.recorriendo());
+    QCOMPARE(recortado.size(), 1);
+    QCOMPARE(recortado.first().first().toStringList(), QStringList{u"Grande"_s});
+    QCOMPARE(s.service.requestsTo(kSubir).size(), 3);
+
+    // Disposed while the walk runs: nothing goes up, nothing is said.
+    MusicaSdService &second = s.make();
+    QVERIFY(s.bind());
+    QSignalSpy cut(&second, &MusicaSdService::recortado);
+    const QStringList antes = resumen(second.pistas());  // the first one's tracks, from the saved index
+    over = false;
+    second.agregar({s.dir.filePath(u"Grande"_s)}, QString(), [&over] { over = true; });
+    second.dispose();
+    QTRY_VERIFY(over);
+    QCOMPARE(cut.size(), 0);
+    QCOMPARE(resumen(second.pistas()), antes);
+    QCOMPARE(s.service.requestsTo(kSubir).size(), 3);
+}
+
 void TestMusicaSdService::merge_data()
 {
     QTest::addColumn<Json>("local");
@@ -612,6 +761,45 @@ void TestMusicaSdService::pollTimerRunsUntilDisposed()
     sd.nuevaCarpeta(QStringLiteral("x"));
     QCOMPARE(changed.size(), 0);
     QVERIFY(!s.prefs->contains(carpetasKey()));
+}
+
+// The poll asks only about tracks that wait on the service: with none there is no timer; it
+// starts when an upload is handed over, pauses while the list is off screen (resumed, it asks at
+// once) and stops when the last track reached the card.
+void TestMusicaSdService::pollRunsOnlyWhileATrackWaits()
+{
+    Sd s;
+    s.timing.sondeo = std::chrono::milliseconds(30);
+    s.seed(Json::array({pista("sd-1", "", "a", "en_tavik")}));
+    MusicaSdService &sd = s.make();
+    QVERIFY(s.bind());
+    QVERIFY(!sd.sondeando());
+    const auto polls = [&s]() { return s.service.requestsTo(kEstado).size(); };
+    QCOMPARE(polls(), 0);
+
+    s.service.setJson("GET", kEstado, {{"trabajos", Json::array({{{"id", "job-1"}, {"estado", "procesando"}}})}});
+    QVERIFY(s.agregar({s.file(QStringLiteral("b.mp3"))}));
+    QVERIFY(sd.sondeando());
+    QTRY_VERIFY(polls() >= 2);
+
+    sd.pausarSondeo(true);
+    QVERIFY(!sd.sondeando());
+    QTest::qWait(100);  // a poll under way when it paused ends
+    const qsizetype paused = polls();
+    QTest::qWait(150);
+    QCOMPARE(polls(), paused);
+    sd.pausarSondeo(false);
+    QVERIFY(sd.sondeando());
+    QTRY_VERIFY(polls() > paused);
+
+    s.service.setJson("GET", kEstado, {{"trabajos", Json::array({{{"id", "job-1"}, {"estado", "en_tavik"}}})}});
+    QTRY_VERIFY(!sd.sondeando());
+    QTest::qWait(100);
+    const qsizetype done = polls();
+    QTest::qWait(150);
+    QCOMPARE(polls(), done);
+    QCOMPARE(sd.pistas().size(), 1);  // the seeded track is not on the (empty) card
+    QCOMPARE(sd.pistas().first().estado, QStringLiteral("en_tavik"));
 }
 
 void TestMusicaSdService::borrar_data()

@@ -16,6 +16,7 @@
 #include "tests/support/fake_service.h"
 #include "tests/support/fake_tokens.h"
 #include "tests/support/fake_url_launcher.h"
+#include "tests/support/search_rig.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
@@ -36,17 +37,11 @@ using tavik::testing::FakeService;
 using tavik::testing::FakeTokens;
 using tavik::testing::FakeUrlLauncher;
 using tavik::testing::ScriptedAnswer;
+using tavik::testing::SearchRig;
 using tavik::testing::TestEnv;
+using tavik::testing::writeFile;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes = "x")
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 void touch(const QString &path, int daysAgo)
 {
@@ -71,9 +66,8 @@ const QStringList kInstaladas{u"Music"_s, u"Calculator"_s, u"Photos"_s, u"Mail"_
 struct Rig {
     explicit Rig(TestEnv &env)
         : home(env.home())
-        , mdfind(&runner)
+        , search(env, 200, tavik::CanalWorkspace(&registry))
         , apps(&runner)
-        , ws(nullptr, tavik::CanalWorkspace(&registry), &mdfind, settings(env))
     {
         registry.setHandler(u"tavik/workspace"_s, [this](const QString &method, const QVariant &args, engine::ReplyCallback reply) {
             if (method == u"openPath"_s) {
@@ -94,12 +88,6 @@ struct Rig {
             panelQuery = consulta;
         };
         tavik::instalarOrdenesBuscar(actions, ws, &urls, &apps);
-    }
-    static WorkspaceService::Settings settings(TestEnv &env)
-    {
-        WorkspaceService::Settings s;
-        s.carpetaVolumenes = env.root() + u"/Volumes"_s;
-        return s;
     }
     bool start()
     {
@@ -151,12 +139,12 @@ struct Rig {
     FakeService fake;
     FakeTokens tokens;
     engine::ChannelRegistry registry;
-    FakeProcessRunner runner;
-    tavik::MdfindNameSearch mdfind;
+    SearchRig search;
+    FakeProcessRunner &runner = search.runner;
+    WorkspaceService &ws = search.ws;
     tavik::OpenAppLauncher apps;
     FakeUrlLauncher urls;
     PcActions actions;
-    WorkspaceService ws;
     std::unique_ptr<tavik::TavikHttp> http;
     std::unique_ptr<PcLinkService> link;
 

@@ -11,6 +11,7 @@
 #include "services/workspace/workspace_canal.h"
 #include "tests/support/fake_process_runner.h"
 #include "tests/support/fake_workspace_canal.h"
+#include "utils/json.h"
 
 #include <QTest>
 

@@ -16,10 +16,13 @@
 #include "tests/support/controller_fixture.h"
 #include "tests/support/data_test_helpers.h"
 #include "tests/support/test_env.h"
+#include "theme/tavik_theme.h"
 #include "widgets/gold_button.h"
 #include "widgets/notice.h"
 #include "widgets/tavik_check_box.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
@@ -115,6 +118,13 @@ struct Rig {
     }
 };
 
+// The accessible row `i` of a delete-choice panel's list.
+QAccessibleInterface *celda(PanelBorrar &p, int i)
+{
+    QAccessibleInterface *lista = QAccessible::queryAccessibleInterface(p.lista());
+    return lista ? lista->child(i) : nullptr;
+}
+
 QList<OpcionBorrar> tres()
 {
     return {{u"f1"_s, u"fin"_s, u"Luz de diciembre"_s, u"vence el viernes"_s},
@@ -143,6 +153,7 @@ private slots:
     void confirmNothingStored();
     void borrarTexts();
     void borrarBoxesByKeyboard();
+    void borrarThroughAccessibility();
     void borrarDeletes();
     void borrarFailureKeepsTicks();
     void borrarLastClosesUnlessNewList();
@@ -151,6 +162,7 @@ private slots:
 
 void TestOrganizarPanels::initTestCase()
 {
+    applyTavikTheme(*qApp);  // the gallery shows the panels as the app does (scroll bars, fonts)
     Notice::setDefaultDurationMs(60000);
 }
 
@@ -457,7 +469,10 @@ void TestOrganizarPanels::borrarTexts()
     QVERIFY(p.botonTodos()->isEnabled());
     // A tap on a row toggles it.
     p.resize(560, 460);
-    QTest::mouseClick(p.filas().at(0), Qt::LeftButton, {}, QPoint(300, 10));
+    p.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p));
+    QCOMPARE(p.filas(), 3);
+    QTest::mouseClick(p.lista()->viewport(), Qt::LeftButton, {}, p.rectDeFila(0).topLeft() + QPoint(300, 10));
     p.alternar(u"e3"_s);
     QCOMPARE(p.elegidos(), (QStringList{u"f1"_s, u"e3"_s}));
     QVERIFY(p.filaMarcada(0) && p.filaMarcada(2));
@@ -468,8 +483,8 @@ void TestOrganizarPanels::borrarTexts()
     QVERIFY(!q.botonTodos()->isEnabled());
 }
 
-// Each row's box: the theme's check box, named after the row, reached from the close button
-// onwards with Tab, and toggled with Space like a tap on its row.
+// The rows are one keyboard stop after the close button: the arrows move between rows, Space
+// ticks the current one like a tap; each row is named after its label for assistive technology.
 void TestOrganizarPanels::borrarBoxesByKeyboard()
 {
     Rig rig;
@@ -477,10 +492,13 @@ void TestOrganizarPanels::borrarBoxesByKeyboard()
     p.resize(560, 460);
     p.show();
     QVERIFY(QTest::qWaitForWindowExposed(&p));
-    const auto boxes = p.findChildren<TavikCheckBox *>();
-    QCOMPARE(boxes.size(), 3);
-    for (int i = 0; i < 3; ++i)
-        QCOMPARE(boxes[i]->accessibleName(), tres()[i].label);
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface *c = celda(p, i);
+        QVERIFY(c);
+        QCOMPARE(c->text(QAccessible::Name), tres()[i].label);
+        QCOMPARE(c->text(QAccessible::Description), tres()[i].cuando);
+        QVERIFY(c->state().checkable && !c->state().checked);
+    }
     // Where Tab goes from a widget: the next one in the chain that takes the keyboard.
     auto tab = [](QWidget *w) {
         do
@@ -488,16 +506,53 @@ void TestOrganizarPanels::borrarBoxesByKeyboard()
         while (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(w->window()) || !w->isEnabled());
         return w;
     };
-    QCOMPARE(tab(p.botonCerrar()), boxes[0]);
-    QCOMPARE(tab(boxes[0]), boxes[1]);
-    QCOMPARE(tab(boxes[2]), p.botonTodos());  // "Borrar" takes no keyboard until a row is ticked
-    boxes[1]->setFocus();
-    QTest::keyClick(boxes[1], Qt::Key_Space);
+    QCOMPARE(tab(p.botonCerrar()), static_cast<QWidget *>(p.lista()));
+    QCOMPARE(tab(p.lista()), p.botonTodos());  // "Borrar" takes no keyboard until a row is ticked
+    p.botonCerrar()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(p.lista()));
+    QCOMPARE(p.lista()->currentIndex().row(), 0);
+    QTest::keyClick(p.lista(), Qt::Key_Down);
+    QVERIFY(p.elegidos().isEmpty());  // moving ticks nothing
+    QTest::keyClick(p.lista(), Qt::Key_Space);
     QCOMPARE(p.elegidos(), QStringList{u"c2"_s});
-    QVERIFY(p.filaMarcada(1) && boxes[1]->isChecked());
-    QTest::keyClick(boxes[1], Qt::Key_Space);
+    QVERIFY(p.filaMarcada(1) && celda(p, 1)->state().checked);
+    QCOMPARE(qobject_cast<GoldButton *>(p.botonBorrar())->label(), u"Borrar 1"_s);
+    QTest::keyClick(p.lista(), Qt::Key_Space);
     QVERIFY(p.elegidos().isEmpty());
-    QVERIFY(!boxes[1]->isChecked());
+    QVERIFY(!p.filaMarcada(1) && !celda(p, 1)->state().checked);
+    // Select-all is not a way to tick every row.
+    QTest::keyClick(p.lista(), Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(p.elegidos().isEmpty());
+}
+
+// What a screen reader sees and does: "Borrar" is unavailable until a row is ticked, and a row
+// ticked through its accessibility action is chosen exactly as a tap would choose it.
+void TestOrganizarPanels::borrarThroughAccessibility()
+{
+    Rig rig;
+    PanelBorrar p(rig.ctx, QString(), tres());
+    p.resize(560, 460);
+    p.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p));
+    const auto disponible = [](QWidget *w) { return !QAccessible::queryAccessibleInterface(w)->state().disabled; };
+    QVERIFY(!disponible(p.botonBorrar()));
+    QVERIFY(disponible(p.botonTodos()));
+
+    QAccessibleInterface *fila = celda(p, 1);
+    QVERIFY(fila && fila->actionInterface());
+    QCOMPARE(fila->text(QAccessible::Name), tres()[1].label);
+    QVERIFY(fila->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    fila->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(p.elegidos(), QStringList{u"c2"_s});
+    QVERIFY(p.filaMarcada(1));
+    QVERIFY(fila->state().checked);
+    QCOMPARE(qobject_cast<GoldButton *>(p.botonBorrar())->label(), u"Borrar 1"_s);
+    QVERIFY(disponible(p.botonBorrar()));
+    fila->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(p.elegidos().isEmpty());
+    QVERIFY(!fila->state().checked);
+    QVERIFY(!disponible(p.botonBorrar()));
 }
 
 void TestOrganizarPanels::borrarDeletes()
@@ -521,10 +576,12 @@ void TestOrganizarPanels::borrarDeletes()
              QByteArray(R"({"device":"tavik-0a1b2c","ids":["c2","f1"]})"));
     QVERIFY(p.filaBorrada(0) && p.filaBorrada(1) && !p.filaBorrada(2));
     QVERIFY(p.filaMarcada(0));
-    // A deleted row's box stays ticked and can no longer be changed.
-    const auto boxes = p.findChildren<TavikCheckBox *>();
-    QVERIFY(boxes[0]->isChecked() && !boxes[0]->isEnabled());
-    QVERIFY(boxes[2]->isEnabled());
+    // A deleted row's box stays ticked and can no longer be changed, by any way in.
+    QVERIFY(celda(p, 0)->state().checked && !celda(p, 0)->state().checkable);
+    QCOMPARE(celda(p, 0)->text(QAccessible::Description), u"vence el viernes. Borrado"_s);
+    QVERIFY(celda(p, 2)->state().checkable);
+    celda(p, 0)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(p.filaMarcada(0) && p.elegidos().isEmpty());
     QCOMPARE(p.botonTodos()->text(), u"Borrar todos (1)"_s);
     QVERIFY(p.elegidos().isEmpty());
     // Deleted rows ignore taps.
@@ -649,6 +706,18 @@ void TestOrganizarPanels::gallery()
             muchas.append({QString::number(i), u"fin"_s, u"Gasto "_s + QString::number(i), u"hace "_s + QString::number(i) + u" días"_s});
         PanelBorrar p(rig.ctx, QString(), muchas);
         save(&p, QSize(560, 460), u"borrar-muchas"_s);
+    }
+    {
+        // From the keyboard (an active window): the current row's box shows the focus ring.
+        PanelBorrar p(rig.ctx, QString(), tres());
+        p.resize(560, 460);
+        p.show();
+        QVERIFY(QTest::qWaitForWindowActive(&p));
+        p.botonCerrar()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(p.lista(), Qt::Key_Space);
+        QTest::keyClick(p.lista(), Qt::Key_Down);
+        QVERIFY(p.grab().save(QDir(galleryDir()).filePath(u"borrar-teclado.png"_s), "PNG"));
     }
     qInfo().noquote() << "gallery written to" << galleryDir();
 }

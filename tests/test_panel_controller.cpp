@@ -5,6 +5,7 @@
 #include "tests/support/fake_window_manager.h"
 #include "platform/sonido.h"
 #include "services/panels/panel_controller.h"
+#include "utils/json.h"
 
 #include <QSignalSpy>
 #include <QtTest>

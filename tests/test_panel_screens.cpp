@@ -20,6 +20,7 @@
 #include "widgets/gold_button.h"
 #include "widgets/text_button.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
@@ -92,6 +93,13 @@ QString galleryDir()
     return dir;
 }
 
+// What assistive technology reads of a control: whether it can be used.
+bool disponible(QWidget *w)
+{
+    QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(w);
+    return a11y && !a11y->state().disabled;
+}
+
 void save(QWidget *w, const QSize &size, const QString &name)
 {
     w->setAttribute(Qt::WA_DontShowOnScreen);
@@ -115,6 +123,7 @@ private slots:
     void revealDoesNotMark();
     void keysAndClose();
     void emptyList();
+    void actionlessButtonsUnavailable();
     void newListKeepsState();
     void permisosFirstStart();
     void permisosAskAll();
@@ -275,6 +284,25 @@ void TestPanelScreens::emptyList()
     QTest::keyClick(&view, Qt::Key_Return);
     QCoreApplication::processEvents();
     QVERIFY(rig.host.calls().isEmpty());
+}
+
+// A gold button with nothing to do is unavailable to assistive technology too, not only grey:
+// "Abrir" over an empty list, "Dar permisos" without a permissions service.
+void TestPanelScreens::actionlessButtonsUnavailable()
+{
+    PanelRig rig;
+    PanelResultados vacio(rig.ctx, {}, QStringLiteral("nada"));
+    QVERIFY(!disponible(vacio.botonAbrir()));
+    PanelResultados lleno(rig.ctx, threeFiles(), QStringLiteral("informe"));
+    QVERIFY(disponible(lleno.botonAbrir()));
+
+    AppContext sinServicio;
+    PermisosScreen sinPermisos(sinServicio);
+    QVERIFY(!sinPermisos.botonDarPermisos()->hasAction());
+    QVERIFY(!disponible(sinPermisos.botonDarPermisos()));
+    PermisosRig permisos;
+    PermisosScreen conPermisos(permisos.ctx);
+    QVERIFY(disponible(conPermisos.botonDarPermisos()));
 }
 
 void TestPanelScreens::newListKeepsState()

@@ -5,6 +5,7 @@
 #include "services/orders/pc_actions.h"
 #include "services/orders/pc_resultado.h"
 #include "tests/support/fake_process_runner.h"
+#include "utils/json.h"
 
 #include <QFile>
 #include <QTemporaryDir>

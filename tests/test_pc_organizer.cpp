@@ -4,11 +4,13 @@
 
 #include "services/organizer/pc_organizer.h"
 #include "tests/support/test_env.h"
+#include "utils/json.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -18,6 +20,7 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 #include <utime.h>
 
 using tavik::OrgMovimiento;
@@ -93,7 +96,9 @@ private Q_SLOTS:
     void busyGuards();
     void tamperedManifestMovesNothingOutside();
     void badManifestChangesNothing();
+    void killedMidTidyLosesNothing_data();
     void killedMidTidyLosesNothing();
+    void finishedRunsManifestIsReplaced();
 };
 
 void TestPcOrganizer::categoria_data()
@@ -420,8 +425,18 @@ void TestPcOrganizer::badManifestChangesNothing()
     }
 }
 
+void TestPcOrganizer::killedMidTidyLosesNothing_data()
+{
+    // After the restart the owner either undoes at once, or asks to tidy the folder again first
+    // and then undoes: either way every file is back at its name.
+    QTest::addColumn<bool>("tidyAgain");
+    QTest::newRow("undo after the restart") << false;
+    QTest::newRow("tidy again after the restart, then undo") << true;
+}
+
 void TestPcOrganizer::killedMidTidyLosesNothing()
 {
+    QFETCH(bool, tidyAgain);
     TestEnv env;
     const QString d = env.home() + u"/Grande"_s;
     const int total = 4000;
@@ -443,22 +458,61 @@ void TestPcOrganizer::killedMidTidyLosesNothing()
     hijo.setProgram(QCoreApplication::applicationFilePath());
     hijo.start();
     QVERIFY(hijo.waitForStarted());
-    // Killed as soon as the first files have moved.
-    QTRY_VERIFY_WITH_TIMEOUT(QDir(d + u"/Imágenes"_s).exists() || hijo.state() == QProcess::NotRunning, 10000);
+    // Killed right after the file a quarter of the way through the listing has moved (the run
+    // takes the files in the listing's order): watched closely, so the kill lands mid-run.
+    const QStringList orden = QDir(d).entryList(QDir::Files, QDir::NoSort);
+    QString cuarto = orden.at(orden.size() / 4);
+    if (cuarto == u"f0.txt"_s)
+        cuarto = orden.at(orden.size() / 4 + 1);
+    const qsizetype punto = cuarto.lastIndexOf(u'.');
+    const QString senal =
+        d + u'/' + PcOrganizer::montonDe(punto < 0 ? QString() : cuarto.mid(punto + 1)) + u'/' + cuarto;
+    QElapsedTimer reloj;
+    reloj.start();
+    while (!QFileInfo::exists(senal) && reloj.elapsed() < 20000)
+        ::usleep(100);
     ::kill(pid_t(hijo.processId()), SIGKILL);
     QVERIFY(hijo.waitForFinished(5000));
-    int sueltos = int(QDir(d).entryList(QDir::Files).size());
+    const int sueltos = int(QDir(d).entryList(QDir::Files).size());
     qInfo("killed with %d of %d files still loose", sueltos, total);
+    QVERIFY(sueltos > 0 && sueltos < total);
 
+    // The restart: a new organiser finds the folder by name, as after any restart.
     PcOrganizer org;
     std::optional<PcResultado> r;
     org.ordenar(u"grande"_s, nullptr, [&r](const PcResultado &res) { r = res; });
     QTRY_VERIFY(r);
     QCOMPARE(org.carpeta(), d);
+    if (tidyAgain) {
+        std::optional<int> movidos;
+        org.ordenarConfirmado(nullptr, [&movidos](int c) { movidos = c; });
+        QTRY_VERIFY_WITH_TIMEOUT(movidos, 20000);
+        // The run tidies what was left and carries what the cut-short run had moved.
+        QCOMPARE(*movidos, total);
+        QCOMPARE(QDir(d).entryList(QDir::Files).size(), 0);
+        QCOMPARE(PcOrganizer::leerManifiesto(d)->size(), total);
+    }
     std::optional<int> n;
     org.deshacer(nullptr, [&n](int c) { n = c; });
-    QTRY_VERIFY_WITH_TIMEOUT(n, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(n, 20000);
     QCOMPARE(huella(d), antes);
+    QVERIFY(!QFileInfo::exists(d + u"/"_s + PcOrganizer::kManifiesto));
+}
+
+void TestPcOrganizer::finishedRunsManifestIsReplaced()
+{
+    // Only a run cut short is carried on: after a finished run, the next run's manifest holds
+    // that run alone, and a manifest written by hand without the mark is a finished run's.
+    TestEnv env;
+    const QString d = env.home() + u"/Desktop"_s;
+    QVERIFY(escribir(d + u"/Documentos/a.txt"_s, "a"));
+    QVERIFY(PcOrganizer::guardarManifiesto(d, {{d + u"/a.txt"_s, d + u"/Documentos/a.txt"_s, u"Documentos"_s}}));
+    QVERIFY(escribir(d + u"/b.txt"_s, "b"));
+    const auto moves = PcOrganizer::repartir(d, QDateTime::currentMSecsSinceEpoch());
+    QVERIFY(moves);
+    QCOMPARE(*moves, (QList<OrgMovimiento>{{d + u"/b.txt"_s, d + u"/Documentos/b.txt"_s, u"Documentos"_s}}));
+    QCOMPARE(PcOrganizer::leerManifiesto(d), moves);
+    QVERIFY(!leer(d + u"/.tavik-orden.json"_s).contains("en_curso"));
 }
 
 int main(int argc, char **argv)

@@ -6,6 +6,7 @@
 #include "screens/planner/planner_items.h"
 #include "screens/planner/planner_layout.h"
 #include "screens/planner/planner_state.h"
+#include "utils/json.h"
 
 #include <QTest>
 

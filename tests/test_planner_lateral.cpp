@@ -25,7 +25,7 @@
 #include "widgets/text_button.h"
 #include "tests/support/controller_fixture.h"
 #include "tests/support/data_test_helpers.h"
-#include "tests/support/test_env.h"
+#include "tests/support/planner_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,13 +35,12 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include <ctime>
 #include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace tavik;
-using tavik::testing::ControllerFixture;
-using tavik::testing::pairedController;
+using tavik::testing::PlannerFixture;
+using tavik::testing::PlannerRig;
 
 Q_DECLARE_METATYPE(tavik::Reminder)
 
@@ -127,10 +126,9 @@ Reminder reminder(const QString &id, qint64 nextS, const QString &recurrencia = 
 class TestPlannerLateral : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
-    void cleanupTestCase();
-    void init();
-    void cleanup();
+    void initTestCase() { m_planner.initTestCase(); }
+    void init() { m_planner.init(); }
+    void cleanup() { m_planner.cleanup(); }
 
     // The plain computations.
     void proximas_data();
@@ -156,63 +154,26 @@ private Q_SLOTS:
     void gallery();
 
 private:
-    struct Setup {
-        std::unique_ptr<ControllerFixture> f;
-        std::unique_ptr<AppContext> context;
-        std::unique_ptr<QWidget> window;
+    struct Setup : PlannerRig {
         PlannerView *view = nullptr;
         PlannerSideColumn *columna = nullptr;
     };
     Setup open(QSize size = QSize(1440, 900), const Json &reminders = recordatorios(), const Json &recomendaciones = recos());
     PlannerFilaProxima *fila(Setup &s, const QString &titulo);
 
-    ManualClock m_clock{at(5, 10, 0)};
-    std::unique_ptr<tavik::testing::TestEnv> m_env;
+    PlannerFixture m_planner;
 };
-
-void TestPlannerLateral::initTestCase()
-{
-    QVERIFY(applyTavikTheme(*qApp));
-    QCOMPARE(at(5, 10, 0).offsetFromUtc(), -5 * 3600);
-}
-
-void TestPlannerLateral::cleanupTestCase()
-{
-    Clock::setCurrent(nullptr);
-}
-
-void TestPlannerLateral::init()
-{
-    m_env = std::make_unique<tavik::testing::TestEnv>();
-    m_clock.set(at(5, 10, 0));
-    Clock::setCurrent(&m_clock);
-    DesktopNav::instancia().reiniciar();
-}
-
-void TestPlannerLateral::cleanup()
-{
-    Clock::setCurrent(nullptr);
-    DesktopNav::instancia().reiniciar();
-    m_env.reset();
-}
 
 TestPlannerLateral::Setup TestPlannerLateral::open(QSize size, const Json &reminders, const Json &recomendaciones)
 {
     Setup s;
-    s.f = pairedController(u"D9B4"_s);
-    if (!s.f)
+    if (!PlannerFixture::open(s, u"D9B4"_s, size))
         return s;
     s.f->service.setJson("GET", kGcal, Json{{"events", Json::array()}});
     s.f->service.setJson("GET", kReminders, reminders);
     s.f->service.setJson("GET", kRecos, recomendaciones);
-    s.context = std::make_unique<AppContext>();
-    s.context->controller = s.f->controller.get();
-    s.window = std::make_unique<QWidget>();
-    s.window->resize(size);
-    auto *layout = new QVBoxLayout(s.window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
     s.view = crearPlanner(*s.context, s.window.get(), PlannerTiming{std::chrono::hours(1)});
-    layout->addWidget(s.view);
+    s.layout->addWidget(s.view);
     s.window->show();
     (void)QTest::qWaitFor([&] {
         return s.f->finishedCount(kGcal) == 1 && s.f->finishedCount(kReminders) == 1 && s.f->finishedCount(kRecos) == 1;
@@ -612,14 +573,6 @@ void TestPlannerLateral::gallery()
     save(s.window.get(), u"lateral_menu"_s);
 }
 
-int main(int argc, char **argv)
-{
-    // The planner reads local time: Bogotá, five hours behind UTC all year.
-    qputenv("TZ", "America/Bogota");
-    tzset();
-    QApplication app(argc, argv);
-    TestPlannerLateral test;
-    return QTest::qExec(&test, argc, argv);
-}
+TAVIK_PLANNER_TEST_MAIN(TestPlannerLateral)
 
 #include "test_planner_lateral.moc"

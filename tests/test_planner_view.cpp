@@ -21,7 +21,7 @@
 #include "widgets/icon_button.h"
 #include "tests/support/controller_fixture.h"
 #include "tests/support/data_test_helpers.h"
-#include "tests/support/test_env.h"
+#include "tests/support/planner_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,12 +31,12 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include <ctime>
 #include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace tavik;
-using tavik::testing::ControllerFixture;
+using tavik::testing::PlannerFixture;
+using tavik::testing::PlannerRig;
 using tavik::testing::pairedController;
 
 Q_DECLARE_METATYPE(tavik::Vista)
@@ -116,10 +116,9 @@ QString galleryDir()
 class TestPlannerView : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
-    void cleanupTestCase();
-    void init();
-    void cleanup();
+    void initTestCase() { m_planner.initTestCase(); }
+    void init() { m_planner.init(); }
+    void cleanup() { m_planner.cleanup(); }
 
     void fetchesOnOpenTicksAndActivation();
     void timerTicksAndRebuilds();
@@ -142,64 +141,27 @@ private Q_SLOTS:
     void gallery();
 
 private:
-    struct Setup {
-        std::unique_ptr<ControllerFixture> f;
-        std::unique_ptr<AppContext> context;
-        std::unique_ptr<QWidget> window;
+    struct Setup : PlannerRig {
         PlannerView *view = nullptr;
     };
     // The planner in a window over a controller paired with a robot; the fake service answers
     // the week's events, the reminders and the recommendations (or nothing when `datos` is false).
     Setup open(QSize size = QSize(1440, 900), bool datos = true, bool wait = true);
 
-    ManualClock m_clock{QDateTime(QDate(2025, 3, 5), QTime(10, 0))};
-    std::unique_ptr<tavik::testing::TestEnv> m_env;
+    PlannerFixture m_planner;
 };
-
-void TestPlannerView::initTestCase()
-{
-    QVERIFY(applyTavikTheme(*qApp));
-    QCOMPARE(QDateTime(QDate(2025, 3, 5), QTime(10, 0)).offsetFromUtc(), -5 * 3600);
-}
-
-void TestPlannerView::cleanupTestCase()
-{
-    Clock::setCurrent(nullptr);
-}
-
-void TestPlannerView::init()
-{
-    m_env = std::make_unique<tavik::testing::TestEnv>();
-    m_clock.set(QDateTime(QDate(2025, 3, 5), QTime(10, 0)));
-    Clock::setCurrent(&m_clock);
-    DesktopNav::instancia().reiniciar();
-}
-
-void TestPlannerView::cleanup()
-{
-    Clock::setCurrent(nullptr);
-    DesktopNav::instancia().reiniciar();
-    m_env.reset();
-}
 
 TestPlannerView::Setup TestPlannerView::open(QSize size, bool datos, bool wait)
 {
     Setup s;
-    s.f = pairedController();
-    if (!s.f)
+    if (!PlannerFixture::open(s, tavik::testing::kRobotId, size))
         return s;
     s.f->service.setJson("GET", kGcal, datos ? agendaSemana() : Json{{"events", Json::array()}});
     s.f->service.setJson("GET", kReminders, datos ? recordatorios() : Json{{"reminders", Json::array()}});
     s.f->service.setJson("GET", kRecos, datos ? recos() : Json{{"recos", Json::array()}});
-    s.context = std::make_unique<AppContext>();
-    s.context->controller = s.f->controller.get();
-    s.window = std::make_unique<QWidget>();
-    s.window->resize(size);
-    auto *layout = new QVBoxLayout(s.window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
     // A long tick: the tests tick by hand.
     s.view = new PlannerView(*s.context, s.window.get(), PlannerTiming{std::chrono::hours(1)});
-    layout->addWidget(s.view);
+    s.layout->addWidget(s.view);
     s.window->show();
     if (wait) {
         (void)QTest::qWaitFor([&] {
@@ -257,11 +219,33 @@ void TestPlannerView::timerTicksAndRebuilds()
     PlannerView view(*s.context, nullptr, PlannerTiming{std::chrono::milliseconds(20)});
     QSignalSpy rebuilt(&view, &PlannerView::reconstruido);
     QCOMPARE(view.reloj()->interval(), 20);
+    QVERIFY(!view.reloj()->isActive());  // not on screen yet
+    view.show();
     QTRY_VERIFY(view.vueltas() >= 2);
     QVERIFY(rebuilt.size() >= 2);
     // The now of each rebuild follows the clock.
-    m_clock.advanceSecs(60);
+    m_planner.clock().advanceSecs(60);
     QTRY_COMPARE(view.ahora(), QDateTime(QDate(2025, 3, 5), QTime(10, 1)));
+
+    // Off screen (minimised, or closed to the tray) it does not tick; back on screen it catches
+    // up with the time at once and ticks again.
+    for (const bool minimise : {true, false}) {
+        if (minimise)
+            view.setWindowState(Qt::WindowMinimized);
+        else
+            view.hide();
+        QVERIFY(!view.reloj()->isActive());
+        const int vueltas = view.vueltas();
+        m_clock.advanceSecs(3600);
+        QTest::qWait(60);
+        QCOMPARE(view.vueltas(), vueltas);
+        if (minimise)
+            view.setWindowState(Qt::WindowNoState);
+        else
+            view.show();
+        QTRY_COMPARE(view.ahora(), m_clock.now().toLocalTime());
+        QTRY_VERIFY(view.vueltas() > vueltas);
+    }
     // A view that is gone ticks no more (its timer goes with it): nothing to observe but no crash.
 }
 
@@ -341,7 +325,7 @@ void TestPlannerView::firstScroll()
 {
     QFETCH(QTime, now);
     QFETCH(int, scroll);
-    m_clock.set(QDateTime(QDate(2025, 3, 5), now));
+    m_planner.clock().set(QDateTime(QDate(2025, 3, 5), now));
     Setup s = open();
     QVERIFY(s.f);
     QVERIFY(s.view->lineaTiempo());
@@ -484,7 +468,7 @@ void TestPlannerView::agendaRoutineFilter()
     // Ended items leave at the next tick.
     s.view->setVerCompletados(false);
     s.view->mover(-1);
-    m_clock.set(QDateTime(QDate(2025, 3, 6), QTime(9, 31)));
+    m_planner.clock().set(QDateTime(QDate(2025, 3, 6), QTime(9, 31)));
     s.view->alReloj();
     s.view->setFiltro(u"rutina"_s);
     QCOMPARE(s.view->agenda().lista.size(), 24);
@@ -501,7 +485,7 @@ void TestPlannerView::sideFigures()
     QCOMPARE(s.view->stats()[2]->cuenta(), 2);
     QCOMPARE(s.view->recos().size(), 1);
     // The current recommendation drops out once it is due.
-    m_clock.advanceSecs(3600);
+    m_planner.clock().advanceSecs(3600);
     s.view->alReloj();
     QCOMPARE(s.view->recos().size(), 0);
 }
@@ -641,14 +625,6 @@ void TestPlannerView::gallery()
     save(s.window.get(), u"planner_narrow_week"_s);
 }
 
-int main(int argc, char **argv)
-{
-    // The planner reads local time: Bogotá, five hours behind UTC all year.
-    qputenv("TZ", "America/Bogota");
-    tzset();
-    QApplication app(argc, argv);
-    TestPlannerView test;
-    return QTest::qExec(&test, argc, argv);
-}
+TAVIK_PLANNER_TEST_MAIN(TestPlannerView)
 
 #include "test_planner_view.moc"

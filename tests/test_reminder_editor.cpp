@@ -26,15 +26,15 @@
 #include "screens/planner/planner_screen.h"
 #include "tests/support/controller_fixture.h"
 #include "tests/support/data_test_helpers.h"
-#include "tests/support/test_env.h"
+#include "tests/support/planner_fixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
-#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -42,8 +42,8 @@ using namespace Qt::StringLiterals;
 using namespace tavik;
 using namespace tavik::rem_edit;
 using tavik::testing::CannedAnswer;
-using tavik::testing::ControllerFixture;
-using tavik::testing::pairedController;
+using tavik::testing::PlannerFixture;
+using tavik::testing::PlannerRig;
 
 namespace {
 
@@ -129,9 +129,8 @@ class TestReminderEditor : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase();
-    void init();
-    void cleanup();
+    void init() { m_planner.init(); }
+    void cleanup() { m_planner.cleanup(); }
 
     // The fields.
     void tables();
@@ -159,10 +158,7 @@ private Q_SLOTS:
     void gallery();
 
 private:
-    struct Setup {
-        std::unique_ptr<ControllerFixture> f;
-        std::unique_ptr<AppContext> context;
-        std::unique_ptr<QWidget> window;
+    struct Setup : PlannerRig {
         EditorSheet *editor = nullptr;
         QList<bool> answers;
     };
@@ -171,49 +167,24 @@ private:
     std::unique_ptr<Setup> open(QSize size = QSize(900, 1000), bool abrir = true);
     static EditorSheet *editorOf(QWidget *window);
 
-    ManualClock m_clock{kAhora};
-    std::unique_ptr<tavik::testing::TestEnv> m_env;
+    PlannerFixture m_planner;
 };
 
 void TestReminderEditor::initTestCase()
 {
-    QVERIFY(applyTavikTheme(*qApp));
+    m_planner.initTestCase();
     QCOMPARE(kAhora.offsetFromUtc(), -5 * 3600);  // Bogotá
+    QCOMPARE(kAhora, PlannerFixture::ahora());
     Notice::setDefaultDurationMs(60000);
-}
-
-void TestReminderEditor::cleanupTestCase()
-{
-    Clock::setCurrent(nullptr);
-}
-
-void TestReminderEditor::init()
-{
-    m_env = std::make_unique<tavik::testing::TestEnv>();
-    m_clock.set(kAhora);
-    Clock::setCurrent(&m_clock);
-}
-
-void TestReminderEditor::cleanup()
-{
-    Clock::setCurrent(nullptr);
-    m_env.reset();
 }
 
 std::unique_ptr<TestReminderEditor::Setup> TestReminderEditor::open(QSize size, bool abrir)
 {
     auto s = std::make_unique<Setup>();
-    s->f = pairedController(kDevice);
-    if (!s->f)
+    if (!PlannerFixture::open(*s, kDevice, size))
         return s;
     s->f->service.setJson("POST", u"/reminders"_s, {{"ok", true}});
     s->f->service.setJson("GET", u"/reminders"_s, {{"reminders", Json::array()}});
-    s->context = std::make_unique<AppContext>();
-    s->context->controller = s->f->controller.get();
-    s->window = std::make_unique<QWidget>();
-    s->window->resize(size);
-    auto *layout = new QVBoxLayout(s->window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
     s->window->show();
     s->window->activateWindow();
     if (!QTest::qWaitForWindowActive(s->window.get()))
@@ -663,7 +634,7 @@ void TestReminderEditor::dismissAnswersFalse()
 
 void TestReminderEditor::opensLateAtNight()
 {
-    m_clock.set(QDateTime(QDate(2025, 3, 5), QTime(23, 30)));
+    m_planner.clock().set(QDateTime(QDate(2025, 3, 5), QTime(23, 30)));
     auto s = open();
     QVERIFY(s->f && s->editor);
     QCOMPARE(s->editor->filaFecha()->texto(), u"6/3/2025"_s);
@@ -699,6 +670,9 @@ void TestReminderEditor::guardarFollowsTitle()
     QCOMPARE(guardar->label(), u"Guardar"_s);
     QCOMPARE(guardar->iconName(), u"check"_s);
     QVERIFY(!guardar->isActive());
+    // Unavailable to assistive technology as well while there is nothing to save.
+    const auto disponible = [guardar] { return !QAccessible::queryAccessibleInterface(guardar)->state().disabled; };
+    QVERIFY(!disponible());
     QLineEdit *titulo = s->editor->campoTitulo()->lineEdit();
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(titulo));  // the title takes the keyboard
     QTest::keyClicks(titulo, u"   "_s);
@@ -706,8 +680,10 @@ void TestReminderEditor::guardarFollowsTitle()
     QTest::keyClick(titulo, Qt::Key_Return);  // Enter with a blank title: nothing
     QTest::keyClicks(titulo, u"a"_s);
     QVERIFY(guardar->isActive());
+    QVERIFY(disponible());
     QTest::keyClick(titulo, Qt::Key_Backspace);
     QVERIFY(!guardar->isActive());
+    QVERIFY(!disponible());
     QCoreApplication::processEvents();
     QVERIFY(s->f->requests("POST", u"/reminders"_s).isEmpty());
     // Enter in the title saves, as the button does.
@@ -901,14 +877,6 @@ void TestReminderEditor::gallery()
     }
 }
 
-int main(int argc, char **argv)
-{
-    // The editor reads local time: Bogotá, five hours behind UTC all year.
-    qputenv("TZ", "America/Bogota");
-    tzset();
-    QApplication app(argc, argv);
-    TestReminderEditor test;
-    return QTest::qExec(&test, argc, argv);
-}
+TAVIK_PLANNER_TEST_MAIN(TestReminderEditor)
 
 #include "test_reminder_editor.moc"

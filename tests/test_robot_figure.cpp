@@ -1,5 +1,6 @@
 // The robot figure: which pictures a colour and a mood pick, the hop curve, the hop following
-// the mood, and no animation while the figure is hidden.
+// the mood, the breathing in steps, the pictures drawn once and put together at rest, and no
+// animation while the figure is off screen (hidden, its window closed or minimised).
 
 #include "theme/material_icon.h"
 #include "theme/tavik_theme.h"
@@ -9,6 +10,8 @@
 #include <QSvgRenderer>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace tavik;
 
@@ -28,7 +31,9 @@ private Q_SLOTS:
     void happyHopsAndSettlesWhenTheMoodChanges();
     void colourAndSizeLeaveTheHopAlone();
     void contentShowsTheHappyFaceWithoutHopping();
-    void animatesOnlyWhileVisible();
+    void animatesOnlyOnScreen();
+    void breathesInFewSteps();
+    void restingFramesReuseThePictures();
     void paintsTheFigure();
 };
 
@@ -157,25 +162,80 @@ void TestRobotFigure::contentShowsTheHappyFaceWithoutHopping()
     QVERIFY(figure.isHopping());
 }
 
-void TestRobotFigure::animatesOnlyWhileVisible()
+void TestRobotFigure::animatesOnlyOnScreen()
 {
+    // The window cases (tray, minimised) for every animation are in test_on_screen_watch.
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     auto *figure = new RobotFigure(120, Mood::happy);
     layout->addWidget(figure);
     QVERIFY(!figure->isAnimating());  // never shown yet
     window.show();
-    QVERIFY(figure->isAnimating());
-    window.hide();  // the window closed to the menu bar
+    QTRY_VERIFY(figure->isAnimating());
+    window.hide();  // the window closed to the tray
     QVERIFY(!figure->isAnimating());
     window.show();
-    QVERIFY(figure->isAnimating());
+    QTRY_VERIFY(figure->isAnimating());
     figure->hide();
     QVERIFY(!figure->isAnimating());
     // A calm figure still breathes while shown.
     figure->setMood(Mood::neutral);
     figure->show();
-    QVERIFY(figure->isAnimating());
+    QTRY_VERIFY(figure->isAnimating());
+}
+
+// The glow breathes in steps, a frame at each: about five frames a second over a cycle, each
+// at least a tenth of a second after the last, and every step from faintest to brightest.
+void TestRobotFigure::breathesInFewSteps()
+{
+    QList<int> steps;
+    QList<int> gaps;
+    for (qint64 t = 0; t < RobotFigure::kHaloCycleMs;) {
+        const int ahead = RobotFigure::msToNextHaloStep(t);
+        QVERIFY(ahead > 0);
+        QVERIFY(RobotFigure::haloStep(t + ahead) != RobotFigure::haloStep(t));
+        QCOMPARE(RobotFigure::haloStep(t + ahead - 10), RobotFigure::haloStep(t));
+        if (t > 0)
+            gaps.append(ahead);
+        t += ahead;
+        steps.append(RobotFigure::haloStep(t));
+    }
+    QVERIFY2(steps.size() >= 18 && steps.size() <= 22, qPrintable(QString::number(steps.size())));
+    QVERIFY2(*std::min_element(gaps.cbegin(), gaps.cend()) >= 100, qPrintable(QString::number(*std::min_element(gaps.cbegin(), gaps.cend()))));
+    QCOMPARE(*std::min_element(steps.cbegin(), steps.cend()), 0);
+    QCOMPARE(*std::max_element(steps.cbegin(), steps.cend()), RobotFigure::kHaloSteps);
+    // The swing the steps follow: halfway at the start of the cycle, brightest at a quarter.
+    QCOMPARE(RobotFigure::haloStep(0), RobotFigure::kHaloSteps / 2);
+    QCOMPARE(RobotFigure::haloStep(RobotFigure::kHaloCycleMs / 4), RobotFigure::kHaloSteps);
+    QCOMPARE(RobotFigure::haloStep(3 * RobotFigure::kHaloCycleMs / 4), 0);
+}
+
+// The ground, the glow and the robot are drawn once; the frames at rest only put them
+// together. Another colour redraws the robot alone; another width redraws everything.
+void TestRobotFigure::restingFramesReuseThePictures()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *figure = new RobotFigure(165, Mood::neutral);
+    layout->addWidget(figure);
+    window.resize(260, 165);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(figure->pictureRenders(), 3);
+    for (int frame = 0; frame < 5; ++frame)
+        figure->repaint();
+    QCOMPARE(figure->pictureRenders(), 3);
+    figure->setColorName(QStringLiteral("rojo"));
+    figure->repaint();
+    QCOMPARE(figure->pictureRenders(), 4);
+    figure->setMood(Mood::love);
+    figure->repaint();
+    QCOMPARE(figure->pictureRenders(), 5);
+    window.resize(300, 165);
+    QTRY_COMPARE(figure->width(), 300);
+    figure->repaint();
+    QCOMPARE(figure->pictureRenders(), 8);
 }
 
 void TestRobotFigure::paintsTheFigure()

@@ -32,6 +32,8 @@ private Q_SLOTS:
     void panelReplacesAndGivesBack();
     void throwingScreenShowsTheErrorView();
     void fadeRunsThenLeavesOneScreen();
+    void firstScreenIsTheRightOne_data();
+    void firstScreenIsTheRightOne();
 };
 
 void TestRootView::choice_data()
@@ -91,7 +93,9 @@ struct Root {
     QString throwOn;
     std::unique_ptr<RootView> view;
 
-    bool start(const QString &robotId = {}, bool withToken = false)
+    // With `viewFirst` the view is built before the controller has read its preferences, as
+    // start-up does.
+    bool start(const QString &robotId = {}, bool withToken = false, bool viewFirst = false)
     {
         if (!robotId.isEmpty())
             f.prefs->setString(QStringLiteral("robotDeviceId"), robotId);
@@ -101,7 +105,11 @@ struct Root {
         permisos.init();
         bool loaded = false;
         f.vinculo->cargar(nullptr, [&loaded]() { loaded = true; });
-        if (!QTest::qWaitFor([&]() { return loaded; }, 5000) || !f.start())
+        if (!QTest::qWaitFor([&]() { return loaded; }, 5000))
+            return false;
+        if (viewFirst)
+            f.create();
+        else if (!f.start())
             return false;
         context.controller = f.controller.get();
         context.vinculo = f.vinculo.get();
@@ -226,11 +234,43 @@ void TestRootView::fadeRunsThenLeavesOneScreen()
     QPointer<QWidget> setup = r.view->current();
     r.f.controller->setRobotId(kId);
     QTRY_VERIFY(r.view->fading());
-    QVERIFY(setup);  // both on screen while fading
-    QTRY_VERIFY(!r.view->fading());
-    QTRY_VERIFY(setup.isNull());
+    // The new screen is live at once; the old one's last picture fades out over it.
     QCOMPARE(r.shown(), QStringLiteral("root-pairing"));
+    QPointer<QWidget> overlay = r.view->findChild<QWidget *>(QStringLiteral("rootCrossFade"));
+    QVERIFY(overlay && overlay->isVisible());
+    QTRY_VERIFY(setup.isNull());
+    QTRY_VERIFY(!r.view->fading());
+    // Nothing of the fade is left: no picture, no effect.
+    QVERIFY(overlay.isNull());
     QVERIFY(!r.view->current()->graphicsEffect());
+    QCOMPARE(r.view->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+}
+
+void TestRootView::firstScreenIsTheRightOne_data()
+{
+    QTest::addColumn<bool>("token");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("stored id, no token") << false << QStringLiteral("root-pairing");
+    QTest::newRow("stored id and token") << true << QStringLiteral("root-connecting");
+}
+
+// The view is up before the stored robot id is read: it shows nothing until then, and its first
+// screen is the right one, without a fade (never "Conecta tu Tavik" first).
+void TestRootView::firstScreenIsTheRightOne()
+{
+    QFETCH(bool, token);
+    QFETCH(QString, first);
+    Root r;
+    QVERIFY(r.start(kId, token, true));
+    r.view->setFadeMs(RootView::kFadeMs);
+    QSignalSpy changed(r.view.get(), &RootView::screenChanged);
+    QVERIFY(!r.view->current());
+    QVERIFY(r.f.waitLoaded());
+    QTRY_VERIFY(r.view->current());
+    QCOMPARE(r.shown(), first);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(r.built.value(QStringLiteral("setup")), 0);
+    QVERIFY(!r.view->fading());
 }
 
 QTEST_MAIN(TestRootView)

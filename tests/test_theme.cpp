@@ -7,12 +7,16 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
 
 using namespace tavik;
+
+Q_DECLARE_METATYPE(tavik::BoxShadow)
 
 namespace {
 
@@ -56,9 +60,14 @@ private Q_SLOTS:
     void appliedToTheWholeApplication();
     void iconNamesResolveThroughLigatures_data();
     void iconNamesResolveThroughLigatures();
+    void iconTableAgreesWithTheFontsLigatures_data();
+    void iconTableAgreesWithTheFontsLigatures();
     void iconsRenderCentredAndDistinct();
     void unknownIconDrawsNothing();
     void shadowFallsBelowTheBoxAndFades();
+    void shadowNinePatchMatchesTheWholeImage_data();
+    void shadowNinePatchMatchesTheWholeImage();
+    void shadowCacheStaysWithinItsBudget();
 };
 
 void TestTheme::initTestCase()
@@ -284,6 +293,7 @@ void TestTheme::iconNamesResolveThroughLigatures_data()
     QTest::newRow("_outline falls back to the unfilled base") << "info_outline" << "" << outlined;
     QTest::newRow("digits form a ligature too") << "10k" << "10k" << filled;
     QTest::newRow("underscored name") << "push_pin" << "push_pin" << filled;
+    QTest::newRow("letters in either case, as the fonts read them") << "Push_PIN" << "push_pin" << filled;
 }
 
 void TestTheme::iconNamesResolveThroughLigatures()
@@ -296,6 +306,41 @@ void TestTheme::iconNamesResolveThroughLigatures()
     QCOMPARE(glyph.family, family);
     if (!same.isEmpty())
         QCOMPARE(glyph.index, resolveIcon(same).index);
+}
+
+void TestTheme::iconTableAgreesWithTheFontsLigatures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("style");
+    for (const char *name : {"home", "settings", "push_pin", "10k", "delete", "favorite", "storefront", "folder",
+                             "library_music", "account_balance_wallet", "lightbulb", "mail", "event", "grass",
+                             "sentiment_satisfied_alt", "signal_cellular_connected_no_internet_0_bar", "zoom_out_map"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 filled").arg(QLatin1String(name))))
+            << QString::fromLatin1(name) << int(IconStyle::Rounded);
+        QTest::newRow(qPrintable(QStringLiteral("%1 outlined").arg(QLatin1String(name))))
+            << QString::fromLatin1(name) << int(IconStyle::Outlined);
+    }
+}
+
+// The name table and the fonts were made together: a name's code point maps to the very glyph
+// that the font's own ligature table makes of the name.
+void TestTheme::iconTableAgreesWithTheFontsLigatures()
+{
+    QFETCH(QString, name);
+    QFETCH(int, style);
+    const IconGlyph glyph = resolveIcon(name, IconStyle(style));
+    QVERIFY(glyph.isValid());
+    QFont font(glyph.family);
+    font.setFamilies({glyph.family});
+    font.setPixelSize(24);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    QTextLayout layout(name, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(runs.first().glyphIndexes(), QList<quint32>{glyph.index});
 }
 
 void TestTheme::iconsRenderCentredAndDistinct()
@@ -357,6 +402,86 @@ void TestTheme::shadowFallsBelowTheBoxAndFades()
     QCOMPARE(alphaAt(150, int(box.bottom() + extent.bottom()) + 2), 0);
     // Under the middle of the box it reaches the colour's own opacity (40 %).
     QVERIFY(qAbs(alphaAt(150, 120) - 102) <= 3);
+}
+
+void TestTheme::shadowNinePatchMatchesTheWholeImage_data()
+{
+    QTest::addColumn<QSizeF>("box");
+    QTest::addColumn<qreal>("radius");
+    QTest::addColumn<BoxShadow>("shadow");
+    QTest::addColumn<QPointF>("shift");
+    const BoxShadow black = kCardShadow.at(0);
+    const BoxShadow gold = kCardShadow.at(1);
+    const BoxShadow glow = theme().goldGlow();
+    QTest::newRow("card, large") << QSizeF(520, 340) << 20.0 << black << QPointF();
+    QTest::newRow("card gold spread, large") << QSizeF(520, 340) << 20.0 << gold << QPointF();
+    QTest::newRow("card, wide and low") << QSizeF(700, 90) << 20.0 << black << QPointF();
+    QTest::newRow("card, narrow and tall") << QSizeF(80, 600) << 20.0 << gold << QPointF();
+    QTest::newRow("card, just long enough") << QSizeF(157, 157) << 20.0 << black << QPointF();
+    QTest::newRow("gold button glow") << QSizeF(320, 56) << 20.0 << glow << QPointF();
+    QTest::newRow("fab, round") << QSizeF(56, 56) << 28.0 << BoxShadow{QColor(0, 0, 0, 115), QPointF(0, 4), 10, 0} << QPointF();
+    QTest::newRow("no blur") << QSizeF(300, 200) << 12.0 << BoxShadow{QColor(0, 0, 0, 200), QPointF(2, 3), 0, 4} << QPointF();
+    // A box at a fractional position, like the robot's ground shadow.
+    QTest::newRow("fractional position") << QSizeF(120.4, 19.2) << 9.6
+                                         << BoxShadow{QColor(0, 0, 0, 38), QPointF(0, 0), 8, 2} << QPointF(0.4, 0.6);
+    QTest::newRow("fractional, half pixels") << QSizeF(300.5, 80.5) << 20.0 << black << QPointF(0.5, 0.5);
+}
+
+// The nine-patch is an optimisation only: every pixel equals the shadow rendered in one piece.
+void TestTheme::shadowNinePatchMatchesTheWholeImage()
+{
+    QFETCH(QSizeF, box);
+    QFETCH(qreal, radius);
+    QFETCH(BoxShadow, shadow);
+    QFETCH(QPointF, shift);
+    const QMarginsF reach = shadow.extent() + QMarginsF(2, 2, 2, 2);
+    const QRectF at(QPointF(reach.left(), reach.top()) + shift, box);
+    const QSize size = at.marginsAdded(reach).size().toSize() + QSize(1, 1);
+    QImage pieces(size, QImage::Format_ARGB32_Premultiplied);
+    QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+    pieces.fill(Qt::transparent);
+    whole.fill(Qt::transparent);
+    {
+        QPainter p(&pieces);
+        p.setRenderHint(QPainter::Antialiasing);  // as cards paint
+        paintBoxShadow(p, at, radius, shadow);
+    }
+    {
+        QPainter p(&whole);
+        paintBoxShadowWhole(p, at, radius, shadow);
+    }
+    int differing = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            if (pieces.pixel(x, y) != whole.pixel(x, y) && differing++ == 0)
+                first = QPoint(x, y);
+    QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ, first at %2,%3")
+                                            .arg(differing).arg(first.x()).arg(first.y())));
+    QVERIFY(opaqueCount(whole) > 0);
+}
+
+void TestTheme::shadowCacheStaysWithinItsBudget()
+{
+    clearBoxShadowCache();
+    QImage img(900, 700, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    // Cards of every size share the same two images.
+    for (int w = 200; w <= 800; w += 37)
+        for (int h = 180; h <= 600; h += 53)
+            for (const BoxShadow &s : kCardShadow)
+                paintBoxShadow(p, QRectF(60, 40, w, h), ThemeMetrics::cardRadius, s);
+    const std::size_t cards = boxShadowCacheBytes();
+    QVERIFY(cards > 0);
+    QVERIFY2(cards < 1024 * 1024, qPrintable(QString::number(cards)));
+    // Boxes too small to stretch get images of their own; the cache never passes its budget.
+    for (int w = 20; w < 140; w += 3)
+        for (int h = 20; h < 140; h += 7)
+            paintBoxShadow(p, QRectF(60, 40, w, h), 8, BoxShadow{QColor(0, 0, 0, 90), QPointF(0, 6), 24, 0});
+    QVERIFY(boxShadowCacheBytes() <= kBoxShadowCacheBudget);
+    p.end();
+    clearBoxShadowCache();
+    QCOMPARE(boxShadowCacheBytes(), std::size_t(0));
 }
 
 QTEST_MAIN(TestTheme)

@@ -4,7 +4,7 @@
 #include "theme/fonts.h"
 #include "theme/tavik_theme.h"
 #include "utils/unhandled.h"
-#include "widgets/box_shadow_effect.h"
+#include "widgets/box_shadow_layer.h"
 #include "widgets/divider.h"
 #include "widgets/gold_button.h"
 #include "widgets/icon_button.h"
@@ -17,10 +17,13 @@
 #include "widgets/tavik_card.h"
 #include "widgets/text_button.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLayout>
+#include <QPointer>
+#include <QtMath>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -28,6 +31,7 @@
 #include <stdexcept>
 
 using namespace tavik;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -63,12 +67,15 @@ private Q_SLOTS:
     void goldButtonPaintsItsState();
     void busyGoldButtonIgnoresClicksAndKeys();
     void goldButtonWithoutActionIgnoresClicks();
+    void goldButtonAccessibleState_data();
+    void goldButtonAccessibleState();
     void goldButtonActionThatThrowsIsReported();
     void actionsMayDeleteTheirWidget();
 
     void cardLook();
     void cardCustomFillAndHighlight();
     void cardTapAction();
+    void shadowLayerFollowsItsWidget();
 
     void softIconAndPillTints_data();
     void softIconAndPillTints();
@@ -216,6 +223,55 @@ void TestWidgets::goldButtonWithoutActionIgnoresClicks()
     QCOMPARE(b.fillColors().size(), 1);
 }
 
+// What assistive technology reads: a button without an action is unavailable, whatever its
+// owner asked; the owner's own disable holds across a new action.
+void TestWidgets::goldButtonAccessibleState_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("available");
+    QTest::newRow("no action") << QStringList{} << false;
+    QTest::newRow("action") << QStringList{u"action"_s} << true;
+    QTest::newRow("action cleared") << QStringList{u"action"_s, u"clear"_s} << false;
+    QTest::newRow("owner enables, no action") << QStringList{u"enable"_s} << false;
+    QTest::newRow("owner enables, then an action") << QStringList{u"enable"_s, u"action"_s} << true;
+    QTest::newRow("owner disables") << QStringList{u"action"_s, u"disable"_s} << false;
+    QTest::newRow("owner disables, action again")
+        << QStringList{u"action"_s, u"disable"_s, u"clear"_s, u"action"_s} << false;
+    QTest::newRow("owner disables, then enables") << QStringList{u"action"_s, u"disable"_s, u"enable"_s} << true;
+    QTest::newRow("parent disabled, then enabled")
+        << QStringList{u"action"_s, u"parent off"_s, u"parent on"_s} << true;
+    QTest::newRow("action cleared while the parent is disabled")
+        << QStringList{u"action"_s, u"parent off"_s, u"clear"_s, u"parent on"_s} << false;
+}
+
+void TestWidgets::goldButtonAccessibleState()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, available);
+    QWidget parent;
+    auto *b = new GoldButton(u"Borrar"_s, &parent);
+    for (const QString &step : std::as_const(steps)) {
+        if (step == u"action"_s)
+            b->setOnTap([] {});
+        else if (step == u"clear"_s)
+            b->clearOnTap();
+        else if (step == u"enable"_s)
+            b->setEnabled(true);
+        else if (step == u"disable"_s)
+            b->setEnabled(false);
+        else
+            parent.setEnabled(step == u"parent on"_s);
+    }
+    QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(b);
+    QVERIFY(a11y);
+    QCOMPARE(a11y->role(), QAccessible::Button);
+    QCOMPARE(a11y->text(QAccessible::Name), u"Borrar"_s);
+    QCOMPARE(!a11y->state().disabled, available);
+    QCOMPARE(b->isEnabled(), available);
+    QCOMPARE(b->isActive(), available);
+    QCOMPARE(b->fillColors().size(), available ? 3 : 1);
+}
+
 void TestWidgets::goldButtonActionThatThrowsIsReported()
 {
     QStringList reported;
@@ -259,8 +315,8 @@ void TestWidgets::cardLook()
     QCOMPARE(card.borderColor().rgba(), QRgb(0x33D8B876));
     QCOMPARE(card.borderWidth(), 1.0);
     QVERIFY(card.hasShadow());
-    QCOMPARE(card.shadowEffect()->shadows(), kCardShadow);
-    QCOMPARE(card.shadowEffect()->radius(), 20.0);
+    QCOMPARE(card.shadowLayer()->shadows(), kCardShadow);
+    QCOMPARE(card.shadowLayer()->radius(), 20.0);
     QVERIFY(!card.hasTapAction());
     QCOMPARE(card.focusPolicy(), Qt::NoFocus);
 
@@ -276,6 +332,79 @@ void TestWidgets::cardLook()
     card.show();
     QVERIFY(QTest::qWaitForWindowExposed(&card));
     QCOMPARE(content->geometry(), card.rect().marginsRemoved(QMargins(16, 16, 16, 16)));
+}
+
+// The shadow is a sibling right under the card: it follows the card's parent, geometry,
+// stacking and visibility, paints below it, takes no clicks, and goes with it.
+void TestWidgets::shadowLayerFollowsItsWidget()
+{
+    QWidget window;
+    window.resize(640, 420);
+    window.setAutoFillBackground(true);
+    auto *card = new TavikCard(nullptr, QMargins(16, 16, 16, 16), std::nullopt, &window);
+    card->setGeometry(100, 60, 240, 120);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    BoxShadowLayer *layer = card->shadowLayer();
+    QVERIFY(layer);
+    QVERIFY(!window.graphicsEffect() && !card->graphicsEffect());
+    const QMarginsF e = shadowExtent(kCardShadow);
+    const QMargins reach(qCeil(e.left()), qCeil(e.top()), qCeil(e.right()), qCeil(e.bottom()));
+    const auto followsCard = [&]() {
+        const QObjectList order = card->parentWidget()->children();
+        return layer->parentWidget() == card->parentWidget() && layer->isVisible() == card->isVisible()
+            && layer->geometry() == card->geometry().marginsAdded(reach)
+            && order.indexOf(layer) + 1 == order.indexOf(card);
+    };
+    QVERIFY(followsCard());
+
+    // Dark below the card, the page's own colour far from it; clicks on the shadow go past it.
+    const QImage shot = window.grab().toImage();
+    const QColor page = window.palette().color(QPalette::Window);
+    QCOMPARE(shot.pixelColor(600, 400).rgb(), page.rgb());
+    QVERIFY(shot.pixel(220, 190) != page.rgb());
+    QCOMPARE(window.childAt(220, 190), nullptr);
+
+    card->move(150, 90);
+    QVERIFY(followsCard());
+    card->resize(300, 160);
+    QVERIFY(followsCard());
+    auto *later = new QWidget(&window);
+    later->show();
+    card->raise();
+    QVERIFY(followsCard());
+    card->hide();
+    QVERIFY(followsCard());
+    QVERIFY(layer->isHidden());
+    card->show();
+    QVERIFY(followsCard());
+    card->setShadowEnabled(false);
+    QVERIFY(layer->isHidden() && !card->hasShadow());
+    card->setShadowEnabled(true);
+    QVERIFY(followsCard());
+
+    // Into another parent (as a layout does), and away with the card.
+    auto *holder = new QWidget(&window);
+    holder->setGeometry(0, 0, 640, 420);
+    holder->show();
+    card->setParent(holder);
+    card->show();
+    QVERIFY(followsCard());
+    QPointer<BoxShadowLayer> gone(layer);
+    delete card;
+    QVERIFY(gone.isNull());
+
+    // The gold button glows only while it can be pressed.
+    auto *button = new GoldButton(QStringLiteral("Guardar"), &window);
+    button->setGeometry(40, 300, 200, 56);
+    button->show();
+    QVERIFY(button->hasGlow() == false);
+    button->setOnTap([] {});
+    QVERIFY(button->hasGlow());
+    BoxShadowLayer *glow = window.findChild<BoxShadowLayer *>();
+    QVERIFY(glow && glow->owner() == button && glow->isVisible());
+    button->setBusy(true);
+    QVERIFY(glow->isHidden());
 }
 
 void TestWidgets::cardCustomFillAndHighlight()

@@ -5,16 +5,14 @@
 
 #include "platform/name_search.h"
 #include "platform/process_runner.h"
-#include "services/workspace/workspace_canal.h"
 #include "services/workspace/workspace_service.h"
 #include "tests/support/fake_process_runner.h"
+#include "tests/support/search_rig.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
-
-#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 using tavik::MdfindNameSearch;
@@ -26,54 +24,10 @@ using tavik::WsScope;
 using tavik::testing::FakeProcessRunner;
 using tavik::testing::ScriptedAnswer;
 using tavik::testing::TestEnv;
+using tavik::testing::writeFile;
+using Rig = tavik::testing::SearchRig;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes = "x")
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-struct Rig {
-    explicit Rig(TestEnv &env, int limit = 200)
-        : volumes(env.root() + u"/Volumes"_s)
-        , mdfind(&runner)
-        , ws(nullptr, tavik::CanalWorkspace(), &mdfind, settings(volumes, limit))
-    {
-        QDir().mkpath(volumes);
-    }
-    static WorkspaceService::Settings settings(const QString &volumes, int limit)
-    {
-        WorkspaceService::Settings s;
-        s.carpetaVolumenes = volumes;
-        s.limiteBusqueda = limit;
-        return s;
-    }
-    QList<WsFile> buscar(const QString &text, WsScope scope = WsScope::maquina)
-    {
-        std::optional<QList<WsFile>> answer;
-        ws.buscar(text, scope, nullptr, [&](const QList<WsFile> &l) { answer = l; });
-        if (!QTest::qWaitFor([&] { return answer.has_value(); }, 5000))
-            qFatal("no answer");
-        return *answer;
-    }
-    QList<WsFile> tolerante(const QString &text, WorkspaceService::Filtro sirve = {})
-    {
-        std::optional<QList<WsFile>> answer;
-        ws.buscarTolerante(text, sirve, nullptr, [&](const QList<WsFile> &l) { answer = l; });
-        if (!QTest::qWaitFor([&] { return answer.has_value(); }, 5000))
-            qFatal("no answer");
-        return *answer;
-    }
-
-    QString volumes;
-    FakeProcessRunner runner;
-    MdfindNameSearch mdfind;
-    WorkspaceService ws;
-};
 
 QStringList paths(const QList<WsFile> &list)
 {

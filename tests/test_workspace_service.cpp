@@ -18,8 +18,10 @@
 
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
+using tavik::FinDeLinea;
 using tavik::WorkspaceService;
 using tavik::WsFile;
 using tavik::WsKind;
@@ -27,6 +29,7 @@ using tavik::testing::TempPreferences;
 using tavik::testing::TestEnv;
 
 Q_DECLARE_METATYPE(tavik::WsKind)
+Q_DECLARE_METATYPE(tavik::FinDeLinea)
 
 namespace {
 
@@ -189,7 +192,9 @@ private Q_SLOTS:
     void latestRebuildWins();
     void supersededCallerSeesItsChange();
     void importIntoRecibidos();
+    void readText_data();
     void readText();
+    void readRefusesWhatIsNotAFile();
 };
 
 void TestWorkspaceService::layoutAndReadme()
@@ -701,20 +706,94 @@ void TestWorkspaceService::importIntoRecibidos()
     QVERIFY(answer->second.startsWith(u"No se pudo leer "_s));
 }
 
+void TestWorkspaceService::readText_data()
+{
+    // The file's bytes; the text the editor gets and the line ends reported (or the end of the
+    // refusal's message).
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<FinDeLinea>("fin");
+    QTest::addColumn<QString>("refused");
+    const QString noUtf8 = u": no es texto UTF-8."_s;
+    QTest::newRow("utf-8") << u"ñandú\n"_s.toUtf8() << u"ñandú\n"_s << FinDeLinea::lf << QString();
+    QTest::newRow("empty") << QByteArray() << QString() << FinDeLinea::lf << QString();
+    QTest::newRow("latin-1, last byte") << QByteArray("Nota: pasar por el caf\xe9") << QString() << FinDeLinea::lf
+                                        << noUtf8;
+    QTest::newRow("latin-1, inside") << QByteArray("caf\xe9 ma\xf1" "ana\n") << QString() << FinDeLinea::lf
+                                     << noUtf8;
+    QTest::newRow("sequence cut at the end") << QByteArray("5 \xe2\x82") << QString() << FinDeLinea::lf << noUtf8;
+    QTest::newRow("overlong") << QByteArray("\xc0\xaf") << QString() << FinDeLinea::lf << noUtf8;
+    QTest::newRow("crlf") << QByteArray("uno\r\ndos\r\n") << u"uno\ndos\n"_s << FinDeLinea::crlf << QString();
+    QTest::newRow("crlf, no final one") << QByteArray("a\r\n\r\nb") << u"a\n\nb"_s << FinDeLinea::crlf << QString();
+    QTest::newRow("mostly lf") << QByteArray("a\nb\nc\r\n") << u"a\nb\nc\r\n"_s << FinDeLinea::lf << QString();
+    QTest::newRow("the bound") << QByteArray(WorkspaceService::kLimiteEditor, 'a')
+                               << QString(WorkspaceService::kLimiteEditor, u'a') << FinDeLinea::lf << QString();
+    QTest::newRow("past the bound") << QByteArray(WorkspaceService::kLimiteEditor + 1, 'a') << QString()
+                                    << FinDeLinea::lf
+                                    << u": es demasiado grande para el editor (más de 2 MB)."_s;
+}
+
 void TestWorkspaceService::readText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(FinDeLinea, fin);
+    QFETCH(QString, refused);
+    TestEnv env;
+    Rig rig;
+    QVERIFY(rig.start());
+    const QString path = rig.ws.root() + u"/Notas/nota.txt"_s;
+    writeFile(path, bytes);
+
+    struct Answer {
+        QString text;
+        FinDeLinea fin;
+        QString error;
+    };
+    std::optional<Answer> answer;
+    rig.ws.leerTexto(path, nullptr, [&](const QString &t, FinDeLinea f, const QString &e) { answer = Answer{t, f, e}; });
+    QVERIFY(!answer);  // always on a later turn
+    QTRY_VERIFY(answer.has_value());
+    if (!refused.isEmpty()) {
+        QCOMPARE(answer->error, u"No se pudo leer "_s + path + refused);
+        QCOMPARE(answer->text, QString());
+        QCOMPARE(readAll(path), bytes);
+        return;
+    }
+    QCOMPARE(answer->error, QString());
+    QCOMPARE(answer->text, text);
+    QCOMPARE(answer->fin, fin);
+    // "Guardar" without a change writes the file back byte for byte.
+    const auto [written, error] =
+        rig.wait([&](auto done) { rig.ws.escribirTexto(path, answer->text, answer->fin, nullptr, done); });
+    QCOMPARE(error, QString());
+    QCOMPARE(readAll(path), bytes);
+}
+
+void TestWorkspaceService::readRefusesWhatIsNotAFile()
 {
     TestEnv env;
     Rig rig;
-    writeFile(env.home() + u"/bien.txt"_s, u"ñandú"_s.toUtf8());
-    writeFile(env.home() + u"/mal.txt"_s, "\xff\xfe");
-    std::optional<QPair<QString, QString>> answer;
-    rig.ws.leerTexto(env.home() + u"/bien.txt"_s, nullptr, [&](const QString &t, const QString &e) { answer = {t, e}; });
-    QTRY_VERIFY(answer.has_value());
-    QCOMPARE(*answer, qMakePair(u"ñandú"_s, QString()));
-    answer.reset();
-    rig.ws.leerTexto(env.home() + u"/mal.txt"_s, nullptr, [&](const QString &t, const QString &e) { answer = {t, e}; });
-    QTRY_VERIFY(answer.has_value());
-    QVERIFY(!answer->second.isEmpty());
+    QVERIFY(rig.start());
+    const QString fifo = rig.ws.root() + u"/Notas/tubo.txt"_s;
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    // A FIFO nobody writes to is refused at once instead of blocking a thread for good; a folder
+    // and a missing file are refused too.
+    const QList<QPair<QString, QString>> cases{
+        {fifo, u": no es un archivo de texto."_s},
+        {rig.ws.root() + u"/Notas"_s, u": no es un archivo de texto."_s},
+        {rig.ws.root() + u"/no-hay.txt"_s, QString()},  // the system's own words follow
+    };
+    for (const auto &[path, end] : cases) {
+        std::optional<QString> error;
+        rig.ws.leerTexto(path, nullptr, [&](const QString &, FinDeLinea, const QString &e) { error = e; });
+        QTRY_VERIFY(error.has_value());
+        if (end.isEmpty())
+            QVERIFY2(error->startsWith(u"No se pudo leer "_s + path + u": "_s) && error->size() > path.size() + 18,
+                     qPrintable(*error));
+        else
+            QCOMPARE(*error, u"No se pudo leer "_s + path + end);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWorkspaceService)

@@ -1,5 +1,7 @@
 #include "models/calendar_event.h"
 
+#include "utils/json.h"
+
 #include <QSet>
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // shows it next to the reminders.
 
 #include "app_export.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QDateTime>
 #include <QList>

@@ -4,7 +4,7 @@
 // subject, or any mail; once or every time), each with the mails that have arrived for it.
 
 #include "app_export.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QDateTime>
 #include <QList>

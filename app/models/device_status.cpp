@@ -1,6 +1,7 @@
 #include "models/device_status.h"
 
 #include "utils/clock.h"
+#include "utils/json.h"
 
 #include <algorithm>
 #include <limits>

@@ -5,7 +5,7 @@
 // snapshot.
 
 #include "app_export.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QDateTime>
 #include <QString>

@@ -9,7 +9,7 @@
 // entries that are not objects are skipped; any other wrong type throws ReadError.
 
 #include "app_export.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QDateTime>
 #include <QList>

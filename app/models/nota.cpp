@@ -1,5 +1,7 @@
 #include "models/nota.h"
 
+#include "utils/json.h"
+
 namespace tavik {
 
 Nota Nota::fromJson(const Json &object)

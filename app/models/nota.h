@@ -3,7 +3,7 @@
 // One idea or note the owner told the robot (or typed on the Mac), as the service keeps it.
 
 #include "app_export.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,5 +1,7 @@
 #include "models/notification_catalog.h"
 
+#include "utils/json.h"
+
 #include <QSet>
 
 namespace tavik {

@@ -9,7 +9,7 @@
 // the whole document. Unknown keys are ignored; order is kept everywhere.
 
 #include "app_export.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QList>
 #include <QString>

@@ -1,5 +1,7 @@
 #include "models/paired_tavik.h"
 
+#include "utils/json.h"
+
 #include <QHash>
 #include <QRegularExpression>
 

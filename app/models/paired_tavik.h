@@ -4,7 +4,7 @@
 // hardware link it was last seen through. The list of them is kept under "pairedTaviks".
 
 #include "app_export.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QList>
 #include <QString>

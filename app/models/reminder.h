@@ -5,7 +5,7 @@
 // reminder categories with their label, icon and colour.
 
 #include "app_export.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QDateTime>
 #include <QList>

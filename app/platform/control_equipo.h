@@ -11,7 +11,7 @@
 // while `context` (when given) lives.
 
 #include "app_export.h"
-#include "services/orders/pc_actions.h"
+#include "platform/osascript.h"
 
 #include <QObject>
 #include <QString>
@@ -44,9 +44,9 @@ public:
     virtual void avisoConCuenta(const QString &texto, QObject *context, std::function<void(bool)> done) = 0;
 };
 
-// The form for this system: the macOS one on macOS (scripts through `actions`' osascript runner),
-// the Linux stand-in elsewhere (programs through `runner`).
-TAVIK_APP_EXPORT std::unique_ptr<ControlEquipo> crearControlEquipo(PcActions &actions, ProcessRunner &runner,
+// The form for this system: the macOS one on macOS (scripts through `osascript`, the orders'
+// script runner), the Linux stand-in elsewhere (programs through `runner`).
+TAVIK_APP_EXPORT std::unique_ptr<ControlEquipo> crearControlEquipo(Osascript &osascript, ProcessRunner &runner,
                                                                   QObject *parent = nullptr);
 
 }  // namespace tavik

@@ -59,7 +59,7 @@ void ControlEquipoLinux::pactl(const QStringList &argumentos, QObject *context, 
     try {
         m_runner.run(request, context ? context : this, [caller, done](const ProcessOutcome &outcome) {
             if (caller.alive() && done)
-                done(PcActions::osaDe(outcome, false));
+                done(Osascript::osaDe(outcome, false));
         });
     } catch (...) {
         fallar(context, std::move(done));
@@ -92,7 +92,7 @@ void ControlEquipoLinux::volumen(const QString &que, QObject *context, Fin done)
         m_runner.run(lectura, context ? context : this, [self, caller, ctx, done](const ProcessOutcome &outcome) {
             if (!caller.alive() || !done)
                 return;
-            const Osa osa = PcActions::osaDe(outcome, false);
+            const Osa osa = Osascript::osaDe(outcome, false);
             const auto actual = osa == Osa::ok ? leerPorcentaje(outcome.standardOutput) : std::nullopt;
             if (osa != Osa::ok || !actual || self.isNull()) {
                 done(osa == Osa::ok ? Osa::fallo : osa);
@@ -141,13 +141,13 @@ void ControlEquipoLinux::avisoConCuenta(const QString &texto, QObject *context, 
     aviso->activateWindow();
 }
 
-std::unique_ptr<ControlEquipo> crearControlEquipo(PcActions &actions, ProcessRunner &runner, QObject *parent)
+std::unique_ptr<ControlEquipo> crearControlEquipo(Osascript &osascript, ProcessRunner &runner, QObject *parent)
 {
 #ifdef Q_OS_MACOS
     Q_UNUSED(runner);
-    return std::make_unique<ControlEquipoMac>(actions, parent);
+    return std::make_unique<ControlEquipoMac>(osascript, parent);
 #else
-    Q_UNUSED(actions);
+    Q_UNUSED(osascript);
     return std::make_unique<ControlEquipoLinux>(runner, parent);
 #endif
 }

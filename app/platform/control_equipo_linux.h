@@ -41,7 +41,7 @@ private:
     void fallar(QObject *context, Fin done);
 
     ProcessRunner &m_runner;
-    int m_limiteMs = PcActions::kLimiteOsascriptMs;
+    int m_limiteMs = Osascript::kLimiteOsascriptMs;
     int m_esperaAvisoMs;
     QPointer<AvisoConCuenta> m_aviso;
 };

@@ -24,9 +24,9 @@ void despues(QObject *anchor, std::function<void()> work)
 
 ControlEquipo::~ControlEquipo() = default;
 
-ControlEquipoMac::ControlEquipoMac(PcActions &actions, QObject *parent)
+ControlEquipoMac::ControlEquipoMac(Osascript &osascript, QObject *parent)
     : ControlEquipo(parent)
-    , m_actions(&actions)
+    , m_osascript(&osascript)
 {
 }
 
@@ -74,7 +74,7 @@ QString ControlEquipoMac::scriptAviso(const QString &texto)
 
 void ControlEquipoMac::correr(const QString &script, bool esperaTrue, QObject *context, Fin done)
 {
-    if (script.isEmpty() || m_actions.isNull()) {
+    if (script.isEmpty() || m_osascript.isNull()) {
         const ContextGuard caller(context);
         despues(this, [caller, done]() {
             if (caller.alive() && done)
@@ -82,7 +82,7 @@ void ControlEquipoMac::correr(const QString &script, bool esperaTrue, QObject *c
         });
         return;
     }
-    m_actions->osascript(script, esperaTrue, context, std::move(done));
+    m_osascript->osascript(script, esperaTrue, context, std::move(done));
 }
 
 void ControlEquipoMac::volumen(const QString &que, QObject *context, Fin done)
@@ -112,7 +112,7 @@ void ControlEquipoMac::avisoConCuenta(const QString &texto, QObject *context, st
         if (caller.alive() && done)
             done(si);
     };
-    ProcessRunner *runner = m_actions.isNull() ? nullptr : m_actions->runner();
+    ProcessRunner *runner = m_osascript.isNull() ? nullptr : m_osascript->runner();
     if (!runner) {
         despues(this, [fin]() { fin(false); });
         return;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The macOS form of ControlEquipo: fixed AppleScript sources run with osascript ("-e", script;
-// no shell) through PcActions' runner (2.5 s each), and the shutdown question as a "display
+// no shell) through the orders' script runner (Osascript, 2.5 s each), and the shutdown question as a "display
 // dialog" that gives up after 12 s, waited for at most 17 s.
 
 #include "platform/control_equipo.h"
@@ -16,7 +16,7 @@ public:
     static constexpr int kLimiteAvisoMs = 17000;
     static constexpr int kSegundosAviso = 12;
 
-    explicit ControlEquipoMac(PcActions &actions, QObject *parent = nullptr);
+    explicit ControlEquipoMac(Osascript &osascript, QObject *parent = nullptr);
 
     void volumen(const QString &que, QObject *context, Fin done) override;
     void reproductorCorre(const QString &reproductor, QObject *context, Fin done) override;
@@ -36,7 +36,7 @@ public:
 private:
     void correr(const QString &script, bool esperaTrue, QObject *context, Fin done);
 
-    QPointer<PcActions> m_actions;
+    QPointer<Osascript> m_osascript;
     int m_limiteAvisoMs = kLimiteAvisoMs;
 };
 

@@ -10,7 +10,47 @@
 
 namespace tavik {
 
+namespace {
+
+// The longest line a listener may print; a longer one is dropped, not kept growing.
+constexpr qsizetype kMaxLine = 64 * 1024;
+
+void setUp(QProcess *process, const ProcessRequest &request)
+{
+    process->setProgram(request.program);
+    process->setArguments(request.arguments);
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    if (!request.environment.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString &setting : request.environment) {
+            const qsizetype equals = setting.indexOf(QLatin1Char('='));
+            if (equals > 0)
+                environment.insert(setting.left(equals), setting.mid(equals + 1));
+        }
+        process->setProcessEnvironment(environment);
+    }
+}
+
+}  // namespace
+
 ProcessRunner::~ProcessRunner() = default;
+
+void ProcessRunner::listen(const ProcessRequest &, QObject *context, LineCallback, ProcessCallback ended)
+{
+    // No program is kept running here: as if it could not start.
+    const ContextGuard caller(context);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [caller, ended = std::move(ended)]() {
+            if (!caller.alive() || !ended)
+                return;
+            ProcessOutcome outcome;
+            outcome.kind = ProcessOutcome::Kind::FailedToStart;
+            outcome.exitCode = -1;
+            ended(outcome);
+        },
+        Qt::QueuedConnection);
+}
 
 void ProcessRunner::runWatched(const ProcessRequest &request, QObject *context, ProcessCallback done,
                                std::function<void()> ended)
@@ -34,18 +74,7 @@ void QtProcessRunner::runWatched(const ProcessRequest &request, QObject *context
     // The process belongs to the application, not to the caller: it must outlive a caller that
     // goes away and a limit that runs out.
     auto *process = new QProcess(QCoreApplication::instance());
-    process->setProgram(request.program);
-    process->setArguments(request.arguments);
-    process->setProcessChannelMode(QProcess::SeparateChannels);
-    if (!request.environment.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const QString &setting : request.environment) {
-            const qsizetype equals = setting.indexOf(QLatin1Char('='));
-            if (equals > 0)
-                environment.insert(setting.left(equals), setting.mid(equals + 1));
-        }
-        process->setProcessEnvironment(environment);
-    }
+    setUp(process, request);
 
     const ContextGuard caller(context);
     // Queued like the answer, so the end never comes before it.
@@ -103,6 +132,87 @@ void QtProcessRunner::runWatched(const ProcessRequest &request, QObject *context
             outcome.kind = ProcessOutcome::Kind::TimedOut;
             outcome.exitCode = -1;
             answer(outcome);
+        });
+    }
+    process->start();
+}
+
+void QtProcessRunner::listen(const ProcessRequest &request, QObject *context, LineCallback line, ProcessCallback ended)
+{
+    // Owned by the application, like every process here, and stopped when its owner goes away.
+    auto *process = new QProcess(QCoreApplication::instance());
+    setUp(process, request);
+    const ContextGuard caller(context);
+    struct State {
+        QByteArray pending;       // output after the last complete line
+        QByteArray errors;        // the end of its error output, for the outcome
+        bool ended = false;
+    };
+    auto state = std::make_shared<State>();
+
+    const auto readLines = [process, state, caller, line]() {
+        state->pending.append(process->readAllStandardOutput());
+        QList<QByteArray> lines;
+        qsizetype start = 0;
+        for (qsizetype end = state->pending.indexOf('\n'); end >= 0; end = state->pending.indexOf('\n', start)) {
+            QByteArray one = state->pending.mid(start, end - start);
+            if (one.endsWith('\r'))
+                one.chop(1);
+            lines.append(one);
+            start = end + 1;
+        }
+        state->pending.remove(0, start);
+        if (state->pending.size() > kMaxLine)
+            state->pending.clear();
+        for (const QByteArray &one : std::as_const(lines)) {
+            if (!caller.alive() || !line)
+                return;
+            line(one);
+        }
+    };
+    const auto finish = [state, caller, ended = std::move(ended)](const ProcessOutcome &outcome) {
+        if (state->ended)
+            return;
+        state->ended = true;
+        if (caller.alive() && ended)
+            ended(outcome);
+    };
+
+    QObject::connect(process, &QProcess::readyReadStandardOutput, process, readLines);
+    QObject::connect(process, &QProcess::readyReadStandardError, process, [process, state]() {
+        state->errors.append(process->readAllStandardError());
+        if (state->errors.size() > 4096)
+            state->errors = state->errors.right(4096);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, state, finish](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        ProcessOutcome outcome;
+        outcome.kind = ProcessOutcome::Kind::FailedToStart;
+        outcome.exitCode = -1;
+        outcome.standardError = process->errorString().toUtf8();
+        // Through the queue: QProcess reports some failures to start from inside start().
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [finish, outcome]() { finish(outcome); }, Qt::QueuedConnection);
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, state, readLines, finish](int exitCode, QProcess::ExitStatus status) {
+                         readLines();
+                         ProcessOutcome outcome;
+                         outcome.exitCode = status == QProcess::NormalExit ? exitCode : -1;
+                         outcome.standardError = state->errors + process->readAllStandardError();
+                         finish(outcome);
+                         process->deleteLater();
+                     });
+    if (context) {
+        QObject::connect(context, &QObject::destroyed, process, [process]() {
+            // A listener ends at once when asked; one that does not is not left behind.
+            process->terminate();
+            if (!process->waitForFinished(200)) {
+                process->kill();
+                process->waitForFinished(200);
+            }
         });
     }
     process->start();

@@ -2,6 +2,7 @@
 
 #include "platform/process_runner.h"
 #include "platform/url_launcher.h"
+#include "screens/mail/correo_popup_dialog.h"
 #include "screens/root/root_view.h"
 #include "services/controller/tavik_controller.h"
 #include "services/http/tavik_http.h"
@@ -34,6 +35,7 @@
 #include "theme/tavik_theme.h"
 #include "utils/clock.h"
 #include "utils/desktop_nav.h"
+#include "utils/json.h"
 #include "utils/log.h"
 #include "utils/preferences.h"
 #include "utils/unhandled.h"
@@ -120,7 +122,8 @@ bool Arranque::iniciar()
     QWidget *parent = m_hostContext.contentParent;
     if (!parent)
         return false;
-    // The first page: the theme's background until the root view is up.
+    // The page that holds the root view (or the start-up error screen). It stays hidden until one
+    // of them is in it, so that the first frame drawn is a real screen.
     m_host = new QWidget(parent);
     m_host->setObjectName(QStringLiteral("tavikApp"));
     m_host->setAutoFillBackground(true);
@@ -134,8 +137,7 @@ bool Arranque::iniciar()
     } else {
         parent->layout()->addWidget(m_host);
     }
-    m_host->show();
-    m_host->installEventFilter(this);
+    m_host->hide();
     if (QWidget *window = parent->window())
         window->installEventFilter(this);
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -185,14 +187,55 @@ void Arranque::continuar()
         // The tokens are there before the root view is first built.
         m_vinculo->cargar(this, [this]() {
             paso("servicios", [this]() { m_servicios = armar(*m_prefs); });
-            paso("vistas", [this]() { mostrarVistas(); });
+            // The controller reads the stored robot id on the next turn and then opens the PC
+            // link; the views wait for it (and briefly for the link), not the other way round.
+            paso("controlador", [this]() { crearControlador(); });
             if (m_failed)
                 return;
-            m_started = true;
-            logDebug(QStringLiteral("tavik: arranque listo"));
-            Q_EMIT arrancado();
+            QObject *espera = new QObject(this);
+            m_espera = espera;
+            const auto revisar = [this]() { paso("vistas", [this]() { quizaMostrar(false); }); };
+            connect(m_controller.get(), &TavikController::changed, espera, revisar);
+            connect(m_vinculo.get(), &Vinculo::changed, espera, revisar);
+            connect(m_permisos.get(), &PermisosService::changed, espera, revisar);
+            connect(m_panel.get(), &PanelController::changed, espera, revisar);
+            // A first attempt that failed (service unreachable, link refused) ends the wait: the
+            // connecting screen, which says so and retries, shows at once.
+            connect(m_link.get(), &PcLinkService::reintentoProgramado, espera, [this, revisar]() {
+                m_enlaceFallo = true;
+                revisar();
+            });
+            revisar();
         });
     });
+}
+
+void Arranque::quizaMostrar(bool plazoVencido)
+{
+    if (m_failed || m_root || !m_controller || !m_controller->prefsLoaded())
+        return;
+    // With a stored pairing the first choice is the connecting screen until the link's first
+    // status arrives, which takes a moment: the shell then comes as the first screen. The
+    // connecting screen shows instead once the link's first attempt has failed, or at the end of
+    // the wait. Meanwhile the window shows the page's background, nothing else.
+    const RootChoice choice = RootChoice::elegir(RootView::inputsOf(*m_context));
+    if (choice.kind == RootKind::connecting && !plazoVencido && !m_enlaceFallo
+        && m_opciones.esperaEnlace.count() > 0) {
+        if (!m_plazo) {
+            m_plazo = new QTimer(m_espera);
+            m_plazo->setSingleShot(true);
+            connect(m_plazo, &QTimer::timeout, this, [this]() { paso("vistas", [this]() { quizaMostrar(true); }); });
+            m_plazo->start(m_opciones.esperaEnlace);
+        }
+        return;
+    }
+    delete m_espera.data();
+    mostrarVistas();
+    if (m_failed)
+        return;
+    m_started = true;
+    logDebug(QStringLiteral("tavik: arranque listo"));
+    Q_EMIT arrancado();
 }
 
 TavikServicios Arranque::armar(Preferences &prefs)
@@ -277,6 +320,15 @@ TavikServicios Arranque::armar(Preferences &prefs)
     m_link = std::make_unique<PcLinkService>(m_actions.get(), m_http.get(), CanalWorkspace(m_hostContext.registry),
                                              m_opciones.link);
     s.link = m_link.get();
+    if (qEnvironmentVariableIsSet("TAVIK_REPORT_LINK_OPEN")) {
+        connect(m_link.get(), &PcLinkService::conectadoChanged, this, [this](bool conectado) {
+            if (!conectado || m_enlaceAbierto)
+                return;
+            m_enlaceAbierto = true;
+            std::fprintf(stderr, "tavik: link open\n");
+            std::fflush(stderr);
+        });
+    }
     // 8. Listens to the link's status; nothing connects yet.
     m_device = std::make_unique<ServerTavikDevice>(robotId, *m_link);
     s.device = m_device.get();
@@ -292,7 +344,7 @@ TavikServicios Arranque::armar(Preferences &prefs)
     return s;
 }
 
-void Arranque::mostrarVistas()
+void Arranque::crearControlador()
 {
     // The services handed down to every screen.
     m_controller = std::make_unique<TavikController>(m_servicios.device, m_http.get(), m_prefs.get(), m_vinculo.get());
@@ -309,7 +361,9 @@ void Arranque::mostrarVistas()
     m_musica->init();
     m_permisos = std::make_unique<PermisosService>(m_prefs.get(), CanalWorkspace(m_hostContext.registry), nullptr);
     m_context->permisos = m_permisos.get();
-    QTimer::singleShot(0, m_permisos.get(), [permisos = m_permisos.get()]() { guarded([permisos]() { permisos->init(); }); });
+    // Its stored answer is read now, so the first screen never is a permissions screen that
+    // the stored answer would take back at once.
+    guarded([permisos = m_permisos.get()]() { permisos->init(); });
 
     // The gate: the two foreground checks, for as long as the root view lives.
     QPointer<TavikController> controller(m_controller.get());
@@ -317,18 +371,21 @@ void Arranque::mostrarVistas()
     auto *musicaPendiente = new MusicaPendiente(*m_musica, *m_http, deviceId, m_opciones.chequeos, this);
     m_musicaPendiente = musicaPendiente;
     QPointer<QWidget> host(m_host);
-    auto *correoPopup = new CorreoPopup(*m_http, m_urls.get(), [host]() -> QWidget * { return host.data(); }, deviceId,
-                                        m_opciones.chequeos, this);
+    auto *correoPopup = new CorreoPopup(*m_http, [host]() -> QWidget * { return host.data(); },
+                                        CorreoPopupDialog::presentador(m_urls.get()), deviceId, m_opciones.chequeos, this);
     m_correoPopup = correoPopup;
+    musicaPendiente->iniciar(*m_context);
+    correoPopup->iniciar(*m_context);
+}
 
+void Arranque::mostrarVistas()
+{
     auto *root = new RootView(*m_context, m_opciones.pantallas, m_host);
     root->setFadeMs(m_opciones.fadeMs);
     m_root = root;
     m_stack->addWidget(root);
     m_stack->setCurrentWidget(root);
-
-    musicaPendiente->iniciar(*m_context);
-    correoPopup->iniciar(*m_context);
+    m_host->show();
 }
 
 void Arranque::fallar(const QString &error, const QString &traza)
@@ -349,10 +406,12 @@ void Arranque::fallar(const QString &error, const QString &traza)
     }
     if (!m_host)
         return;
+    delete m_espera.data();
     auto *screen = new StartupErrorScreen(error, traza, m_host);
     m_errorScreen = screen;
     m_stack->addWidget(screen);
     m_stack->setCurrentWidget(screen);
+    m_host->show();
     Q_EMIT fallo(error);
 }
 
@@ -370,11 +429,23 @@ void Arranque::senalActiva()
 
 bool Arranque::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_host && event->type() == QEvent::Paint && !m_primerFrame) {
+    // The first frame is the window's first repaint with the page shown. The page itself gets no
+    // paint event when its screen covers it whole, so the window's update request is watched;
+    // the line goes out once that repaint is done.
+    if (!m_primerFrame && m_host && watched == m_host->window() && event->type() == QEvent::UpdateRequest
+        && m_host->isVisible()) {
         m_primerFrame = true;
         if (qEnvironmentVariableIsSet("TAVIK_REPORT_FIRST_FRAME")) {
-            std::fprintf(stderr, "tavik: first frame\n");
-            std::fflush(stderr);
+            // The screen the first frame shows: "(shell)", "(connecting)", "(error)", ...
+            const QString what = m_root && m_root->current() ? RootChoice::nombre(m_root->choice().kind)
+                                                             : QStringLiteral("error");
+            QMetaObject::invokeMethod(
+                this,
+                [what]() {
+                    std::fprintf(stderr, "tavik: first frame (%s)\n", qPrintable(what));
+                    std::fflush(stderr);
+                },
+                Qt::QueuedConnection);
         }
     }
     if (m_host && watched == m_host->window()

@@ -3,13 +3,21 @@
 // Start-up: everything that happens before the first screen, and the objects that live from
 // then on for the whole process.
 //
-// In order, without blocking the event loop: the toolkit and the window manager; an empty page
-// in the theme (the first frame); then, on the next turn, the preferences store; the pairing
-// tokens (the secret store answers asynchronously); the error handlers; the service graph
-// (armar); the context object handed to every screen; the two foreground checks (pending music
-// and the mail popup); and the root view. Any error on the way shows only the start-up error
-// screen and logs "Startup error: "; an unhandled asynchronous error logs
-// "Unhandled async error: " and shows the same screen while start-up has not finished.
+// In order, without blocking the event loop: the toolkit and the window manager; then, on the
+// next turn, the preferences store; the pairing tokens (the secret store answers
+// asynchronously); the error handlers; the service graph (armar); the controller and the other
+// services of the context object handed to every screen; the two foreground checks (pending
+// music and the mail popup); and, once the controller has read the stored robot id (which opens
+// the PC link when there is one), the root view. When that first choice would be the connecting
+// screen, the root view waits up to `esperaEnlace` for the link's first status, so that the
+// shell is the first screen drawn. Nothing is drawn before the root view: its first screen is
+// the first frame. Any error on the way shows only the start-up error screen and logs
+// "Startup error: "; an unhandled asynchronous error logs "Unhandled async error: " and shows
+// the same screen while start-up has not finished.
+//
+// Test-only report lines on standard error: with TAVIK_REPORT_FIRST_FRAME set, "tavik: first
+// frame (<screen>)" at the first frame; with TAVIK_REPORT_LINK_OPEN set, "tavik: link open"
+// when the PC link first connects.
 
 #include "app_context.h"
 #include "app_export.h"
@@ -25,10 +33,12 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
 class QStackedLayout;
+class QTimer;
 
 namespace tavik {
 
@@ -70,6 +80,9 @@ struct TAVIK_APP_EXPORT ArranqueOpciones {
     ChequeoTiming chequeos;
     RootScreens pantallas = RootScreens::app();
     int fadeMs = 450;
+    // How long the first screen waits for the PC link's first status before the connecting
+    // screen shows (0: it does not wait).
+    std::chrono::milliseconds esperaEnlace{1000};
 
     // The defaults, with the test-only environment settings applied:
     //   TAVIK_LINK_RETRY_MS=<n>  every PC-link reconnection waits n ms (first and longest wait);
@@ -116,6 +129,8 @@ protected:
 private:
     void paso(const char *nombre, const std::function<void()> &trabajo);
     void continuar();
+    void crearControlador();
+    void quizaMostrar(bool plazoVencido);
     void mostrarVistas();
     void fallar(const QString &error, const QString &traza);
 
@@ -125,6 +140,11 @@ private:
     bool m_failed = false;
     bool m_activaPendiente = false;
     bool m_primerFrame = false;
+    bool m_enlaceAbierto = false;
+    bool m_enlaceFallo = false;
+    // While the first screen waits: the context of its watchers, and its time limit.
+    QPointer<QObject> m_espera;
+    QPointer<QTimer> m_plazo;
     QString m_paso;
 
     QPointer<QWidget> m_host;

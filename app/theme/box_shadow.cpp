@@ -72,6 +72,17 @@ void blurAlpha(QImage &mask, qreal sigma)
     }
 }
 
+// How far the three box blurs reach from a pixel: the sum of their radii.
+int blurReach(qreal sigma)
+{
+    if (sigma <= 0)
+        return 0;
+    int reach = 0;
+    for (int box : boxesForGauss(sigma, 3))
+        reach += (box - 1) / 2;
+    return reach;
+}
+
 struct Key
 {
     int w, h;
@@ -89,13 +100,17 @@ size_t qHash(const Key &k, size_t seed = 0)
     return qHashMulti(seed, k.w, k.h, qRound(k.radius * 100), qRound(k.sigma * 100), k.rgba);
 }
 
-QImage shadowImage(int w, int h, qreal radius, qreal sigma, const QColor &color, int pad)
+// Counted in bytes. Only the GUI thread paints, so one cache serves the process.
+QCache<Key, QImage> &imageCache()
 {
-    static QCache<Key, QImage> cache(64 * 1024 * 1024 / 4);  // counted in pixels
-    const Key key{w, h, radius, sigma, color.rgba()};
-    if (QImage *hit = cache.object(key))
-        return *hit;
+    static QCache<Key, QImage> cache{qsizetype(kBoxShadowCacheBudget)};
+    return cache;
+}
 
+// The shadow of a w x h box with corners of `radius`, blurred by `sigma`, in `color`, on an
+// image `pad` larger on every side.
+QImage renderShadow(int w, int h, qreal radius, qreal sigma, const QColor &color, int pad)
+{
     QImage mask(w + 2 * pad, h + 2 * pad, QImage::Format_Alpha8);
     mask.fill(0);
     {
@@ -118,8 +133,43 @@ QImage shadowImage(int w, int h, qreal radius, qreal sigma, const QColor &color,
             o[x] = qRgba((r0 * a + 127) / 255, (g0 * a + 127) / 255, (b0 * a + 127) / 255, a);
         }
     }
-    cache.insert(key, new QImage(out), std::max<qsizetype>(1, out.width() * out.height()));
     return out;
+}
+
+QImage shadowImage(int w, int h, qreal radius, qreal sigma, const QColor &color, int pad)
+{
+    const Key key{w, h, radius, sigma, color.rgba()};
+    if (QImage *hit = imageCache().object(key))
+        return *hit;
+    QImage out = renderShadow(w, h, radius, sigma, color, pad);
+    // An image over the budget is not kept (QCache refuses it).
+    imageCache().insert(key, new QImage(out), std::max<qsizetype>(1, out.sizeInBytes()));
+    return out;
+}
+
+// One axis of the nine-patch: up to three runs of the image (source) and of the painted shadow
+// (target). A single run when the image is the exact one.
+struct Cuts
+{
+    int count = 1;
+    int src[4] = {};
+    int dst[4] = {};
+};
+
+Cuts cutsFor(int imageLength, int targetLength, int corner)
+{
+    Cuts c;
+    if (imageLength == targetLength) {
+        c.src[1] = c.dst[1] = imageLength;
+        return c;
+    }
+    c.count = 3;
+    c.src[1] = c.dst[1] = corner;
+    c.src[2] = corner + 1;
+    c.src[3] = imageLength;
+    c.dst[2] = targetLength - (imageLength - corner - 1);
+    c.dst[3] = targetLength;
+    return c;
 }
 
 }  // namespace
@@ -159,8 +209,72 @@ void paintBoxShadow(QPainter &painter, const QRectF &box, qreal radius, const Bo
     const qreal r = std::max<qreal>(0, radius + shadow.spread);
     const qreal sigma = shadow.sigma();
     const int pad = int(std::ceil(3 * sigma));
-    const QImage img = shadowImage(w, h, r, sigma, shadow.color, pad);
+    // From a box edge to the first line of the box that neither a rounded corner nor the blur of
+    // one reaches: past it the shadow is the same along the edge. A box longer than twice that
+    // (plus the one line that is stretched) is drawn from the image of the shortest such box.
+    const int edge = int(std::ceil(r)) + blurReach(sigma) + 1;
+    const int full = 2 * edge + 1;
+    const int iw = std::min(w, full);
+    const int ih = std::min(h, full);
+    const QImage img = shadowImage(iw, ih, r, sigma, shadow.color, pad);
+    QPointF origin = spreadBox.topLeft() + shadow.offset - QPointF(pad, pad);
+    // Without scaling or rotation an image is drawn at whole device pixels (the painter rounds
+    // its position): the pieces start there too, so that they meet exactly and match the image
+    // drawn whole.
+    const QTransform device = painter.deviceTransform();
+    if (device.type() <= QTransform::TxTranslate) {
+        const QPointF at = origin + QPointF(device.dx(), device.dy());
+        origin += QPointF(qRound(at.x()) - at.x(), qRound(at.y()) - at.y());
+    }
+    if (iw == w && ih == h) {
+        painter.drawImage(origin, img);
+        return;
+    }
+    const Cuts xs = cutsFor(img.width(), w + 2 * pad, pad + edge);
+    const Cuts ys = cutsFor(img.height(), h + 2 * pad, pad + edge);
+    painter.save();
+    // Stretched pieces must meet without blended seams.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    for (int j = 0; j < ys.count; ++j) {
+        for (int i = 0; i < xs.count; ++i) {
+            const QRectF target(origin.x() + xs.dst[i], origin.y() + ys.dst[j], xs.dst[i + 1] - xs.dst[i],
+                                ys.dst[j + 1] - ys.dst[j]);
+            const QRectF source(xs.src[i], ys.src[j], xs.src[i + 1] - xs.src[i], ys.src[j + 1] - ys.src[j]);
+            painter.drawImage(target, img, source);
+        }
+    }
+    painter.restore();
+}
+
+void paintBoxShadowWhole(QPainter &painter, const QRectF &box, qreal radius, const BoxShadow &shadow)
+{
+    if (shadow.color.alpha() == 0)
+        return;
+    const QRectF spreadBox = box.adjusted(-shadow.spread, -shadow.spread, shadow.spread, shadow.spread);
+    if (spreadBox.width() <= 0 || spreadBox.height() <= 0)
+        return;
+    const qreal sigma = shadow.sigma();
+    const int pad = int(std::ceil(3 * sigma));
+    const QImage img = renderShadow(int(std::ceil(spreadBox.width())), int(std::ceil(spreadBox.height())),
+                                    std::max<qreal>(0, radius + shadow.spread), sigma, shadow.color, pad);
     painter.drawImage(spreadBox.topLeft() + shadow.offset - QPointF(pad, pad), img);
+}
+
+void paintBoxShadows(QPainter &painter, const QRectF &box, qreal radius, const QList<BoxShadow> &shadows)
+{
+    for (const BoxShadow &shadow : shadows)
+        paintBoxShadow(painter, box, radius, shadow);
+}
+
+std::size_t boxShadowCacheBytes()
+{
+    return std::size_t(imageCache().totalCost());
+}
+
+void clearBoxShadowCache()
+{
+    imageCache().clear();
 }
 
 }  // namespace tavik

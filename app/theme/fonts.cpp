@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QResource>
 
 #include <optional>
 
@@ -28,10 +29,22 @@ struct FontFile
 };
 
 // Adds one file; true when the database reports the expected family for it.
+//
+// The font files are stored uncompressed in the library's resources: the database and the font
+// engines read them in place, through a byte array over the resource's own data (no copy on
+// the heap). A file stored compressed (another build of the resources) is read into memory.
 bool addFont(const FontFile &file)
 {
     const QString path = QString::fromLatin1(file.path);
-    const int id = QFontDatabase::addApplicationFont(path);
+    const QResource resource(path);
+    int id = -1;
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.data()) {
+        id = QFontDatabase::addApplicationFontFromData(
+            QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size()));
+    } else {
+        logDebug(QStringLiteral("theme: font ") + path + QStringLiteral(" is stored compressed"));
+        id = QFontDatabase::addApplicationFont(path);
+    }
     if (id < 0) {
         logDebug(QStringLiteral("theme: could not load font ") + path);
         return false;
@@ -85,9 +98,9 @@ BundledFonts loadBundledFonts()
         {":/tavik/fonts/inter/inter_bold.ttf", familyInter(), &BundledFonts::inter},
         {":/tavik/fonts/roboto_mono/roboto_mono_regular.ttf", familyRobotoMono(), &BundledFonts::robotoMono},
         {":/tavik/fonts/roboto_mono/roboto_mono_bold.ttf", familyRobotoMono(), &BundledFonts::robotoMono},
-        {":/tavik/fonts/material_symbols/material_symbols_rounded.woff2", familySymbolsRounded(),
+        {":/tavik/fonts/material_symbols/material_symbols_rounded.ttf", familySymbolsRounded(),
          &BundledFonts::symbolsRounded},
-        {":/tavik/fonts/material_symbols/material_symbols_rounded_filled.woff2",
+        {":/tavik/fonts/material_symbols/material_symbols_rounded_filled.ttf",
          familySymbolsRoundedFilled(), &BundledFonts::symbolsRoundedFilled},
     };
 

@@ -7,7 +7,10 @@
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
-#include <QTextLayout>
+
+#include <algorithm>
+#include <iterator>
+#include <string_view>
 
 namespace tavik {
 
@@ -28,49 +31,66 @@ QFont iconFont(const QString &family, qreal pixels)
     return f;
 }
 
-// Shapes `name` with the icon font; the glyph index when it forms one ligature glyph.
-quint32 shapeName(const QString &name, const QString &family)
+// The icon names of the fonts, sorted, with their code points (tools/icon-fonts).
+struct IconCode
 {
-    if (name.size() < 2)
-        return 0;
-    QTextLayout layout(name, iconFont(family, 48));
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    const QList<QGlyphRun> runs = layout.glyphRuns();
-    if (runs.size() != 1)
-        return 0;
-    const QGlyphRun &run = runs.first();
-    if (run.rawFont().familyName() != family || run.glyphIndexes().size() != 1)
-        return 0;
-    return run.glyphIndexes().first();
+    quint32 offset;  // of the name in kIconNames
+    char32_t code;
+};
+#include "theme/material_symbols_table.inc"
+
+std::string_view iconNameAt(const IconCode &entry)
+{
+    return std::string_view(kIconNames + entry.offset);
 }
 
-quint32 cachedIndex(const QString &name, const QString &family)
+// The code point of an icon name (letters in either case, as the fonts read them); 0 when the
+// fonts have no icon of that name.
+char32_t codePointOf(QStringView name)
 {
-    static QHash<QString, quint32> cache;
-    const QString key = family + QLatin1Char('/') + name;
-    auto it = cache.constFind(key);
-    if (it != cache.constEnd())
-        return *it;
-    const quint32 index = shapeName(name, family);
-    cache.insert(key, index);
-    return index;
+    char key[64];
+    if (name.isEmpty() || name.size() >= qsizetype(sizeof key))
+        return 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (c > 0x7f)
+            return 0;
+        key[i] = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    const std::string_view wanted(key, size_t(name.size()));
+    const auto end = std::end(kIconCodes);
+    const auto it = std::lower_bound(std::begin(kIconCodes), end, wanted,
+                                     [](const IconCode &e, std::string_view n) { return iconNameAt(e) < n; });
+    return it != end && iconNameAt(*it) == wanted ? it->code : 0;
 }
 
 QRawFont rawFontFor(const QString &family, qreal pixels)
 {
+    // One font per size drawn; the screens use a handful of sizes.
     static QHash<QString, QRawFont> cache;
     const QString key = family + QLatin1Char('@') + QString::number(pixels);
     auto it = cache.constFind(key);
     if (it != cache.constEnd())
         return *it;
+    if (cache.size() >= 32)
+        cache.clear();
     QRawFont raw = QRawFont::fromFont(iconFont(family, pixels));
     // QRawFont keeps the size it was created with only as a hint; set it exactly.
     raw.setPixelSize(pixels);
     cache.insert(key, raw);
     return raw;
 }
+
+// The glyph of a code point in a font (its character map; the filled font maps each code point
+// to its filled glyph).
+quint32 glyphIndex(const QRawFont &font, char32_t code)
+{
+    const QList<quint32> indexes = font.glyphIndexesForString(QString::fromUcs4(&code, 1));
+    return indexes.size() == 1 ? indexes.first() : 0;
+}
+
+// The size of the font that resolveIcon reads glyph indexes from (the most common icon size).
+constexpr qreal kLookupPixels = 24;
 
 class MaterialIconEngine : public QIconEngine
 {
@@ -119,13 +139,15 @@ IconGlyph resolveIcon(const QString &rawName, IconStyle style)
         name.chop(6);
     }
     QString family = familyFor(style);
-    quint32 index = cachedIndex(name, family);
-    if (index == 0 && name.endsWith(QLatin1String("_outline"))) {
+    char32_t code = codePointOf(name);
+    if (code == 0 && name.endsWith(QLatin1String("_outline"))) {
         name.chop(8);
         family = familyFor(IconStyle::Outlined);
-        index = cachedIndex(name, family);
+        code = codePointOf(name);
     }
-    return index ? IconGlyph{family, index} : IconGlyph{};
+    if (code == 0)
+        return {};
+    return IconGlyph{family, code, glyphIndex(rawFontFor(family, kLookupPixels), code)};
 }
 
 bool hasIcon(const QString &name)
@@ -140,9 +162,13 @@ bool paintIcon(QPainter &painter, const QRectF &rect, const QString &name, const
     const qreal size = std::min(rect.width(), rect.height());
     if (!glyph.isValid() || size <= 0)
         return false;
+    const QRawFont font = rawFontFor(glyph.family, size);
+    const quint32 index = glyphIndex(font, glyph.code);
+    if (index == 0)
+        return false;
     QGlyphRun run;
-    run.setRawFont(rawFontFor(glyph.family, size));
-    run.setGlyphIndexes({glyph.index});
+    run.setRawFont(font);
+    run.setGlyphIndexes({index});
     run.setPositions({QPointF(0, 0)});
     // The icon fonts draw each glyph inside the em square standing on the baseline.
     const QPointF topLeft = rect.center() - QPointF(size / 2, size / 2);

@@ -1,8 +1,8 @@
 #pragma once
 
-// Icons drawn from the bundled Material Symbols fonts by glyph name ("home", "push_pin"). The
-// fonts map each name to its icon through their ligature table, so the name is shaped as text
-// and must come out as one glyph.
+// Icons drawn from the bundled Material Symbols fonts by glyph name ("home", "push_pin"). A
+// sorted table made with the fonts (tools/icon-fonts) gives each name's code point, and the
+// font's character map its glyph: no text is laid out to find an icon.
 //
 // Names may carry the usual style suffix: "home_rounded" is the filled rounded icon (the
 // default), "home_outlined" the unfilled one; "delete_outline" falls back to "delete" unfilled.
@@ -27,9 +27,10 @@ enum class IconStyle {
 
 struct TAVIK_APP_EXPORT IconGlyph
 {
-    QString family;    // the icon font that holds the glyph
-    quint32 index = 0;  // glyph index in that font; 0 when the name is unknown
-    bool isValid() const { return index != 0; }
+    QString family;      // the icon font that holds the glyph
+    char32_t code = 0;   // its code point; 0 when the name is unknown
+    quint32 index = 0;   // glyph index in that font
+    bool isValid() const { return code != 0 && index != 0; }
 };
 
 // Finds the glyph for a name (with the style suffixes above). Needs the bundled fonts (they are

@@ -1,5 +1,6 @@
 #include "utils/desktop_nav.h"
 
+#include "utils/json.h"
 #include "utils/local_datetime.h"
 
 #include <QDate>
@@ -42,6 +43,11 @@ std::optional<QDateTime> DesktopNav::leerFecha(const QString &text)
     static const QRegularExpression fraction(QStringLiteral("(\\.\\d{3})\\d+"));
     normal.replace(fraction, QStringLiteral("\\1"));
     return leerFechaHoraLocal(normal);
+}
+
+void DesktopNav::abrir(const QString &destino)
+{
+    abrir(destino, Json::object());
 }
 
 void DesktopNav::abrir(const QString &destino, const Json &args)

@@ -6,7 +6,7 @@
 // created and at every tick, and consumes it.
 
 #include "app_export.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -30,7 +30,9 @@ public:
 
     // Records a request: destino unchanged, "fecha" and "vista" of args (an object; anything
     // else counts as empty), then tick + 1. An empty destino is ignored.
-    void abrir(const QString &destino, const Json &args = Json::object());
+    void abrir(const QString &destino, const Json &args);
+    // The same with empty args.
+    void abrir(const QString &destino);
 
     // Takes the pending date (the planner shows it once) and leaves none.
     std::optional<QDateTime> tomarFecha();

@@ -10,6 +10,7 @@
 //    the whole answer.
 
 #include "app_export.h"
+#include "utils/json_fwd.h"
 
 #include <nlohmann/json.hpp>
 
@@ -22,8 +23,6 @@
 #include <string>
 
 namespace tavik {
-
-using Json = nlohmann::ordered_json;
 
 class TAVIK_APP_EXPORT ReadError : public std::runtime_error {
 public:

@@ -1,6 +1,5 @@
 #include "widgets/aviso_selector.h"
 
-#include "services/controller/tavik_controller.h"
 #include "theme/tavik_theme.h"
 #include "widgets/flow_layout.h"
 #include "widgets/styled_label.h"
@@ -155,8 +154,8 @@ QString AvisoSelector::etiqueta(int minutos)
     return QString::number(minutos) + QStringLiteral(" min antes");
 }
 
-AvisoSelector::AvisoSelector(TavikController *controller, QWidget *parent)
-    : TavikCard(nullptr, QMargins(16, 16, 16, 16), std::nullopt, parent), m_controller(controller)
+AvisoSelector::AvisoSelector(QWidget *parent)
+    : TavikCard(nullptr, QMargins(16, 16, 16, 16), std::nullopt, parent)
 {
     setObjectName(QStringLiteral("avisoSelector"));
     QVBoxLayout *col = body();
@@ -182,10 +181,7 @@ AvisoSelector::AvisoSelector(TavikController *controller, QWidget *parent)
     for (int m : minutosOfrecidos()) {
         auto *c = new AvisoChip(m, etiqueta(m), chipsHost);
         c->setObjectName(QStringLiteral("aviso_") + QString::number(m));
-        connect(c, &QAbstractButton::clicked, this, [this, m] {
-            if (m_controller)
-                m_controller->setAviso(m, this);
-        });
+        connect(c, &QAbstractButton::clicked, this, [this, m] { Q_EMIT elegido(m); });
         flow->addWidget(c);
         m_chips << c;
     }
@@ -198,9 +194,7 @@ AvisoSelector::AvisoSelector(TavikController *controller, QWidget *parent)
     m_nota->setContentsMargins(0, 10, 0, 0);
     col->addWidget(m_nota);
 
-    if (m_controller)
-        connect(m_controller, &TavikController::changed, this, [this] { refrescar(true); });
-    refrescar(false);
+    mostrar(-1, false);
 }
 
 AvisoChip *AvisoSelector::chip(int minutos) const
@@ -211,12 +205,12 @@ AvisoChip *AvisoSelector::chip(int minutos) const
     return nullptr;
 }
 
-void AvisoSelector::refrescar(bool animar)
+void AvisoSelector::mostrar(qint64 minutos, bool animar)
 {
-    const qint64 actual = m_controller ? m_controller->avisoMin() : -1;
+    m_minutos = minutos;
     for (AvisoChip *c : std::as_const(m_chips))
-        c->setSeleccionado(c->minutos() == actual, animar);
-    m_nota->setVisible(actual == 0);
+        c->setSeleccionado(c->minutos() == minutos, animar);
+    m_nota->setVisible(minutos == 0);
 }
 
 }  // namespace tavik

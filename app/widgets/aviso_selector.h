@@ -4,9 +4,10 @@
 // the event has no lead time of its own: six chips ("A la hora", "5 min antes" … "1 hora
 // antes") flowing onto further lines when the card is narrow, and a note while the choice is 0.
 //
-// It keeps no state: the chip of TavikController::avisoMin() is selected and follows every
-// change the controller notifies. A tap calls TavikController::setAviso(), which shows the
-// choice at once and puts the previous one back when the service refuses it; the card shows no
+// It keeps no state of its own: the chip selected is the lead time given to mostrar(), and a tap
+// only says which chip was chosen (elegido). The screen that places the card connects it to where
+// the value lives (the settings view: TavikController::avisoMin() and setAviso(), which shows the
+// choice at once and puts the previous one back when the service refuses it); the card shows no
 // message of its own.
 
 #include "app_export.h"
@@ -20,11 +21,10 @@
 namespace tavik {
 
 class StyledLabel;
-class TavikController;
 
 // One lead time: a rounded box (corners 14) with its label; gold with near-black text when
 // selected, faint white with light grey text otherwise, the fill changing over 200 ms. Its
-// state follows the controller, never the click.
+// state follows the value shown, never the click.
 class TAVIK_APP_EXPORT AvisoChip : public QAbstractButton {
     Q_OBJECT
 public:
@@ -60,7 +60,8 @@ private:
 class TAVIK_APP_EXPORT AvisoSelector : public TavikCard {
     Q_OBJECT
 public:
-    explicit AvisoSelector(TavikController *controller, QWidget *parent = nullptr);
+    // Starts with no lead time known (no chip selected).
+    explicit AvisoSelector(QWidget *parent = nullptr);
 
     // The offered lead times in minutes, in chip order, and their labels.
     static const QList<int> &minutosOfrecidos();
@@ -71,10 +72,18 @@ public:
     // "Sin aviso previo: …", shown only while the lead time is 0.
     StyledLabel *nota() const { return m_nota; }
 
-private:
-    void refrescar(bool animar);
+    // Selects the chip of `minutos` (none for a value no chip offers, e.g. -1 while unknown);
+    // the fill fades to it unless `animar` is false.
+    void mostrar(qint64 minutos, bool animar = true);
+    qint64 minutos() const { return m_minutos; }
 
-    TavikController *m_controller;
+Q_SIGNALS:
+    // The owner tapped (or pressed Enter on) the chip of `minutos`; the selection does not move
+    // until mostrar() is called.
+    void elegido(int minutos);
+
+private:
+    qint64 m_minutos = -1;
     QList<AvisoChip *> m_chips;
     StyledLabel *m_nota;
 };

@@ -18,7 +18,9 @@ BottomSheet *BottomSheet::open(QWidget *anchor, QWidget *content, const BottomSh
         delete content;
         return nullptr;
     }
-    return new BottomSheet(anchor->window(), content, options);
+    auto *sheet = new BottomSheet(anchor->window(), content, options);
+    connect(anchor, &QObject::destroyed, sheet, &BottomSheet::closeWithAnchor);
+    return sheet;
 }
 
 BottomSheet *BottomSheet::current(QWidget *widget)
@@ -86,7 +88,7 @@ int BottomSheet::contentHeightFor(int width) const
 
 void BottomSheet::relayout()
 {
-    if (m_relayingOut)
+    if (m_relayingOut || !m_content)
         return;
     m_relayingOut = true;
     const int w = std::min(width(), std::max(0, m_options.maxWidth));
@@ -135,6 +137,27 @@ void BottomSheet::finish(const QVariant &result)
         m_previousFocus->setFocus(Qt::PopupFocusReason);
     emit closed(result);
     deleteLater();
+}
+
+void BottomSheet::closeWithAnchor()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    if (parentWidget())
+        parentWidget()->removeEventFilter(this);
+    hide();
+    // The screen is half destroyed: its own listeners may not run now, and the content (which
+    // may hold references into it) goes before anything else can reach it.
+    delete m_content;
+    m_content = nullptr;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            emit closed(QVariant());
+            deleteLater();
+        },
+        Qt::QueuedConnection);
 }
 
 void BottomSheet::paintEvent(QPaintEvent *)

@@ -11,6 +11,11 @@
 //
 // Esc or a click on the scrim dismisses it (when dismissible) with an invalid result; the
 // content calls finish(result). The sheet deletes itself, and its content, after closing.
+//
+// The sheet lives in the window but goes with the widget it was opened from: when `anchor` is
+// destroyed (the section changes, the window shows another screen), the sheet hides and its
+// content is deleted at once, so nothing the content holds of that screen is read again; closed()
+// then says it was dismissed, once the screen is entirely gone.
 
 #include "app_export.h"
 #include "theme/tavik_theme.h"
@@ -64,6 +69,8 @@ protected:
 
 private:
     BottomSheet(QWidget *window, QWidget *content, const BottomSheetOptions &options);
+    // The widget it was opened from is being destroyed.
+    void closeWithAnchor();
     void relayout();
     int handleArea() const;
     int contentHeightFor(int width) const;

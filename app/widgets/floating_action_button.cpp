@@ -3,7 +3,7 @@
 #include "theme/material_icon.h"
 #include "theme/tavik_theme.h"
 #include "utils/unhandled.h"
-#include "widgets/box_shadow_effect.h"
+#include "widgets/box_shadow_layer.h"
 #include "widgets/enter_clicks.h"
 
 #include <QEvent>
@@ -33,14 +33,13 @@ QList<BoxShadow> fabShadow()
 
 FloatingActionButton::FloatingActionButton(const QString &icon, const QString &label, QWidget *parent)
     : QAbstractButton(parent), m_icon(icon), m_label(label),
-      m_shadow(new BoxShadowEffect(fabShadow(), kRoundSize / 2.0, this))
+      m_shadow(new BoxShadowLayer(this, fabShadow(), kRoundSize / 2.0))
 {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setFont(textStyle(TextRole::ButtonLabel).withSize(15).font());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setGraphicsEffect(m_shadow);
     if (!label.isEmpty())
         setAccessibleName(label);
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -55,6 +54,11 @@ FloatingActionButton::FloatingActionButton(const QString &icon, const QString &l
     resize(sizeHint());
 }
 
+FloatingActionButton::~FloatingActionButton()
+{
+    delete m_shadow.data();  // it lives beside the button, in the button's parent
+}
+
 void FloatingActionButton::setIconName(const QString &icon)
 {
     m_icon = icon;
@@ -66,7 +70,8 @@ void FloatingActionButton::setLabel(const QString &label)
     m_label = label;
     if (!label.isEmpty())
         setAccessibleName(label);
-    m_shadow->setRadius((isExtended() ? kExtendedHeight : kRoundSize) / 2.0);
+    if (m_shadow)
+        m_shadow->setRadius((isExtended() ? kExtendedHeight : kRoundSize) / 2.0);
     resize(sizeHint());
     updateGeometry();
     place();

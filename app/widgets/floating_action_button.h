@@ -12,12 +12,13 @@
 #include "app_export.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 
 #include <functional>
 
 namespace tavik {
 
-class BoxShadowEffect;
+class BoxShadowLayer;
 
 class TAVIK_APP_EXPORT FloatingActionButton : public QAbstractButton
 {
@@ -28,6 +29,7 @@ public:
     static constexpr int kExtendedHeight = 48;
 
     explicit FloatingActionButton(const QString &icon = {}, const QString &label = {}, QWidget *parent = nullptr);
+    ~FloatingActionButton() override;
 
     QString iconName() const { return m_icon; }
     void setIconName(const QString &icon);
@@ -65,7 +67,7 @@ private:
     std::function<void()> m_onTap;
     bool m_anchored = false;
     int m_margin = 24;
-    BoxShadowEffect *m_shadow;
+    QPointer<BoxShadowLayer> m_shadow;
 };
 
 }  // namespace tavik

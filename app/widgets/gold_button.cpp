@@ -3,7 +3,7 @@
 #include "theme/material_icon.h"
 #include "theme/tavik_theme.h"
 #include "utils/unhandled.h"
-#include "widgets/box_shadow_effect.h"
+#include "widgets/box_shadow_layer.h"
 #include "widgets/spinner.h"
 #include "widgets/enter_clicks.h"
 
@@ -24,17 +24,21 @@ GoldButton::GoldButton(const QString &label, std::function<void()> onTap, QWidge
     : QAbstractButton(parent), m_label(label), m_onTap(std::move(onTap)),
       m_spinner(new Spinner(ThemeMetrics::buttonSpinnerSize, ThemeMetrics::buttonSpinnerStroke,
                             tavik::color(ColorRole::InkOnGold), this)),
-      m_glow(new BoxShadowEffect({theme().goldGlow()}, ThemeMetrics::buttonRadius, this))
+      m_glow(new BoxShadowLayer(this, {theme().goldGlow()}, ThemeMetrics::buttonRadius))
 {
     setAttribute(Qt::WA_Hover);
     setFont(textStyle(TextRole::ButtonLabel).font());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFixedHeight(ThemeMetrics::buttonHeight);
     setAccessibleName(label);
-    setGraphicsEffect(m_glow);
     m_spinner->hide();
     connect(this, &QAbstractButton::clicked, this, &GoldButton::onClicked);
     refresh();
+}
+
+GoldButton::~GoldButton()
+{
+    delete m_glow.data();  // it lives beside the button, in the button's parent
 }
 
 void GoldButton::setLabel(const QString &label)
@@ -71,10 +75,24 @@ bool GoldButton::isActive() const
     return m_onTap && !m_busy && isEnabled();
 }
 
+void GoldButton::applyEnabled()
+{
+    // The widget's own disabled flag (not one inherited from a parent) is on exactly when the
+    // owner disabled the button or it has no action.
+    const bool enable = m_ownerEnabled && m_onTap;
+    if (enable == !testAttribute(Qt::WA_ForceDisabled))
+        return;
+    m_applying = true;
+    setEnabled(enable);
+    m_applying = false;
+}
+
 void GoldButton::refresh()
 {
+    applyEnabled();
     const bool active = isActive();
-    m_glow->setEnabled(active);
+    if (m_glow)
+        m_glow->setShown(active);
     m_spinner->setVisible(m_busy);
     setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setFocusPolicy(active ? Qt::StrongFocus : Qt::NoFocus);
@@ -104,7 +122,7 @@ QColor GoldButton::contentColor() const
 
 bool GoldButton::hasGlow() const
 {
-    return m_glow->isEnabled();
+    return m_glow && m_glow->isShown();
 }
 
 bool GoldButton::spinnerVisible() const
@@ -150,8 +168,13 @@ void GoldButton::resizeEvent(QResizeEvent *event)
 void GoldButton::changeEvent(QEvent *event)
 {
     QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange)
+    if (event->type() == QEvent::EnabledChange) {
+        // A change the button did not make comes from the owner (or a parent, which leaves the
+        // widget's own flag as it was).
+        if (!m_applying)
+            m_ownerEnabled = !testAttribute(Qt::WA_ForceDisabled);
         refresh();
+    }
 }
 
 void GoldButton::onClicked()

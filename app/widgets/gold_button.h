@@ -2,19 +2,21 @@
 
 // The primary action: a 56-unit gold gradient button with an optional leading icon.
 //
-// Enabled when it has a tap action and is not busy. Without an action it shows the grey
-// disabled look; while busy it looks disabled, shows a spinner instead of icon and label, and
-// ignores clicks and keys.
+// Enabled when it has a tap action and is not busy. Without an action it is a disabled widget
+// (so assistive technology reports it unavailable) with the grey look, whatever setEnabled asked;
+// the owner's own setEnabled(false) holds across later actions. While busy it looks disabled,
+// shows a spinner instead of icon and label, and ignores clicks and keys.
 
 #include "app_export.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 
 #include <functional>
 
 namespace tavik {
 
-class BoxShadowEffect;
+class BoxShadowLayer;
 class Spinner;
 
 class TAVIK_APP_EXPORT GoldButton : public QAbstractButton
@@ -24,6 +26,7 @@ class TAVIK_APP_EXPORT GoldButton : public QAbstractButton
 public:
     explicit GoldButton(const QString &label = {}, QWidget *parent = nullptr);
     GoldButton(const QString &label, std::function<void()> onTap, QWidget *parent = nullptr);
+    ~GoldButton() override;
 
     QString label() const { return m_label; }
     void setLabel(const QString &label);
@@ -65,13 +68,16 @@ protected:
 private:
     void onClicked();
     void refresh();
+    void applyEnabled();
 
     QString m_label;
     QString m_icon;
     std::function<void()> m_onTap;
     bool m_busy = false;
+    bool m_ownerEnabled = true;  // what setEnabled last asked for, apart from the action
+    bool m_applying = false;     // the button itself is changing its enabled state
     Spinner *m_spinner;
-    BoxShadowEffect *m_glow;
+    QPointer<BoxShadowLayer> m_glow;
 };
 
 }  // namespace tavik

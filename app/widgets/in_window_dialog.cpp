@@ -39,6 +39,23 @@ InWindowDialog::InWindowDialog(QWidget *anchor, const QString &title, const InWi
     }
     m_buttons->setSpacing(8);
     m_buttons->addStretch(1);
+    if (anchor)
+        connect(anchor, &QObject::destroyed, this, [this] {
+            if (!m_open || !m_started)
+                return;
+            // The widget is half destroyed: its own listeners may not run now.
+            m_open = false;
+            if (parentWidget())
+                parentWidget()->removeEventFilter(this);
+            hide();
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    deleteLater();
+                    Q_EMIT closed(QVariant());
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 InWindowDialog::~InWindowDialog()

@@ -19,6 +19,10 @@
 // takes the key (by default it goes on to the window). The panel follows the window's size: it
 // keeps its width, or shrinks to leave `margin` on each side, and is centred.
 //
+// It lives in the window but goes with the widget it was built over: when `anchor` is destroyed
+// (the section changes, the window shows another screen), it hides at once and says it was
+// dismissed once that widget is entirely gone, then deletes itself.
+//
 // Dialogs with a keyboard of their own (the date and time pickers) derive from it: they handle
 // their keys first and pass the rest (Esc, Enter) on, may set their own Tab order with
 // cycleFocus(), and turn the answer of closed() into theirs.

@@ -58,9 +58,14 @@ QColor Pill::borderColor() const
 
 QSize Pill::sizeHint() const
 {
-    const qreal w = iconLabelWidth(font(), m_text, m_icon, kLine);
+    return naturalSize(font(), m_text, m_icon);
+}
+
+QSize Pill::naturalSize(const QFont &font, const QString &text, const QString &icon)
+{
+    const qreal w = iconLabelWidth(font, text, icon, kLine);
     const qreal h =
-        std::max<qreal>(QFontMetricsF(font()).height(), ThemeMetrics::pillIconSize) + 2 * ThemeMetrics::pillPaddingY;
+        std::max<qreal>(QFontMetricsF(font).height(), ThemeMetrics::pillIconSize) + 2 * ThemeMetrics::pillPaddingY;
     return QSize(int(std::ceil(w)), int(std::ceil(h)));
 }
 
@@ -73,14 +78,22 @@ QSize Pill::minimumSizeHint() const
 void Pill::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const qreal radius = box.height() / 2;
-    p.setPen(QPen(borderColor(), 1));
-    p.setBrush(fillColor());
-    p.drawRoundedRect(box, radius, radius);
+    paint(p, rect(), font(), m_text, m_color, m_icon);
+}
 
-    paintIconLabel(p, size(), font(), m_text, m_icon, m_color, kLine);
+void Pill::paint(QPainter &p, const QRect &rect, const QFont &font, const QString &text, const QColor &color,
+                 const QString &icon)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = box.height() / 2;
+    p.setPen(QPen(withOpacity(color, ThemeMetrics::pillBorderAlpha), 1));
+    p.setBrush(withOpacity(color, ThemeMetrics::pillFillAlpha));
+    p.drawRoundedRect(box, radius, radius);
+    p.translate(rect.topLeft());
+    paintIconLabel(p, rect.size(), font, text, icon, color, kLine);
+    p.restore();
 }
 
 }  // namespace tavik

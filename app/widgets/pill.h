@@ -31,6 +31,12 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // The badge without a widget, for painted lists: its natural size in `font`, and the badge
+    // painted over `rect` exactly as the widget paints itself.
+    static QSize naturalSize(const QFont &font, const QString &text, const QString &icon = {});
+    static void paint(QPainter &painter, const QRect &rect, const QFont &font, const QString &text, const QColor &color,
+                      const QString &icon = {});
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

@@ -3,6 +3,7 @@
 #include "theme/box_shadow.h"
 #include "theme/material_icon.h"
 #include "theme/tavik_theme.h"
+#include "widgets/on_screen_watch.h"
 
 #include <QPainter>
 #include <QRadialGradient>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace tavik {
 
@@ -25,9 +27,60 @@ constexpr qreal kFaceX = 599.0 / 1204.0;
 constexpr qreal kFaceY = 301.0 / 582.0;
 constexpr qreal kFaceDiameter = 45.0 / 86.0;
 
-int intervalFor(bool moving)
+// The breathing's clock, shared: every figure breathes in step with the others, so several
+// figures on screen wake the program once per step, not once each.
+qint64 haloNow()
 {
-    return moving ? 16 : 40;
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer c;
+        c.start();
+        return c;
+    }();
+    return clock.elapsed();
+}
+
+// The swing of each prepared glow image; a step uses the nearest.
+constexpr std::array<qreal, 3> kGlowSwings{0.0, 0.5, 1.0};
+
+// Draws `paint` (in the widget's logical coordinates) into a picture that covers `bounds` and
+// starts on a whole device pixel, so that putting the picture back lands on exactly the pixels
+// the same drawing would have touched. Returns the picture and where it goes.
+template<typename Paint>
+std::pair<QPixmap, QPointF> pictureOf(const QRectF &bounds, qreal dpr, Paint &&paint)
+{
+    const QPoint first(int(std::floor(bounds.left() * dpr)), int(std::floor(bounds.top() * dpr)));
+    const QPoint last(int(std::ceil(bounds.right() * dpr)), int(std::ceil(bounds.bottom() * dpr)));
+    QPixmap pixmap(QSize(last.x() - first.x(), last.y() - first.y()).expandedTo(QSize(1, 1)));
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    const QPointF at = QPointF(first) / dpr;
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.translate(-at);
+    paint(p);
+    return {pixmap, at};
+}
+
+// An SVG picture scaled to fit inside `size` without cropping, at the pixel ratio.
+QPixmap svgPicture(const QString &path, const QSize &size, qreal dpr)
+{
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid() && path != kRobotDir + QStringLiteral("cuerpo.svg") && path.contains(QStringLiteral("cuerpo")))
+        renderer.load(kRobotDir + QStringLiteral("cuerpo.svg"));  // a body that cannot load: the plain one
+    QPixmap pixmap(size * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    if (renderer.isValid()) {
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        QSizeF natural = renderer.defaultSize();
+        natural.scale(QSizeF(size), Qt::KeepAspectRatio);
+        const QRectF target((size.width() - natural.width()) / 2, (size.height() - natural.height()) / 2,
+                            natural.width(), natural.height());
+        renderer.render(&p, target);
+    }
+    return pixmap;
 }
 
 }  // namespace
@@ -40,13 +93,10 @@ RobotFigure::RobotFigure(qreal size, Mood mood, const QString &color, QWidget *p
     setFixedHeight(qRound(m_size));
     setAccessibleName(QStringLiteral("Tavik"));
     m_clock.start();
+    m_frames.setSingleShot(true);
     m_frames.setTimerType(Qt::PreciseTimer);
-    connect(&m_frames, &QTimer::timeout, this, [this] {
-        if (m_hop == Hop::Settling && !isSettling())
-            m_hop = Hop::Rest;
-        updateTimer();
-        update();
-    });
+    connect(&m_frames, &QTimer::timeout, this, &RobotFigure::onFrame);
+    m_watch = new OnScreenWatch(this, [this](bool) { schedule(); });
     checkMood();
 }
 
@@ -55,6 +105,7 @@ void RobotFigure::setFigureSize(qreal size)
     if (qFuzzyCompare(size, m_size))
         return;
     m_size = size;
+    dropPictures();
     setFixedHeight(qRound(m_size));
     updateGeometry();
     update();
@@ -133,6 +184,22 @@ qreal RobotFigure::haloPulse(qreal v)
     return 0.5 * std::sin(2 * std::numbers::pi * v) + 0.5;
 }
 
+int RobotFigure::haloStep(qint64 ms)
+{
+    const qint64 phase = ((ms % kHaloCycleMs) + kHaloCycleMs) % kHaloCycleMs;
+    return qRound(haloPulse(qreal(phase) / kHaloCycleMs) * kHaloSteps);
+}
+
+int RobotFigure::msToNextHaloStep(qint64 ms)
+{
+    const int step = haloStep(ms);
+    for (int ahead = 10; ahead < kHaloCycleMs; ahead += 10) {
+        if (haloStep(ms + ahead) != step)
+            return ahead;
+    }
+    return kHaloCycleMs;
+}
+
 bool RobotFigure::isSettling() const
 {
     return m_hop == Hop::Settling && now() - m_settleStartMs < kSettleMs && m_hopFrom > 0;
@@ -155,6 +222,19 @@ qreal RobotFigure::hopValue() const
     return 0;
 }
 
+bool RobotFigure::inTheAir() const
+{
+    switch (m_hop) {
+    case Hop::Rest:
+        return false;
+    case Hop::Repeating:
+        return hopValue() < 0.30;  // the curve's rise and fall; the rest of the cycle is still
+    case Hop::Settling:
+        return isSettling();
+    }
+    return false;
+}
+
 void RobotFigure::checkMood()
 {
     const qreal current = hopValue();
@@ -169,30 +249,37 @@ void RobotFigure::checkMood()
         m_hopFrom = current;
         m_settleStartMs = now();
     }
-    updateTimer();
+    schedule();
 }
 
-void RobotFigure::updateTimer()
+void RobotFigure::schedule()
 {
-    if (!isVisible()) {
+    if (!m_watch->onScreen()) {
         m_frames.stop();
         return;
     }
-    const int interval = intervalFor(m_hop != Hop::Rest);
-    if (!m_frames.isActive() || m_frames.interval() != interval)
-        m_frames.start(interval);
+    int delay = kMotionFrameMs;
+    if (!inTheAir()) {
+        // Still: the next frame is the breathing's next step, or the next hop's take-off.
+        delay = msToNextHaloStep(haloNow());
+        if (m_hop == Hop::Repeating)
+            delay = std::min(delay, std::max(1, int(std::ceil((1 - hopValue()) * kHopCycleMs))));
+    }
+    m_frames.start(delay);
 }
 
-void RobotFigure::showEvent(QShowEvent *event)
+void RobotFigure::onFrame()
 {
-    QWidget::showEvent(event);
-    updateTimer();
+    if (m_hop == Hop::Settling && !isSettling())
+        m_hop = Hop::Rest;
+    update(dirtyRect());
+    schedule();
 }
 
-void RobotFigure::hideEvent(QHideEvent *event)
+void RobotFigure::resizeEvent(QResizeEvent *event)
 {
-    QWidget::hideEvent(event);
-    m_frames.stop();
+    QWidget::resizeEvent(event);
+    dropPictures();
 }
 
 QSize RobotFigure::sizeHint() const
@@ -205,111 +292,151 @@ QSize RobotFigure::minimumSizeHint() const
     return QSize(qRound(m_size * 0.9), qRound(m_size));
 }
 
-QPixmap RobotFigure::picture(const QString &path, const QSize &size, QPixmap &cache, QString &cacheKey) const
+void RobotFigure::dropPictures()
+{
+    m_ground = {};
+    m_glow = {};
+    dropRobot();
+}
+
+void RobotFigure::dropRobot()
+{
+    m_robot = {};
+    m_robotKey.clear();
+}
+
+QRectF RobotFigure::frameAtRest() const
+{
+    // The robot, 0.15 S above the bottom; the hop moves it from there.
+    const qreal w = 0.86 * m_size;
+    const qreal h = w * kFrameAspect;
+    return QRectF(width() / 2.0 - w / 2, height() - 0.15 * m_size - h, w, h);
+}
+
+QRect RobotFigure::dirtyRect() const
+{
+    // What breathes and hops: the glow and the robot, and the room above them for the hop.
+    if (m_robot.pixmap.isNull() || m_glow[0].pixmap.isNull())
+        return rect();
+    QRectF moving = QRectF(m_robot.at, m_robot.pixmap.deviceIndependentSize());
+    for (const Layer &glow : m_glow)
+        moving |= QRectF(glow.at, glow.pixmap.deviceIndependentSize());
+    moving.setTop(moving.top() - kHopHeight - 1);
+    return moving.toAlignedRect().intersected(rect());
+}
+
+void RobotFigure::preparePictures()
 {
     const qreal dpr = devicePixelRatioF();
-    const QString key = path + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x')
-                        + QString::number(size.height()) + QLatin1Char('@') + QString::number(dpr);
-    if (key == cacheKey)
-        return cache;
-    QSvgRenderer renderer(path);
-    if (!renderer.isValid() && path != kRobotDir + QStringLiteral("cuerpo.svg") && path.contains(QStringLiteral("cuerpo")))
-        renderer.load(kRobotDir + QStringLiteral("cuerpo.svg"));  // a body that cannot load: the plain one
-    QPixmap pixmap(size * dpr);
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    if (renderer.isValid()) {
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        // Scaled to fit inside the box without cropping.
-        QSizeF natural = renderer.defaultSize();
-        natural.scale(QSizeF(size), Qt::KeepAspectRatio);
-        const QRectF target((size.width() - natural.width()) / 2, (size.height() - natural.height()) / 2,
-                            natural.width(), natural.height());
-        renderer.render(&p, target);
+    if (dpr != m_picturesRatio || size() != m_picturesSize) {
+        dropPictures();
+        m_picturesRatio = dpr;
+        m_picturesSize = size();
     }
-    cache = pixmap;
-    cacheKey = key;
-    return cache;
+    const qreal s = m_size;
+    const qreal cx = width() / 2.0;
+    const qreal bottom = height();
+    const QRectF frame = frameAtRest();
+
+    if (m_ground.pixmap.isNull()) {
+        // 1. Grass strip, 0.03 S above the bottom; 2. ground shadow, 0.05 S above the bottom.
+        const qreal stripWidth = 0.8 * s;
+        const QRectF strip(cx - stripWidth / 2, bottom - 0.03 * s - 20, stripWidth, 20);
+        const QRectF ground(cx - 0.3 * s, bottom - 0.05 * s - 0.08 * s, 0.6 * s, 0.08 * s);
+        const BoxShadow shadow{withOpacity(color(ColorRole::Shadow), 0.15), QPointF(0, 0), 8, 2};
+        const QRectF bounds = QRectF(strip.left(), strip.bottom() - 24, stripWidth, 24)
+                              | ground.marginsAdded(shadow.extent() + QMarginsF(1, 1, 1, 1));
+        auto [pixmap, at] = pictureOf(bounds, dpr, [&](QPainter &p) {
+            const QColor green = color(ColorRole::Success);
+            const QColor grey = withOpacity(color(ColorRole::TextPrimary), 0.6);
+            paintIcon(p, QRectF(strip.left() + 10, strip.bottom() - 24, 24, 24), QStringLiteral("grass"),
+                      withOpacity(green, 0.6));
+            p.setPen(Qt::NoPen);
+            p.setBrush(withOpacity(grey, 0.5));
+            p.drawRoundedRect(QRectF(strip.left() + 45, strip.bottom() - 2 - 3, 4, 3), 2, 2);
+            paintIcon(p, QRectF(strip.right() - 20 - 18, strip.bottom() - 18, 18, 18), QStringLiteral("grass"),
+                      withOpacity(green.lighter(125), 0.5));
+            p.setBrush(withOpacity(grey, 0.4));
+            p.drawRoundedRect(QRectF(strip.right() - 50 - 6, strip.bottom() - 1 - 4, 6, 4), 3, 3);
+            paintIcon(p, QRectF(strip.right() - 70 - 14, strip.bottom() - 14, 14, 14), QStringLiteral("eco"),
+                      withOpacity(green, 0.4));
+
+            paintBoxShadow(p, ground, ground.height() / 2, shadow);
+            p.setPen(Qt::NoPen);
+            p.setBrush(withOpacity(color(ColorRole::Shadow), 0.25));
+            p.drawEllipse(ground);
+        });
+        m_ground = {pixmap, at};
+        ++m_renders;
+    }
+
+    if (m_glow[0].pixmap.isNull()) {
+        // The glow: a soft gold disc behind the body, drawn at full strength; the breathing sets
+        // its opacity when it is put on the screen.
+        const QPointF centre = frame.center();
+        const qreal radius = std::min(frame.width(), frame.height()) / 2;
+        // The glow fades out before the widget's edges: no cut shows.
+        const qreal room = std::min({centre.x(), width() - centre.x(), centre.y(), height() - centre.y()});
+        const QColor gold = color(ColorRole::GoldGlow);
+        for (size_t i = 0; i < m_glow.size(); ++i) {
+            const qreal blur = 30 + 14 * kGlowSwings[i];
+            const qreal outer = std::max(radius, std::min(radius + blur / 2, room));
+            const qreal inner = std::clamp((radius - blur / 2) / outer, 0.0, 0.9);
+            const QRectF bounds(centre.x() - outer, centre.y() - outer, 2 * outer, 2 * outer);
+            auto [pixmap, at] = pictureOf(bounds, dpr, [&](QPainter &p) {
+                QRadialGradient glow(centre, outer);
+                glow.setColorAt(0, withOpacity(gold, 1));
+                glow.setColorAt(inner, withOpacity(gold, 1));
+                glow.setColorAt(inner + (1 - inner) * 0.5, withOpacity(gold, 0.35));
+                glow.setColorAt(1, withOpacity(gold, 0));
+                p.setPen(Qt::NoPen);
+                p.setBrush(glow);
+                p.drawEllipse(centre, outer, outer);
+            });
+            m_glow[i] = {pixmap, at};
+        }
+        ++m_renders;
+    }
+
+    const QString robotKey = bodyPath() + QLatin1Char('|') + facePath();
+    if (m_robot.pixmap.isNull() || robotKey != m_robotKey) {
+        // 3. The body and, on it, the face: a black disc with the mood's face.
+        const QSize frameSize(qRound(frame.width()), qRound(frame.height()));
+        const qreal d = frame.width() * kFaceDiameter;
+        const QPointF faceCentre(frame.left() + frame.width() * kFaceX, frame.top() + frame.height() * kFaceY);
+        const QRectF disc(faceCentre.x() - d / 2, faceCentre.y() - d / 2, d, d);
+        const QSize faceSize(qRound(d), qRound(d));
+        const QRectF bounds = (QRectF(frame.topLeft(), QSizeF(frameSize)) | frame | disc).adjusted(-1, -1, 1, 1);
+        const QPixmap body = svgPicture(bodyPath(), frameSize, dpr);
+        const QPixmap face = svgPicture(facePath(), faceSize, dpr);
+        auto [pixmap, at] = pictureOf(bounds, dpr, [&](QPainter &p) {
+            p.drawPixmap(frame.topLeft(), body);
+            p.setPen(Qt::NoPen);
+            p.setBrush(color(ColorRole::Shadow));
+            p.drawEllipse(disc);
+            p.drawPixmap(disc.topLeft(), face);
+        });
+        m_robot = {pixmap, at};
+        m_robotKey = robotKey;
+        ++m_renders;
+    }
 }
 
 void RobotFigure::paintEvent(QPaintEvent *)
 {
+    preparePictures();
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const qreal s = m_size;
-    const qreal cx = width() / 2.0;
-    const qreal bottom = height();
-    const QColor green = color(ColorRole::Success);
-    const QColor grey = withOpacity(color(ColorRole::TextPrimary), 0.6);
+    p.drawPixmap(m_ground.at, m_ground.pixmap);
 
-    // 1. Grass strip, 0.03 S above the bottom.
-    {
-        const qreal w = 0.8 * s;
-        const QRectF strip(cx - w / 2, bottom - 0.03 * s - 20, w, 20);
-        paintIcon(p, QRectF(strip.left() + 10, strip.bottom() - 24, 24, 24), QStringLiteral("grass"),
-                  withOpacity(green, 0.6));
-        p.setPen(Qt::NoPen);
-        p.setBrush(withOpacity(grey, 0.5));
-        p.drawRoundedRect(QRectF(strip.left() + 45, strip.bottom() - 2 - 3, 4, 3), 2, 2);
-        paintIcon(p, QRectF(strip.right() - 20 - 18, strip.bottom() - 18, 18, 18), QStringLiteral("grass"),
-                  withOpacity(green.lighter(125), 0.5));
-        p.setBrush(withOpacity(grey, 0.4));
-        p.drawRoundedRect(QRectF(strip.right() - 50 - 6, strip.bottom() - 1 - 4, 6, 4), 3, 3);
-        paintIcon(p, QRectF(strip.right() - 70 - 14, strip.bottom() - 14, 14, 14), QStringLiteral("eco"),
-                  withOpacity(green, 0.4));
-    }
-
-    // 2. Ground shadow, 0.05 S above the bottom.
-    {
-        const QRectF ground(cx - 0.3 * s, bottom - 0.05 * s - 0.08 * s, 0.6 * s, 0.08 * s);
-        paintBoxShadow(p, ground, ground.height() / 2,
-                       BoxShadow{withOpacity(color(ColorRole::Shadow), 0.15), QPointF(0, 0), 8, 2});
-        p.setPen(Qt::NoPen);
-        p.setBrush(withOpacity(color(ColorRole::Shadow), 0.25));
-        p.drawEllipse(ground);
-    }
-
-    // 3. The robot, 0.15 S above the bottom, moved by the hop.
-    const qreal w = 0.86 * s;
-    const qreal h = w * kFrameAspect;
-    const QRectF frame(cx - w / 2, bottom - 0.15 * s - h + hopOffset(), w, h);
-
-    // The glow: a soft gold disc behind the body that breathes.
-    {
-        const qreal v = qreal(now() % kHaloCycleMs) / kHaloCycleMs;
-        const qreal pulse = haloPulse(v);
-        const qreal opacity = 0.10 + 0.14 * pulse;
-        const qreal blur = 30 + 14 * pulse;
-        const qreal radius = std::min(w, h) / 2;
-        // The glow fades out before the widget's edges: no cut shows.
-        const qreal room = std::min({frame.center().x(), width() - frame.center().x(), frame.center().y(),
-                                     height() - frame.center().y()});
-        const qreal outer = std::max(radius, std::min(radius + blur / 2, room));
-        QRadialGradient glow(frame.center(), outer);
-        const QColor gold = color(ColorRole::GoldGlow);
-        const qreal inner = std::clamp((radius - blur / 2) / outer, 0.0, 0.9);
-        glow.setColorAt(0, withOpacity(gold, opacity));
-        glow.setColorAt(inner, withOpacity(gold, opacity));
-        glow.setColorAt(inner + (1 - inner) * 0.5, withOpacity(gold, opacity * 0.35));
-        glow.setColorAt(1, withOpacity(gold, 0));
-        p.setPen(Qt::NoPen);
-        p.setBrush(glow);
-        p.drawEllipse(frame.center(), outer, outer);
-    }
-
-    const QSize frameSize(qRound(w), qRound(h));
-    p.drawPixmap(QPointF(frame.left(), frame.top()), picture(bodyPath(), frameSize, m_bodyCache, m_bodyKey));
-
-    // The face: a black disc with the mood's face on it.
-    const qreal d = w * kFaceDiameter;
-    const QPointF faceCentre(frame.left() + w * kFaceX, frame.top() + h * kFaceY);
-    const QRectF disc(faceCentre.x() - d / 2, faceCentre.y() - d / 2, d, d);
-    p.setBrush(color(ColorRole::Shadow));
-    p.drawEllipse(disc);
-    const QSize faceSize(qRound(d), qRound(d));
-    p.drawPixmap(QPointF(disc.left(), disc.top()), picture(facePath(), faceSize, m_faceCache, m_faceKey));
+    // The glow and the robot move together with the hop, by whole device pixels.
+    const qreal dpr = m_picturesRatio;
+    const QPointF hop(0, std::round(hopOffset() * dpr) / dpr);
+    const qreal swing = qreal(haloStep(haloNow())) / kHaloSteps;
+    const Layer &glow = m_glow[swing < 0.25 ? 0 : swing < 0.75 ? 1 : 2];
+    p.setOpacity(0.10 + 0.14 * swing);
+    p.drawPixmap(glow.at + hop, glow.pixmap);
+    p.setOpacity(1);
+    p.drawPixmap(m_robot.at + hop, m_robot.pixmap);
 }
 
 }  // namespace tavik

@@ -8,8 +8,18 @@
 // The pictures are SVG resources under ":/tavik/robot/". A colour name picks a body picture only
 // when it is one of knownColors(); any other name (and "negro") shows the plain body.
 //
-// The glow and the hop are driven by one frame timer that runs only while the figure is
-// visible: a hidden window costs no CPU.
+// Drawing is cheap at rest: the ground (grass and shadow), the robot (body, face disc, face) and
+// the glow are each rendered once into a pixmap at the screen's pixel ratio, placed on whole
+// device pixels, and every frame only puts them together. The glow breathes in kHaloSteps steps
+// each way: its opacity follows the step exactly, its softness takes the nearest of three
+// prepared images. A frame comes only when the picture changes: when the breathing reaches its
+// next step (about five times a second), and every 16 ms while the robot is in the air. All
+// figures breathe on one clock, so several on screen share their frames.
+// Nothing runs while the figure is off screen (hidden, minimised, closed to the tray).
+//
+// Cache budget: three glow images of the glow's square, the robot's frame and the ground's
+// strip, all at the pixel ratio: about 1.5 MB for the sidebar's 165 at scale 2, a quarter of
+// that at scale 1. They are rebuilt when the size, width, colour, face or pixel ratio change.
 
 #include "app_export.h"
 #include "models/device_status.h"
@@ -19,7 +29,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
+
 namespace tavik {
+
+class OnScreenWatch;
 
 class TAVIK_APP_EXPORT RobotFigure : public QWidget
 {
@@ -30,6 +44,10 @@ public:
     static constexpr int kHopCycleMs = 2500;
     static constexpr int kSettleMs = 300;
     static constexpr qreal kHopHeight = 10;
+    // The breathing's steps from faintest to brightest; a frame comes only at a change of step.
+    static constexpr int kHaloSteps = 10;
+    // The frame interval while the robot is in the air.
+    static constexpr int kMotionFrameMs = 16;
 
     explicit RobotFigure(qreal size = 140, Mood mood = Mood::neutral,
                          const QString &color = QStringLiteral("negro"), QWidget *parent = nullptr);
@@ -56,6 +74,10 @@ public:
     static qreal hopCurve(qreal t);
     // The glow's swing (0..1) at halo value v (0..1): 0.5 sin(2 pi v) + 0.5.
     static qreal haloPulse(qreal v);
+    // The breathing's step (0..kHaloSteps) at `ms` into the halo's cycle: the swing rounded.
+    static int haloStep(qint64 ms);
+    // How long after `ms` the breathing reaches another step (within 10 ms).
+    static int msToNextHaloStep(qint64 ms);
 
     // True while the hop repeats (mood happy).
     bool isHopping() const { return m_hop == Hop::Repeating; }
@@ -64,38 +86,57 @@ public:
     // The hop driver's value now (0..1) and the vertical offset it gives (0 at rest, up to -10).
     qreal hopValue() const;
     qreal hopOffset() const { return hopCurve(hopValue()); }
-    // True while the frame timer runs (only while visible).
+    // True while a frame is due (only while on screen).
     bool isAnimating() const { return m_frames.isActive(); }
+    // How many times the cached pictures were drawn (for tests: repaints at rest draw none).
+    int pictureRenders() const { return m_renders; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     enum class Hop { Rest, Repeating, Settling };
 
+    // A picture placed on whole device pixels, in the widget's logical coordinates.
+    struct Layer {
+        QPixmap pixmap;
+        QPointF at;
+    };
+
     void checkMood();
-    void updateTimer();
+    void schedule();
+    void onFrame();
+    bool inTheAir() const;
     qint64 now() const { return m_clock.elapsed(); }
-    QPixmap picture(const QString &path, const QSize &size, QPixmap &cache, QString &cacheKey) const;
+    void dropPictures();
+    void dropRobot();
+    void preparePictures();
+    QRectF frameAtRest() const;
+    QRect dirtyRect() const;
 
     qreal m_size;
     Mood m_mood;
     QString m_color;
     QTimer m_frames;
     QElapsedTimer m_clock;
+    OnScreenWatch *m_watch;
     Hop m_hop = Hop::Rest;
     qint64 m_hopStartMs = 0;      // Repeating: when the driver was at m_hopFrom
     qint64 m_settleStartMs = 0;   // Settling: when it started
     qreal m_hopFrom = 0;          // the driver's value when the current phase began
-    mutable QPixmap m_bodyCache;
-    mutable QString m_bodyKey;
-    mutable QPixmap m_faceCache;
-    mutable QString m_faceKey;
+
+    // The cached pictures and what they were drawn for.
+    qreal m_picturesRatio = 0;
+    QSize m_picturesSize;
+    Layer m_ground;
+    Layer m_robot;
+    QString m_robotKey;
+    std::array<Layer, 3> m_glow;  // the glow's softness at swing 0, 0.5 and 1, at full opacity
+    int m_renders = 0;
 };
 
 }  // namespace tavik

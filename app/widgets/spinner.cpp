@@ -1,6 +1,7 @@
 #include "widgets/spinner.h"
 
 #include "theme/tavik_theme.h"
+#include "widgets/on_screen_watch.h"
 
 #include <QPainter>
 
@@ -18,6 +19,12 @@ Spinner::Spinner(int diameter, qreal strokeWidth, const QColor &c, QWidget *pare
     m_timer.setInterval(16);
     connect(&m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     m_clock.start();
+    m_watch = new OnScreenWatch(this, [this](bool onScreen) {
+        if (onScreen)
+            m_timer.start();
+        else
+            m_timer.stop();
+    });
 }
 
 void Spinner::setDiameter(int diameter)
@@ -67,18 +74,6 @@ void Spinner::paintEvent(QPaintEvent *)
     const qreal side = std::min(width(), height());
     const QRectF square((width() - side) / 2, (height() - side) / 2, side, side);
     paintFrame(p, square, m_color, m_stroke, m_clock.elapsed());
-}
-
-void Spinner::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    m_timer.start();
-}
-
-void Spinner::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    m_timer.stop();
 }
 
 }  // namespace tavik

@@ -1,7 +1,7 @@
 #pragma once
 
 // An indeterminate circular progress indicator: an arc that grows, shrinks and turns. It only
-// animates while it is visible.
+// animates while it is on screen (not while hidden, minimised or closed to the tray).
 
 #include "app_export.h"
 
@@ -11,6 +11,8 @@
 #include <QWidget>
 
 namespace tavik {
+
+class OnScreenWatch;
 
 class TAVIK_APP_EXPORT Spinner : public QWidget
 {
@@ -36,8 +38,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     int m_diameter;
@@ -45,6 +45,7 @@ private:
     QColor m_color;
     QTimer m_timer;
     QElapsedTimer m_clock;
+    OnScreenWatch *m_watch;
 };
 
 }  // namespace tavik

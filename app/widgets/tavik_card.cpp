@@ -2,7 +2,7 @@
 
 #include "theme/tavik_theme.h"
 #include "utils/unhandled.h"
-#include "widgets/box_shadow_effect.h"
+#include "widgets/box_shadow_layer.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -17,14 +17,18 @@ TavikCard::TavikCard(QWidget *child, const QMargins &padding, const std::optiona
                      QWidget *parent)
     : QWidget(parent), m_body(new QVBoxLayout(this)),
       m_fill(color.value_or(tavik::color(ColorRole::CardFill))),
-      m_shadow(new BoxShadowEffect(kCardShadow, ThemeMetrics::cardRadius, this))
+      m_shadow(new BoxShadowLayer(this, kCardShadow, ThemeMetrics::cardRadius))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     m_body->setContentsMargins(padding);
     m_body->setSpacing(0);
-    setGraphicsEffect(m_shadow);
     if (child)
         setChild(child);
+}
+
+TavikCard::~TavikCard()
+{
+    delete m_shadow.data();  // it lives beside the card, in the card's parent
 }
 
 void TavikCard::setChild(QWidget *child)
@@ -82,14 +86,20 @@ void TavikCard::setOnTap(std::function<void()> onTap)
     update();
 }
 
+BoxShadowLayer *TavikCard::shadowLayer() const
+{
+    return m_shadow;
+}
+
 bool TavikCard::hasShadow() const
 {
-    return m_shadow->isEnabled();
+    return m_shadow && m_shadow->isShown();
 }
 
 void TavikCard::setShadowEnabled(bool enabled)
 {
-    m_shadow->setEnabled(enabled);
+    if (m_shadow)
+        m_shadow->setShown(enabled);
 }
 
 void TavikCard::tap()

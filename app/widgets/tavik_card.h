@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QMargins>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -19,7 +20,7 @@ class QVBoxLayout;
 
 namespace tavik {
 
-class BoxShadowEffect;
+class BoxShadowLayer;
 
 class TAVIK_APP_EXPORT TavikCard : public QWidget
 {
@@ -29,6 +30,7 @@ public:
     // The card takes `child` (may be null: add content to body() instead).
     explicit TavikCard(QWidget *child = nullptr, const QMargins &padding = QMargins(16, 16, 16, 16),
               const std::optional<QColor> &color = std::nullopt, QWidget *parent = nullptr);
+    ~TavikCard() override;
 
     // The content: one child, or any number of widgets added to body().
     QWidget *child() const { return m_child; }
@@ -52,7 +54,7 @@ public:
 
     bool hasShadow() const;
     void setShadowEnabled(bool enabled);
-    BoxShadowEffect *shadowEffect() const { return m_shadow; }
+    BoxShadowLayer *shadowLayer() const;
 
 signals:
     void tapped();
@@ -73,7 +75,7 @@ private:
     QColor m_fill;
     std::optional<QColor> m_highlight;
     std::function<void()> m_onTap;
-    BoxShadowEffect *m_shadow;
+    QPointer<BoxShadowLayer> m_shadow;
     bool m_pressed = false;
     bool m_hover = false;
 };

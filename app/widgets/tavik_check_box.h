@@ -27,6 +27,18 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // The box without a widget, for painted lists: the state it shows, and the box painted
+    // centred in `area` exactly as the widget paints itself.
+    struct Look {
+        bool checked = false;
+        bool enabled = true;
+        bool hovered = false;  // under the pointer (or pressed)
+        bool down = false;
+        bool focused = false;  // has the keyboard: the gold ring
+    };
+    static QSize boxSize();
+    static void paintBox(QPainter &painter, const QRect &area, const Look &look);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool hitButton(const QPoint &pos) const override;

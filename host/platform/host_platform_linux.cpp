@@ -1,7 +1,6 @@
 #include "host/platform/host_platform_linux.h"
 
 #include "host/audio_classifier.h"
-#include "host/platform/pactl_audio.h"
 #include "platform/process_runner.h"
 #include "utils/context_guard.h"
 #include "utils/log.h"
@@ -110,11 +109,12 @@ QByteArray withIcon(const QByteArray &existing, const QString &icon)
 
 }  // namespace
 
-HostPlatformLinux::HostPlatformLinux(ProcessRunner &runner, const QDBusConnection &bus, QObject *parent)
+HostPlatformLinux::HostPlatformLinux(ProcessRunner &runner, const QDBusConnection &bus, QObject *parent,
+                                     PactlAudioWatch::Settings audio)
     : QObject(parent)
-    , m_runner(runner)
     , m_bus(bus)
     , m_mpris(bus, kTimeLimitMs)
+    , m_audio(runner, audio)
 {
 }
 
@@ -395,56 +395,12 @@ bool HostPlatformLinux::appRunning(const QString &)
 
 void HostPlatformLinux::readAudio(QObject *context, std::function<void(const std::optional<AudioSnapshot> &)> done)
 {
-    auto answer = onceWhileAlive<const std::optional<AudioSnapshot> &>(context, std::move(done));
-    // A wedged audio server must not gather a pair of processes at every poll: while a previous
-    // pair has not ended, nothing new starts and nothing is known to play.
-    if (m_pactlRunning > 0) {
-        logDebug(QStringLiteral("host audio: the previous pactl runs have not ended, not starting more"));
-        answer(std::nullopt);
-        return;
-    }
-    struct Join {
-        std::optional<QByteArray> sinkInputs;
-        std::optional<QByteArray> sourceOutputs;
-        int left = 2;
-        bool failed = false;
-    };
-    auto join = std::make_shared<Join>();
-    const auto finish = [join, answer]() {
-        if (--join->left > 0)
-            return;
-        // No audio server (or one that does not answer in time): nothing is known to play.
-        if (join->failed) {
-            answer(std::nullopt);
-            return;
-        }
-        answer(audioDePactl(*join->sinkInputs, *join->sourceOutputs));
-    };
-    const auto list = [this, join, finish](const char *what, std::optional<QByteArray> Join::*slot) {
-        ++m_pactlRunning;
-        m_runner.runWatched(pactlRequest(QString::fromLatin1(what)), this,
-                            [join, finish, slot](const ProcessOutcome &outcome) {
-                                guarded([&]() {
-                                    if (outcome.succeeded())
-                                        (*join).*slot = outcome.standardOutput;
-                                    else
-                                        join->failed = true;
-                                    finish();
-                                });
-                            },
-                            [this]() { m_pactlRunning = std::max(0, m_pactlRunning - 1); });
-    };
-    list("sink-inputs", &Join::sinkInputs);
-    list("source-outputs", &Join::sourceOutputs);
+    m_audio.read(context, std::move(done));
 }
 
 ProcessRequest HostPlatformLinux::pactlRequest(const QString &list)
 {
-    // The output is parsed: numbers must not follow the owner's locale ("0,00" is no JSON).
-    return ProcessRequest{QStringLiteral("pactl"),
-                          {QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("list"), list},
-                          kTimeLimitMs,
-                          {QStringLiteral("LC_ALL=C")}};
+    return PactlAudioWatch::listRequest(list);
 }
 
 QStringList HostPlatformLinux::mprisNamesFor(const AudioApp &app)

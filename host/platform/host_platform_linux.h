@@ -9,13 +9,16 @@
 //  - pick files with a non-modal file dialog;
 //  - pin in the sidebar through the GTK bookmarks file; the folder icon through a ".directory" file;
 //  - media keys through one MPRIS player on the session bus;
-//  - the audio state from `pactl -f json` under the C locale (one pair of runs at a time), window titles of browsers from their MPRIS players;
+//  - the audio state from `pactl -f json` under the C locale, read again only when a long-lived
+//    `pactl subscribe` tells of a change (PactlAudioWatch); window titles of browsers from their
+//    MPRIS players;
 //  - no scripts; Linux has no accessibility or automation gate, so those probes answer granted,
 //    and no bundle identifiers, so no application is found running by one.
 // Programs run through a ProcessRunner with separate arguments and a time limit.
 
 #include "host/platform/host_platform.h"
 #include "host/platform/mpris.h"
+#include "host/platform/pactl_audio_watch.h"
 
 #include <QDBusConnection>
 #include <QPointer>
@@ -29,7 +32,8 @@ struct ProcessRequest;
 class HostPlatformLinux : public QObject, public HostPlatform {
     Q_OBJECT
 public:
-    HostPlatformLinux(ProcessRunner &runner, const QDBusConnection &bus, QObject *parent = nullptr);
+    HostPlatformLinux(ProcessRunner &runner, const QDBusConnection &bus, QObject *parent = nullptr,
+                      PactlAudioWatch::Settings audio = {});
 
     // The window that file dialogs belong to.
     void setDialogParent(QWidget *window) { m_dialogParent = window; }
@@ -67,11 +71,10 @@ private:
     static bool trashDanglingLink(const QString &link, const QString &trashFolder);
     QString folderIconName();
 
-    ProcessRunner &m_runner;
     QDBusConnection m_bus;
     Mpris m_mpris;
     QPointer<QWidget> m_dialogParent;
-    int m_pactlRunning = 0;  // pactl runs started that have not ended
+    PactlAudioWatch m_audio;
 };
 
 }  // namespace tavik

@@ -4,6 +4,7 @@
 // its listeners (the last one replayed to new listeners, as the real link does).
 
 #include "services/link/estado_source.h"
+#include "utils/json.h"
 
 #include <QStringList>
 

@@ -107,4 +107,69 @@ void FakeProcessRunner::run(const tavik::ProcessRequest &request, QObject *conte
         Qt::QueuedConnection);
 }
 
+void FakeProcessRunner::listen(const tavik::ProcessRequest &request, QObject *context, tavik::LineCallback line,
+                               tavik::ProcessCallback ended)
+{
+    auto listener = std::make_shared<Listener>();
+    listener->request = request;
+    listener->context = context;
+    listener->hasContext = context != nullptr;
+    listener->line = std::move(line);
+    listener->ended = std::move(ended);
+    m_listeners.push_back(listener);
+    if (m_listenerAnswer)
+        endListener(listenerCount() - 1, *m_listenerAnswer);
+}
+
+QList<tavik::ProcessRequest> FakeProcessRunner::listenRequests() const
+{
+    QList<tavik::ProcessRequest> out;
+    for (const auto &l : m_listeners)
+        out.append(l->request);
+    return out;
+}
+
+bool FakeProcessRunner::listenerRunning(int index) const
+{
+    return index >= 0 && index < listenerCount() && m_listeners[size_t(index)]->running;
+}
+
+void FakeProcessRunner::printLines(int index, const QList<QByteArray> &lines)
+{
+    if (!listenerRunning(index))
+        return;
+    const std::shared_ptr<Listener> listener = m_listeners[size_t(index)];
+    QMetaObject::invokeMethod(
+        &m_anchor,
+        [listener, lines]() {
+            for (const QByteArray &line : lines) {
+                if (listener->endReported || !listener->alive() || !listener->line)
+                    return;
+                listener->line(line);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void FakeProcessRunner::endListener(int index, const ScriptedAnswer &how)
+{
+    if (!listenerRunning(index))
+        return;
+    const std::shared_ptr<Listener> listener = m_listeners[size_t(index)];
+    listener->running = false;
+    tavik::ProcessOutcome outcome;
+    outcome.exitCode = how.exitCode;
+    outcome.standardError = how.standardError;
+    if (how.kind == ScriptedAnswer::Kind::CannotStart)
+        outcome.kind = tavik::ProcessOutcome::Kind::FailedToStart;
+    QMetaObject::invokeMethod(
+        &m_anchor,
+        [listener, outcome]() {
+            listener->endReported = true;
+            if (listener->alive() && listener->ended)
+                listener->ended(outcome);
+        },
+        Qt::QueuedConnection);
+}
+
 }  // namespace tavik::testing

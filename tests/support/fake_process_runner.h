@@ -9,16 +9,24 @@
 //
 // Which answer a request gets: the next queued one (enqueue), else the one set for its program
 // (answerFor), else the default (exit 0, no output).
+//
+// A listener (listen()) is recorded apart (listenRequests) and runs until the test makes it end
+// (endListener), printing the lines the test gives it (printLines); with setListenerAnswer every
+// new listener ends at once instead.
 
 #include "platform/process_runner.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <deque>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace tavik::testing {
 
@@ -62,7 +70,32 @@ public:
     // Requests answered "never" so far.
     int neverEnding() const { return m_neverEnding; }
 
+    void listen(const tavik::ProcessRequest &request, QObject *context, tavik::LineCallback line,
+                tavik::ProcessCallback ended) override;
+    // Every listener started so far, in order.
+    QList<tavik::ProcessRequest> listenRequests() const;
+    int listenerCount() const { return int(m_listeners.size()); }
+    // Whether that listener still runs (started and not ended).
+    bool listenerRunning(int index) const;
+    // The listener prints these lines; they arrive together on a later turn of the event loop.
+    void printLines(int index, const QList<QByteArray> &lines);
+    // The listener ends (ScriptedAnswer::exit(n) or cannotStart()), reported on a later turn.
+    void endListener(int index, const ScriptedAnswer &how = ScriptedAnswer::exit(0));
+    // How every listener started from now on ends at once; nothing: they run until ended.
+    void setListenerAnswer(std::optional<ScriptedAnswer> answer) { m_listenerAnswer = std::move(answer); }
+
 private:
+    struct Listener {
+        tavik::ProcessRequest request;
+        QPointer<QObject> context;
+        bool hasContext = false;
+        tavik::LineCallback line;
+        tavik::ProcessCallback ended;
+        bool running = true;       // as the test sees it
+        bool endReported = false;  // its end was delivered: no line comes after it
+        bool alive() const { return !hasContext || !context.isNull(); }
+    };
+
     ScriptedAnswer pick(const tavik::ProcessRequest &request);
 
     QObject m_anchor;  // pending answers die with the runner
@@ -72,6 +105,8 @@ private:
     ScriptedAnswer m_default;
     std::function<ScriptedAnswer(const tavik::ProcessRequest &)> m_handler;
     int m_neverEnding = 0;
+    std::vector<std::shared_ptr<Listener>> m_listeners;
+    std::optional<ScriptedAnswer> m_listenerAnswer;
 };
 
 }  // namespace tavik::testing

@@ -3,15 +3,25 @@
 // The connecting screen's pulse in a 120 by 120 square: while active, two gold rings that grow
 // from 60 to 120 across and fade, half a cycle (1400 ms) apart; always, a gold-tinted disc 58
 // across with the link's icon (Wi-Fi for the internet link, Bluetooth for the nearby one;
-// searching while active, off when not). It animates only while active and visible.
+// searching while active, off when not). It animates only while active and on screen (not while
+// hidden, minimised or closed to the tray).
+//
+// A frame costs little: the disc and its icon are drawn once into a picture; the rings are
+// computed pixel by pixel from each pixel's distance to the circle (the same soft edge as the
+// painter's antialiased outline) into one small image. The painter's own outline fill would
+// spread every frame over the thread pool.
 
 #include "app_export.h"
 
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
 namespace tavik {
+
+class OnScreenWatch;
 
 class TAVIK_APP_EXPORT ConnectingPulse : public QWidget
 {
@@ -37,16 +47,19 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     void updateTimer();
+    const QPixmap &discPicture(qreal dpr);
 
     bool m_remoto;
     bool m_active = false;
     QTimer m_frames;
     QElapsedTimer m_clock;
+    OnScreenWatch *m_watch;
+    QPixmap m_disc;          // the disc and its icon, for m_discKey
+    QString m_discKey;
+    QImage m_rings;          // reused frame after frame
 };
 
 }  // namespace tavik

@@ -99,16 +99,16 @@ void ArchivosView::editar(const QString &path)
 {
     if (!_ws)
         return;
-    _ws->leerTexto(path, this, [this, path](const QString &texto, const QString &error) {
+    _ws->leerTexto(path, this, [this, path](const QString &texto, FinDeLinea fin, const QString &error) {
         if (!error.isEmpty()) {
             aviso(QStringLiteral("No se pudo leer: ") + error, true);
             return;
         }
         auto *d = EditorDialog::open(this, QFileInfo(path).fileName(), texto);
-        connect(d, &DialogoArchivos::closed, this, [this, path](const QVariant &answer) {
+        connect(d, &DialogoArchivos::closed, this, [this, path, fin](const QVariant &answer) {
             if (!answer.isValid() || !_ws)
                 return;
-            _ws->escribirTexto(path, answer.toString(), this, [this](const QString &, const QString &error) {
+            _ws->escribirTexto(path, answer.toString(), fin, this, [this](const QString &, const QString &error) {
                 if (error.isEmpty())
                     aviso(QStringLiteral("Guardado."));
                 else

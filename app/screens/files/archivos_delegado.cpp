@@ -44,7 +44,8 @@ QSize ArchivosView::Delegado::sizeHint(const QStyleOptionViewItem &, const QMode
 
 void ArchivosView::Delegado::paint(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &index) const
 {
-    const auto &filas = static_cast<Modelo *>(m_lista->model())->filas();
+    const auto *modelo = static_cast<Modelo *>(m_lista->model());
+    const auto &filas = modelo->filas();
     if (index.row() >= filas.size())
         return;
     const WsFile &f = filas[index.row()];
@@ -72,7 +73,7 @@ void ArchivosView::Delegado::paint(QPainter *p, const QStyleOptionViewItem &opt,
     const int nw = c.nombre.right() - nx;
     const QFont fn = textStyle(TextRole::BodyMedium).withSize(13.5).withWeight(500).font();
     const QFont fs = textStyle(TextRole::BodySmall).font();
-    const bool fuera = !m_view->dentro(f);
+    const bool fuera = !modelo->dentro(index.row());
     p->setFont(fn);
     p->setPen(tavik::color(ColorRole::TextPrimary));
     if (fuera) {

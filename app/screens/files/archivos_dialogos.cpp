@@ -66,12 +66,12 @@ PedirTextoDialog *PedirTextoDialog::open(QWidget *anchor, const QString &label, 
 {
     if (!anchor)
         return nullptr;
-    return new PedirTextoDialog(anchor->window(), label, initial, title, lineas);
+    return new PedirTextoDialog(anchor, label, initial, title, lineas);
 }
 
-PedirTextoDialog::PedirTextoDialog(QWidget *window, const QString &label, const QString &initial,
+PedirTextoDialog::PedirTextoDialog(QWidget *anchor, const QString &label, const QString &initial,
                                    const QString &title, int lineas)
-    : InWindowDialog(window, title,
+    : InWindowDialog(anchor, title,
                      [] {
                          InWindowDialogOptions o = aspecto(kFieldWidth + 2 * kPadding);
                          o.padding.setBottom(kPadding - 4);
@@ -134,11 +134,11 @@ ConfirmarPapeleraDialog *ConfirmarPapeleraDialog::open(QWidget *anchor, const QS
 {
     if (!anchor)
         return nullptr;
-    return new ConfirmarPapeleraDialog(anchor->window(), fileName);
+    return new ConfirmarPapeleraDialog(anchor, fileName);
 }
 
-ConfirmarPapeleraDialog::ConfirmarPapeleraDialog(QWidget *window, const QString &fileName)
-    : InWindowDialog(window, QStringLiteral("¿Mandar a la Papelera?"), aspecto(kFieldWidth + 2 * kPadding)),
+ConfirmarPapeleraDialog::ConfirmarPapeleraDialog(QWidget *anchor, const QString &fileName)
+    : InWindowDialog(anchor, QStringLiteral("¿Mandar a la Papelera?"), aspecto(kFieldWidth + 2 * kPadding)),
       m_cancel(new TextButton(QStringLiteral("Cancelar"))),
       m_trash(new TextButton(QStringLiteral("Mandar a la Papelera")))
 {
@@ -162,11 +162,11 @@ EditorDialog *EditorDialog::open(QWidget *anchor, const QString &fileName, const
 {
     if (!anchor)
         return nullptr;
-    return new EditorDialog(anchor->window(), fileName, text);
+    return new EditorDialog(anchor, fileName, text);
 }
 
-EditorDialog::EditorDialog(QWidget *window, const QString &fileName, const QString &text)
-    : InWindowDialog(window, fileName, aspectoConIcono(QStringLiteral("edit_note"), 760, 560)),
+EditorDialog::EditorDialog(QWidget *anchor, const QString &fileName, const QString &text)
+    : InWindowDialog(anchor, fileName, aspectoConIcono(QStringLiteral("edit_note"), 760, 560)),
       m_editor(new QPlainTextEdit), m_close(new TextButton(QStringLiteral("Cerrar sin guardar"))),
       m_save(new GoldButton(QStringLiteral("Guardar")))
 {
@@ -193,11 +193,11 @@ CorreoDialog *CorreoDialog::open(QWidget *anchor, MailService *mail, const WsFil
 {
     if (!anchor)
         return nullptr;
-    return new CorreoDialog(anchor->window(), mail, file);
+    return new CorreoDialog(anchor, mail, file);
 }
 
-CorreoDialog::CorreoDialog(QWidget *window, MailService *mail, const WsFile &file)
-    : InWindowDialog(window, QStringLiteral("Enviar por correo"),
+CorreoDialog::CorreoDialog(QWidget *anchor, MailService *mail, const WsFile &file)
+    : InWindowDialog(anchor, QStringLiteral("Enviar por correo"),
                      [] {
                          InWindowDialogOptions o = aspectoConIcono(QStringLiteral("mail"), 560);
                          o.buttonsGap = 12;

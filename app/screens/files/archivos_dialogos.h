@@ -42,7 +42,7 @@ public:
     QWidget *field() const;
 
 private:
-    PedirTextoDialog(QWidget *window, const QString &label, const QString &initial, const QString &title, int lineas);
+    PedirTextoDialog(QWidget *anchor, const QString &label, const QString &initial, const QString &title, int lineas);
     QLineEdit *m_line = nullptr;
     QPlainTextEdit *m_multi = nullptr;
     TextButton *m_cancel;
@@ -58,7 +58,7 @@ public:
     TextButton *trashButton() const { return m_trash; }
 
 private:
-    ConfirmarPapeleraDialog(QWidget *window, const QString &fileName);
+    ConfirmarPapeleraDialog(QWidget *anchor, const QString &fileName);
     TextButton *m_cancel;
     TextButton *m_trash;
 };
@@ -74,7 +74,7 @@ public:
     GoldButton *saveButton() const { return m_save; }
 
 private:
-    EditorDialog(QWidget *window, const QString &fileName, const QString &text);
+    EditorDialog(QWidget *anchor, const QString &fileName, const QString &text);
     QPlainTextEdit *m_editor;
     TextButton *m_close;
     GoldButton *m_save;
@@ -105,7 +105,7 @@ public:
     void mandar(bool enviar);
 
 private:
-    CorreoDialog(QWidget *window, MailService *mail, const WsFile &file);
+    CorreoDialog(QWidget *anchor, MailService *mail, const WsFile &file);
     void cargarCuentas();
     void refrescar();
 

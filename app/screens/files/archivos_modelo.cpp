@@ -28,13 +28,15 @@ std::optional<QSet<QString>> caminos(const QList<WsFile> &filas)
 
 void ArchivosView::Modelo::setFilas(const QList<WsFile> &filas)
 {
-    if (filas == m_filas)
-        return;
     const std::optional<QSet<QString>> nuevos = caminos(filas);
     const std::optional<QSet<QString>> viejos = caminos(m_filas);
-    if (!nuevos || !viejos) {
+    if (!nuevos || !viejos || m_dentro.size() != m_filas.size()) {
         beginResetModel();
         m_filas = filas;
+        m_dentro.clear();
+        m_dentro.reserve(filas.size());
+        for (const WsFile &f : filas)
+            m_dentro.append(m_view->dentro(f));
         endResetModel();
         return;
     }
@@ -51,6 +53,7 @@ void ArchivosView::Modelo::setFilas(const QList<WsFile> &filas)
             --inicio;
         beginRemoveRows({}, inicio, fin);
         m_filas.remove(inicio, fin - inicio + 1);
+        m_dentro.remove(inicio, fin - inicio + 1);
         endRemoveRows();
         fin = inicio - 1;
     }
@@ -72,7 +75,11 @@ void ArchivosView::Modelo::setFilas(const QList<WsFile> &filas)
         despues.reserve(antes.size());
         for (const QModelIndex &i : antes)
             despues << index(fila.value(m_filas[i.row()].path));
+        QList<bool> dentro(quedan.size(), false);
+        for (int i = 0; i < m_filas.size(); ++i)
+            dentro[fila.value(m_filas[i].path)] = m_dentro[i];
         m_filas = quedan;
+        m_dentro = dentro;
         changePersistentIndexList(antes, despues);
         Q_EMIT layoutChanged();
     }
@@ -81,6 +88,7 @@ void ArchivosView::Modelo::setFilas(const QList<WsFile> &filas)
         if (viejos->contains(filas[i].path)) {
             if (!(m_filas[i] == filas[i])) {
                 m_filas[i] = filas[i];
+                m_dentro[i] = m_view->dentro(filas[i]);
                 Q_EMIT dataChanged(index(i), index(i));
             }
             ++i;
@@ -91,10 +99,26 @@ void ArchivosView::Modelo::setFilas(const QList<WsFile> &filas)
             ++fin;
         beginInsertRows({}, i, fin);
         m_filas.insert(i, fin - i + 1, WsFile());
-        for (int k = i; k <= fin; ++k)
+        m_dentro.insert(i, fin - i + 1, false);
+        for (int k = i; k <= fin; ++k) {
             m_filas[k] = filas[k];
+            m_dentro[k] = m_view->dentro(filas[k]);
+        }
         endInsertRows();
         i = fin + 1;
+    }
+    _actualizarDentro();
+}
+
+void ArchivosView::Modelo::_actualizarDentro()
+{
+    // Whether a row is inside the workspace also follows the workspace's root.
+    for (int i = 0; i < m_filas.size(); ++i) {
+        const bool d = m_view->dentro(m_filas[i]);
+        if (d != m_dentro[i]) {
+            m_dentro[i] = d;
+            Q_EMIT dataChanged(index(i), index(i));
+        }
     }
 }
 

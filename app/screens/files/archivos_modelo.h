@@ -1,6 +1,7 @@
 #pragma once
 
-// The Files list's model: the rows the list shows, in order.
+// The Files list's model: the rows the list shows, in order, and for each whether it lies inside
+// the workspace (settled once per listing: that asks the file system, and rows repaint often).
 
 #include "screens/files/archivos_view.h"
 #include "services/workspace/ws_file.h"
@@ -15,12 +16,16 @@ public:
     explicit Modelo(ArchivosView *view) : QAbstractListModel(view), m_view(view) {}
     void setFilas(const QList<WsFile> &filas);
     const QList<WsFile> &filas() const { return m_filas; }
+    bool dentro(int row) const { return row >= 0 && row < m_dentro.size() && m_dentro[row]; }
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_filas.size()); }
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
+    void _actualizarDentro();
+
     ArchivosView *m_view;
     QList<WsFile> m_filas;
+    QList<bool> m_dentro;
 };
 
 }  // namespace tavik

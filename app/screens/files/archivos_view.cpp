@@ -288,11 +288,10 @@ void ArchivosView::_rebuild()
 {
     const bool busqueda = _resultados.has_value();
     QList<WsFile> lista = busqueda ? *_resultados : (_ws ? _ws->contenidoDe(_carpeta) : QList<WsFile>());
-    // The same rows: nothing to do for the list (its hover stays as it is).
-    if (lista != _modelo->filas()) {
+    // The same rows keep the list's hover as it is.
+    if (lista != _modelo->filas())
         static_cast<Delegado *>(_lista->itemDelegate())->reset();
-        _modelo->setFilas(lista);
-    }
+    _modelo->setFilas(lista);
     _resumen->setVisible(busqueda);
     if (busqueda)
         _resumen->setText(resumenBusqueda(lista.size(), _campo->text(), _alcance));
@@ -324,8 +323,8 @@ void ArchivosView::_setBuscando(bool on)
 void ArchivosView::_alEscribir(const QString &text)
 {
     _espera.stop();
+    ++_secuencia;  // an answer still on its way is for older text: dropped
     if (text.trimmed().isEmpty()) {
-        ++_secuencia;  // drops any answer still on its way
         _resultados.reset();
         _setBuscando(false);
         _rebuild();

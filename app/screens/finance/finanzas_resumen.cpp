@@ -334,11 +334,11 @@ PresupuestoDialog *PresupuestoDialog::open(QWidget *anchor, qint64 actual)
 {
     if (!anchor)
         return nullptr;
-    return new PresupuestoDialog(anchor->window(), actual);
+    return new PresupuestoDialog(anchor, actual);
 }
 
-PresupuestoDialog::PresupuestoDialog(QWidget *window, qint64 actual)
-    : InWindowDialog(window, QStringLiteral("Presupuesto del mes"), {.width = 400})
+PresupuestoDialog::PresupuestoDialog(QWidget *anchor, qint64 actual)
+    : InWindowDialog(anchor, QStringLiteral("Presupuesto del mes"), {.width = 400})
 {
     setObjectName(QStringLiteral("finPresupuestoDialog"));
 

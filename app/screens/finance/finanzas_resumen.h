@@ -95,7 +95,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    PresupuestoDialog(QWidget *window, qint64 actual);
+    PresupuestoDialog(QWidget *anchor, qint64 actual);
 
     StyledLabel *m_prefijo;
     QLineEdit *m_campo;

@@ -12,11 +12,11 @@ BorrarIdeaDialog *BorrarIdeaDialog::open(QWidget *anchor, const QString &texto)
 {
     if (!anchor)
         return nullptr;
-    return new BorrarIdeaDialog(anchor->window(), texto);
+    return new BorrarIdeaDialog(anchor, texto);
 }
 
-BorrarIdeaDialog::BorrarIdeaDialog(QWidget *window, const QString &texto)
-    : InWindowDialog(window, QStringLiteral("Borrar idea")),
+BorrarIdeaDialog::BorrarIdeaDialog(QWidget *anchor, const QString &texto)
+    : InWindowDialog(anchor, QStringLiteral("Borrar idea")),
       m_content(new StyledLabel(QStringLiteral("\"") + texto + QStringLiteral("\""), TextRole::BodyMedium)),
       m_cancel(new TextButton(QStringLiteral("Cancelar"))), m_delete(new TextButton(QStringLiteral("Borrar")))
 {

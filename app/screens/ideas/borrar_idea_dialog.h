@@ -16,7 +16,7 @@ class TextButton;
 class TAVIK_APP_EXPORT BorrarIdeaDialog : public InWindowDialog {
     Q_OBJECT
 public:
-    // Opens over the window that holds `anchor`; nullptr when `anchor` is null.
+    // Opens over the window that holds `anchor`, and closes with it; nullptr when `anchor` is null.
     static BorrarIdeaDialog *open(QWidget *anchor, const QString &texto);
 
     StyledLabel *contentLabel() const { return m_content; }
@@ -24,7 +24,7 @@ public:
     TextButton *deleteButton() const { return m_delete; }
 
 private:
-    BorrarIdeaDialog(QWidget *window, const QString &texto);
+    BorrarIdeaDialog(QWidget *anchor, const QString &texto);
 
     StyledLabel *m_content;
     TextButton *m_cancel;

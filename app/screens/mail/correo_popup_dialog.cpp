@@ -184,6 +184,19 @@ CorreoPopupDialog::CorreoPopupDialog(QWidget *anchor, const QString &titulo, con
     start(first);
 }
 
+CorreoPopup::Presentador CorreoPopupDialog::presentador(UrlLauncher *urls)
+{
+    return [urls](QWidget *anfitrion, const QString &titulo, const QList<CorreoLlegado> &correos,
+                  std::function<void()> cerrado) -> QWidget * {
+        auto *dialogo = new CorreoPopupDialog(anfitrion, titulo, correos, urls);
+        connect(dialogo, &CorreoPopupDialog::cerrado, dialogo, [cerrado = std::move(cerrado)]() {
+            if (cerrado)
+                cerrado();
+        });
+        return dialogo;
+    };
+}
+
 void CorreoPopupDialog::cerrar()
 {
     dismiss();

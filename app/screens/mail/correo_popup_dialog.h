@@ -7,6 +7,7 @@
 
 #include "app_export.h"
 #include "models/correo.h"
+#include "services/mail/correo_popup.h"
 #include "widgets/in_window_dialog.h"
 
 #include <QList>
@@ -33,6 +34,10 @@ public:
 
     // Opens over the window that holds `anchor`; `urls` (not owned, may be null) opens links.
     CorreoPopupDialog(QWidget *anchor, const QString &titulo, const QList<CorreoLlegado> &correos, UrlLauncher *urls);
+
+    // What CorreoPopup is given to show the arrived mails: this dialog, its links opened through
+    // `urls` (not owned, may be null).
+    static CorreoPopup::Presentador presentador(UrlLauncher *urls);
 
     QString titulo() const { return m_titulo; }
     const QList<CorreoPopupFila> &filas() const { return m_filas; }

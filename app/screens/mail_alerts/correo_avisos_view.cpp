@@ -14,6 +14,7 @@
 #include "widgets/icon_button.h"
 #include "widgets/icon_view.h"
 #include "widgets/notice.h"
+#include "widgets/on_screen_watch.h"
 #include "widgets/page_header.h"
 #include "widgets/pill.h"
 #include "widgets/spinner.h"
@@ -155,6 +156,13 @@ CorreoAvisosView::CorreoAvisosView(AppContext &context, QWidget *parent)
         if (isVisible())
             fetch();
     });
+    // The refresh runs while the view is on screen (not in the tray, minimised or hidden).
+    new OnScreenWatch(this, [this](bool enPantalla) {
+        if (enPantalla)
+            m_timer.start();
+        else
+            m_timer.stop();
+    });
     if (m_ctx.controller)
         coalesce(m_ctx.controller, &TavikController::changed, this, [this] { onChanged(); });
     onChanged();
@@ -177,7 +185,6 @@ void CorreoAvisosView::showEvent(QShowEvent *event)
                 fetch();
         });
     }
-    m_timer.start();
     if (m_watchedWindow != window()) {
         if (m_watchedWindow)
             m_watchedWindow->removeEventFilter(this);
@@ -185,12 +192,6 @@ void CorreoAvisosView::showEvent(QShowEvent *event)
         m_watchedWindow->installEventFilter(this);
     }
     applyWidth();
-}
-
-void CorreoAvisosView::hideEvent(QHideEvent *event)
-{
-    m_timer.stop();
-    QWidget::hideEvent(event);
 }
 
 bool CorreoAvisosView::eventFilter(QObject *watched, QEvent *event)

@@ -42,11 +42,11 @@ EditarAvisoDialog *EditarAvisoDialog::open(QWidget *anchor, const CorreoAviso &a
 {
     if (!anchor)
         return nullptr;
-    return new EditarAvisoDialog(anchor->window(), aviso);
+    return new EditarAvisoDialog(anchor, aviso);
 }
 
-EditarAvisoDialog::EditarAvisoDialog(QWidget *window, const CorreoAviso &aviso)
-    : InWindowDialog(window, s("Editar aviso"), aspecto()), m_field(new TavikTextField),
+EditarAvisoDialog::EditarAvisoDialog(QWidget *anchor, const CorreoAviso &aviso)
+    : InWindowDialog(anchor, s("Editar aviso"), aspecto()), m_field(new TavikTextField),
       m_note(new StyledLabel(s("Con una dirección, Tavik también avisa si llega de una muy parecida."),
                              textStyle(TextRole::BodySmall).withColor(tavik::color(ColorRole::TextMuted)))),
       m_cancel(new TextButton(s("Cancelar"))), m_save(new TextButton(s("Guardar")))

@@ -24,7 +24,7 @@ class TAVIK_APP_EXPORT EditarAvisoDialog : public InWindowDialog
     Q_OBJECT
 
 public:
-    // Opens over the window that holds `anchor`; nullptr when `anchor` is null.
+    // Opens over the window that holds `anchor`, and closes with it; nullptr when `anchor` is null.
     static EditarAvisoDialog *open(QWidget *anchor, const CorreoAviso &aviso);
 
     // The kind chosen ("remitente", "asunto" or "cualquiera") and the field's text.
@@ -43,7 +43,7 @@ public:
     TextButton *saveButton() const { return m_save; }
 
 private:
-    EditarAvisoDialog(QWidget *window, const CorreoAviso &aviso);
+    EditarAvisoDialog(QWidget *anchor, const CorreoAviso &aviso);
 
     QString m_tipo;
     QList<Chip *> m_chips;

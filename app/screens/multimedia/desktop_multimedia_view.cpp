@@ -11,6 +11,8 @@
 #include "widgets/flow_layout.h"
 #include "widgets/icon_button.h"
 #include "widgets/icon_view.h"
+#include "widgets/notice.h"
+#include "widgets/on_screen_watch.h"
 #include "widgets/page_header.h"
 #include "widgets/styled_label.h"
 #include "widgets/tavik_card.h"
@@ -86,6 +88,9 @@ DesktopMultimediaView::DesktopMultimediaView(AppContext &context, QWidget *paren
     if (!http)
         http = new TavikHttp(ServiceConfig::current(), this);  // no shared client in this build
     m_service = new MusicaSdService(*http, context.prefs, timing, this);
+    // The SD poll feeds this list: it runs only while the list is on screen.
+    m_service->pausarSondeo(true);
+    new OnScreenWatch(this, [this](bool enPantalla) { m_service->pausarSondeo(!enPantalla); });
 
     m_scroll = transparentScrollArea(this);
 
@@ -114,6 +119,8 @@ DesktopMultimediaView::DesktopMultimediaView(AppContext &context, QWidget *paren
     m_overlay = new DropOverlay(this);
 
     connect(m_service, &MusicaSdService::changed, this, [this] { _repintar(); });
+    connect(m_service, &MusicaSdService::recortado, this,
+            [this](const QStringList &carpetas) { Notice::post(this, MultimediaFormat::avisoRecorte(carpetas)); });
     if (m_controller)
         coalesce(m_controller, &TavikController::changed, this, [this] { _alCambiarEstado(); });
     m_visto = _deviceId();

@@ -2,7 +2,8 @@
 
 // The shell's "Multimedia" section: the music on the robot's SD card. It lists the tracks with
 // their state, groups them in folders chosen by chips, creates folders, and uploads audio files
-// picked in the file chooser or dropped on the view. It owns one MusicaSdService, created with
+// picked in the file chooser or dropped on the view (a notice says when a dropped folder was
+// too big to walk whole). It owns one MusicaSdService, created with
 // the view and disposed with it, so every visit reads the robot's saved index again.
 //
 // The view binds its service to the device id of the robot's live status only (not to the

@@ -54,6 +54,14 @@ QString MultimediaFormat::textoSoltar(const std::optional<QString> &carpeta)
     return QStringLiteral("Suelta para subir a ") + (carpeta ? *carpeta : QStringLiteral("Tavik"));
 }
 
+QString MultimediaFormat::avisoRecorte(const QStringList &carpetas)
+{
+    const QString resto = QStringLiteral(": subo solo parte de sus canciones.");
+    if (carpetas.size() == 1)
+        return QStringLiteral("«") + carpetas.first() + QStringLiteral("» es muy grande") + resto;
+    return QStringLiteral("Esas carpetas son muy grandes") + resto;
+}
+
 QString MultimediaFormat::filtroAudio()
 {
     QStringList patrones;

@@ -12,11 +12,11 @@ NuevaCarpetaDialog *NuevaCarpetaDialog::open(QWidget *anchor)
 {
     if (!anchor)
         return nullptr;
-    return new NuevaCarpetaDialog(anchor->window());
+    return new NuevaCarpetaDialog(anchor);
 }
 
-NuevaCarpetaDialog::NuevaCarpetaDialog(QWidget *window)
-    : InWindowDialog(window, QStringLiteral("Nueva carpeta")), m_field(new QLineEdit),
+NuevaCarpetaDialog::NuevaCarpetaDialog(QWidget *anchor)
+    : InWindowDialog(anchor, QStringLiteral("Nueva carpeta")), m_field(new QLineEdit),
       m_cancel(new TextButton(QStringLiteral("Cancelar"))), m_create(new TextButton(QStringLiteral("Crear")))
 {
     m_field->setAccessibleName(QStringLiteral("Nombre de la carpeta"));

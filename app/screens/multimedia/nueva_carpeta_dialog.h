@@ -16,7 +16,7 @@ class TextButton;
 class TAVIK_APP_EXPORT NuevaCarpetaDialog : public InWindowDialog {
     Q_OBJECT
 public:
-    // Opens over the window that holds `anchor`; nullptr when `anchor` is null.
+    // Opens over the window that holds `anchor`, and closes with it; nullptr when `anchor` is null.
     static NuevaCarpetaDialog *open(QWidget *anchor);
 
     QLineEdit *field() const { return m_field; }
@@ -24,7 +24,7 @@ public:
     TextButton *createButton() const { return m_create; }
 
 private:
-    explicit NuevaCarpetaDialog(QWidget *window);
+    explicit NuevaCarpetaDialog(QWidget *anchor);
 
     QLineEdit *m_field;
     TextButton *m_cancel;

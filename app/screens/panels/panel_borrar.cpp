@@ -2,20 +2,27 @@
 
 #include "screens/panels/organizar_comun.h"
 #include "services/controller/tavik_controller.h"
+#include "theme/material_icon.h"
 #include "theme/tavik_theme.h"
 #include "widgets/gold_button.h"
 #include "widgets/icon_button.h"
-#include "widgets/icon_view.h"
 #include "widgets/pill.h"
 #include "widgets/styled_label.h"
 #include "widgets/tavik_check_box.h"
 
+#include <QAbstractListModel>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace tavik {
 
@@ -53,122 +60,342 @@ QString icono(const QString &dom)
 
 namespace panel_borrar_detalle {
 
-// A label that can be struck through.
-class Tachable : public StyledLabel {
-public:
-    using StyledLabel::StyledLabel;
-    void setTachado(bool tachado)
+namespace {
+
+// One row: the check box, the domain icon, the label over "cuando" (when there is one) and, once
+// deleted, the "Borrado" pill, 12 apart inside margins of 10, 8, 12 and 8; rows 2 apart.
+constexpr int kMargenIzq = 10;
+constexpr int kMargenArriba = 8;
+constexpr int kMargenDer = 12;
+constexpr int kMargenAbajo = 8;
+constexpr int kEspacio = 12;
+constexpr int kIcono = 22;
+constexpr int kEntreTextos = 2;
+constexpr int kEntreFilas = 2;
+constexpr qreal kRadio = 12;
+
+const QString kBorrado = QStringLiteral("Borrado");
+
+// A line box of a text style, as the theme's labels lay it out.
+qreal cajaDeLinea(const TextStyle &style)
+{
+    return style.lineHeight > 0 ? style.size * style.lineHeight : QFontMetricsF(style.font()).lineSpacing();
+}
+
+// Everything a row's size and drawing depend on but its data, computed once per list.
+struct Medidas {
+    Medidas()
+        : etiqueta(textStyle(TextRole::TitleMedium))
+        , cuando(textStyle(TextRole::BodySmall))
+        , fuenteEtiqueta(etiqueta.font())
+        , fuenteCuando(cuando.font())
+        , fuentePill(textStyle(TextRole::PillLabel).font())
+        , cajaEtiqueta(cajaDeLinea(etiqueta))
+        , cajaCuando(cajaDeLinea(cuando))
+        , altoEtiqueta(int(std::ceil(cajaEtiqueta)))
+        , altoCuando(int(std::ceil(cajaCuando)))
+        , pill(Pill::naturalSize(fuentePill, kBorrado))
+        , caja(TavikCheckBox::boxSize())
     {
-        m_tachado = tachado;
-        update();
+    }
+    // The height of a row's content with and without the second line.
+    int contenido(bool conCuando) const
+    {
+        const int textos = altoEtiqueta + (conCuando ? kEntreTextos + altoCuando : 0);
+        return std::max({caja.height(), kIcono, textos, pill.height()});
     }
 
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        StyledLabel::paintEvent(event);
-        if (!m_tachado)
-            return;
-        QPainter p(this);
-        const QStringList lines = displayedLines();
-        const QFontMetricsF fm(textStyle().font());
-        const qreal w = std::min<qreal>(width(), fm.horizontalAdvance(lines.value(0)));
-        p.setPen(QPen(color(), 1.2));
-        const qreal y = height() / 2.0 + 0.5;
-        p.drawLine(QPointF(0, y), QPointF(w, y));
-    }
-
-private:
-    bool m_tachado = false;
+    TextStyle etiqueta;
+    TextStyle cuando;
+    QFont fuenteEtiqueta;
+    QFont fuenteCuando;
+    QFont fuentePill;
+    qreal cajaEtiqueta;
+    qreal cajaCuando;
+    int altoEtiqueta;
+    int altoCuando;
+    QSize pill;
+    QSize caja;
 };
 
-// One option: check box, domain icon, label and when, and the "Borrado" pill once deleted.
-class Fila : public QWidget {
+// One line of text centred in its line box, cut with an ellipsis, as the theme's labels draw it;
+// answers the width drawn.
+qreal dibujarLinea(QPainter &p, const QRectF &caja, const QFont &font, const QColor &color, const QString &texto)
+{
+    const QFontMetricsF fm(font);
+    QString linea = texto;
+    linea.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (fm.horizontalAdvance(linea) > caja.width() + 0.5)
+        linea = fm.elidedText(linea, Qt::ElideRight, caja.width());
+    const qreal inset = (caja.height() - (fm.ascent() + fm.descent())) / 2;
+    p.setFont(font);
+    p.setPen(color);
+    p.drawText(QPointF(caja.left(), caja.top() + inset + fm.ascent()), linea);
+    return fm.horizontalAdvance(linea);
+}
+
+}  // namespace
+
+constexpr int kCuandoRole = Qt::UserRole;
+constexpr int kDomRole = Qt::UserRole + 1;
+
+// The panel's rows as a list: each row reads the panel's state.
+class Modelo : public QAbstractListModel {
 public:
-    Fila(const OpcionBorrar &op, QWidget *parent)
-        : QWidget(parent)
-        , m_id(op.id)
-        , m_iconName(panel_borrar_vista::icono(op.dom))
+    explicit Modelo(PanelBorrar *panel) : QAbstractListModel(panel), m_panel(panel) {}
+
+    void reiniciar()
     {
-        setCursor(Qt::PointingHandCursor);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(10, 8, 12, 8);
-        row->setSpacing(12);
-        m_check = new TavikCheckBox(this);
-        m_check->setAccessibleName(op.label.isEmpty() ? op.id : op.label);
-        m_check->setFocusPolicy(Qt::StrongFocus);
-        row->addWidget(m_check, 0, Qt::AlignVCenter);
-        row->addWidget(new IconView(m_iconName, 22, color(ColorRole::Gold), this), 0, Qt::AlignVCenter);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        m_label = new Tachable(op.label, TextRole::TitleMedium, this);
-        m_label->setColor(color(ColorRole::TextPrimary));
-        auto *cuando = new StyledLabel(op.cuando, TextRole::BodySmall, this);
-        cuando->setColor(color(ColorRole::TextMuted));
-        cuando->setVisible(!op.cuando.isEmpty());
-        texts->addWidget(m_label);
-        texts->addWidget(cuando);
-        row->addLayout(texts, 1);
-        m_pill = new Pill(QStringLiteral("Borrado"), color(ColorRole::TextSecondary), {}, this);
-        m_pill->setVisible(false);
-        row->addWidget(m_pill, 0, Qt::AlignVCenter);
-        QObject::connect(m_check, &QAbstractButton::clicked, this, [this]() {
-            // The state comes from the panel; the box only asks.
-            if (onToggle)
-                onToggle();
-        });
+        beginResetModel();
+        endResetModel();
+    }
+    void cambiaron(int primera, int ultima)
+    {
+        if (primera <= ultima)
+            Q_EMIT dataChanged(index(primera), index(ultima));
     }
 
-    void setEstado(bool elegida, bool borrada)
+    int rowCount(const QModelIndex &parent = {}) const override
     {
-        m_elegida = elegida;
-        m_borrada = borrada;
-        const QSignalBlocker block(m_check);
-        m_check->setChecked(borrada || elegida);
-        m_check->setEnabled(!borrada);
-        m_label->setTachado(borrada);
-        m_label->setColor(borrada ? color(ColorRole::TextMuted) : color(ColorRole::TextPrimary));
-        m_pill->setVisible(borrada);
-        setCursor(borrada ? Qt::ArrowCursor : Qt::PointingHandCursor);
-        update();
+        return parent.isValid() ? 0 : int(m_panel->m_opciones.size());
     }
-    bool borrada() const { return m_borrada; }
-    bool marcada() const { return m_check->isChecked(); }
-    const QString &iconName() const { return m_iconName; }
-
-    std::function<void()> onToggle;
-
-protected:
-    void paintEvent(QPaintEvent *) override
+    Qt::ItemFlags flags(const QModelIndex &index) const override
     {
-        if (!m_elegida || m_borrada)
-            return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(color(ColorRole::Gold, 0.14));
-        p.drawRoundedRect(QRectF(rect()), 12, 12);
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        // A deleted row can no longer change.
+        if (m_panel->borrada(index.row()))
+            return Qt::NoItemFlags;
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
     }
-    void mousePressEvent(QMouseEvent *event) override
+    QVariant data(const QModelIndex &index, int role) const override
     {
-        if (event->button() == Qt::LeftButton && !m_borrada && onToggle)
-            onToggle();
+        if (!index.isValid() || index.row() >= m_panel->m_opciones.size())
+            return {};
+        const OpcionBorrar &o = m_panel->m_opciones.at(index.row());
+        switch (role) {
+        case Qt::DisplayRole:
+            return o.label;
+        case Qt::AccessibleTextRole:
+            return o.label.isEmpty() ? o.id : o.label;
+        case Qt::AccessibleDescriptionRole: {
+            if (!m_panel->borrada(index.row()))
+                return o.cuando;
+            return o.cuando.isEmpty() ? kBorrado : o.cuando + QStringLiteral(". ") + kBorrado;
+        }
+        case Qt::CheckStateRole:
+            return m_panel->elegida(index.row()) || m_panel->borrada(index.row()) ? Qt::Checked : Qt::Unchecked;
+        case kCuandoRole:
+            return o.cuando;
+        case kDomRole:
+            return o.dom;
+        default:
+            return {};
+        }
     }
 
 private:
-    QString m_id;
-    QString m_iconName;
-    TavikCheckBox *m_check;
-    Tachable *m_label;
-    Pill *m_pill;
-    bool m_elegida = false;
-    bool m_borrada = false;
+    PanelBorrar *m_panel;
+};
+
+// Paints a row as the panel's rows look: the gold tint of a ticked row, the box, the icon, the
+// label (struck through and dimmed once deleted) over "cuando", and the "Borrado" pill.
+class Delegado : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // The row under the pointer and whether the pointer is over its box (the box's hover look).
+    int encima = -1;
+    bool sobreCaja = false;
+    bool presionada = false;
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        const bool conCuando = !index.data(kCuandoRole).toString().isEmpty();
+        // No width of its own: the list gives every row its viewport's width.
+        return QSize(0, kMargenArriba + m_medidas.contenido(conCuando) + kMargenAbajo + kEntreFilas);
+    }
+
+    // Where the box of a row drawn over `fila` sits.
+    QRect rectCaja(const QRect &fila) const
+    {
+        const Medidas &m = m_medidas;
+        const QRect area = contenidoDe(fila);
+        return QRect(QPoint(area.left(), area.top() + (area.height() - m.caja.height()) / 2), m.caja);
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &index) const override
+    {
+        const auto *modelo = index.model();
+        if (!modelo)
+            return;
+        const Medidas &m = m_medidas;
+        const bool borrada = !(modelo->flags(index) & Qt::ItemIsEnabled);
+        const bool marcada = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        const bool elegida = marcada && !borrada;
+        const QRect fila = opt.rect.adjusted(0, 0, 0, -kEntreFilas);
+        p->save();
+        if (elegida) {
+            p->setRenderHint(QPainter::Antialiasing);
+            p->setPen(Qt::NoPen);
+            p->setBrush(color(ColorRole::Gold, 0.14));
+            p->drawRoundedRect(QRectF(fila), kRadio, kRadio);
+            p->setRenderHint(QPainter::Antialiasing, false);
+        }
+        const QRect area = contenidoDe(fila);
+        const QRect caja = rectCaja(fila);
+        const bool encimaDeCaja = index.row() == encima && sobreCaja;
+        // The current row of the list that has the keyboard shows the box's focus ring.
+        const bool conFoco = opt.state & QStyle::State_HasFocus;
+        TavikCheckBox::paintBox(*p, caja,
+                                TavikCheckBox::Look{.checked = marcada,
+                                                    .enabled = !borrada,
+                                                    .hovered = encimaDeCaja,
+                                                    .down = encimaDeCaja && presionada,
+                                                    .focused = conFoco});
+        int x = caja.right() + 1 + kEspacio;
+        const QString icono = panel_borrar_vista::icono(index.data(kDomRole).toString());
+        paintIcon(*p, QRectF(x, area.top() + (area.height() - kIcono) / 2.0, kIcono, kIcono), icono,
+                  color(ColorRole::Gold));
+        x += kIcono + kEspacio;
+        int derecha = area.right() + 1;
+        if (borrada) {
+            const QRect pill(QPoint(derecha - m.pill.width(), area.top() + (area.height() - m.pill.height()) / 2), m.pill);
+            Pill::paint(*p, pill, m.fuentePill, kBorrado, color(ColorRole::TextSecondary));
+            derecha = pill.left() - kEspacio;
+        }
+        const QString cuando = index.data(kCuandoRole).toString();
+        const int textos = m.altoEtiqueta + (cuando.isEmpty() ? 0 : kEntreTextos + m.altoCuando);
+        const int arriba = area.top() + (area.height() - textos) / 2;
+        const qreal ancho = std::max(0, derecha - x);
+        // The label's box is as tall as its rounded-up line box; its line sits centred in it.
+        const QRectF cajaEtiqueta(x, arriba, ancho, m.altoEtiqueta);
+        const QRectF lineaEtiqueta(x, arriba + (m.altoEtiqueta - m.cajaEtiqueta) / 2, ancho, m.cajaEtiqueta);
+        const QColor colorEtiqueta = color(borrada ? ColorRole::TextMuted : ColorRole::TextPrimary);
+        const qreal dibujado = dibujarLinea(*p, lineaEtiqueta, m.fuenteEtiqueta, colorEtiqueta, index.data().toString());
+        if (borrada) {
+            // A crisp line that stays inside the label's box, as a struck label draws it.
+            p->save();
+            p->setRenderHint(QPainter::Antialiasing, false);
+            p->setClipRect(cajaEtiqueta.toAlignedRect(), Qt::IntersectClip);
+            p->setPen(QPen(colorEtiqueta, 1.2));
+            const qreal y = cajaEtiqueta.top() + cajaEtiqueta.height() / 2.0 + 0.5;
+            p->drawLine(QPointF(x, y), QPointF(x + std::min(ancho, dibujado), y));
+            p->restore();
+        }
+        if (!cuando.isEmpty()) {
+            const qreal top = arriba + m.altoEtiqueta + kEntreTextos;
+            dibujarLinea(*p, QRectF(x, top + (m.altoCuando - m.cajaCuando) / 2, ancho, m.cajaCuando), m.fuenteCuando,
+                         color(ColorRole::TextMuted), cuando);
+        }
+        p->restore();
+    }
+
+private:
+    static QRect contenidoDe(const QRect &fila)
+    {
+        return fila.adjusted(kMargenIzq, kMargenArriba, -kMargenDer, -kMargenAbajo);
+    }
+
+    const Medidas m_medidas;
+};
+
+// The rows as one keyboard stop: a press on a live row ticks or clears it; the arrows move the
+// current row and Space ticks it (through the selection, which mirrors the ticks); the pointer
+// is a hand over live rows.
+class Lista : public QListView {
+public:
+    std::function<void(int fila)> onTap;
+
+    explicit Lista(QWidget *parent) : QListView(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        setSelectionMode(QAbstractItemView::MultiSelection);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setFocusPolicy(Qt::StrongFocus);
+        setMouseTracking(true);
+        viewport()->setMouseTracking(true);
+        // The rows sit on the card itself.
+        viewport()->setAutoFillBackground(false);
+        setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+        setAccessibleName(QStringLiteral("Elementos para borrar"));
+    }
+
+    Delegado *delegado() const { return static_cast<Delegado *>(itemDelegate()); }
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        // Ticks follow the panel, not the view's own selection gestures (a drag would toggle
+        // every row it crosses).
+        if (e->button() != Qt::LeftButton) {
+            e->ignore();
+            return;
+        }
+        setFocus(Qt::MouseFocusReason);
+        const QModelIndex i = indexAt(e->position().toPoint());
+        if (!i.isValid() || !(i.flags() & Qt::ItemIsEnabled))
+            return;  // a deleted row ignores taps
+        selectionModel()->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
+        delegado()->presionada = true;
+        if (onTap)
+            onTap(i.row());
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        delegado()->presionada = false;
+        seguir(e->position().toPoint());
+    }
+    void mouseDoubleClickEvent(QMouseEvent *e) override
+    {
+        // The second press of a double click is a press like the first.
+        mousePressEvent(e);
+    }
+    void mouseMoveEvent(QMouseEvent *e) override { seguir(e->position().toPoint()); }
+    void leaveEvent(QEvent *e) override
+    {
+        seguir(QPoint(-1, -1));
+        QListView::leaveEvent(e);
+    }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        // Ticking every row at once is not offered ("Borrar todos" is).
+        if (e == QKeySequence::SelectAll) {
+            e->ignore();
+            return;
+        }
+        QListView::keyPressEvent(e);
+    }
+
+private:
+    void seguir(const QPoint &pos)
+    {
+        Delegado *d = delegado();
+        const QModelIndex i = indexAt(pos);
+        const int fila = i.isValid() ? i.row() : -1;
+        const bool sobreCaja = i.isValid() && d->rectCaja(visualRect(i)).contains(pos);
+        const bool viva = i.isValid() && (i.flags() & Qt::ItemIsEnabled);
+        viewport()->setCursor(viva ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        if (fila == d->encima && sobreCaja == d->sobreCaja)
+            return;
+        const int antes = d->encima;
+        d->encima = fila;
+        d->sobreCaja = sobreCaja;
+        if (antes >= 0)
+            viewport()->update(visualRect(model()->index(antes, 0)));
+        if (fila >= 0)
+            viewport()->update(visualRect(i));
+    }
 };
 
 }  // namespace panel_borrar_detalle
 
 using organizar_comun::BotonContorno;
-using panel_borrar_detalle::Fila;
+using panel_borrar_detalle::Delegado;
+using panel_borrar_detalle::Lista;
+using panel_borrar_detalle::Modelo;
 
 void PanelBorrar::setCierreMs(int ms)
 {
@@ -184,8 +411,28 @@ PanelBorrar::PanelBorrar(AppContext &context, const QString &etiqueta, const QLi
     m_titulo = cabecera.titulo;
     cabecera.subtitulo->setText(QStringLiteral("Marca los que quieres borrar"));
     m_cerrar = cabecera.cerrar;
-    m_filasLayout = ponerLista();
-    m_contenido = m_filasLayout->parentWidget();
+
+    m_modelo = new Modelo(this);
+    m_vista = new Lista(this);
+    m_vista->setItemDelegate(new Delegado(m_vista));
+    m_vista->setModel(m_modelo);
+    m_vista->onTap = [this](int fila) {
+        if (fila >= 0 && fila < m_opciones.size())
+            alternar(m_opciones.at(fila).id);
+    };
+    connect(m_vista->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &elegidas, const QItemSelection &soltadas) {
+                if (m_sincronizando)
+                    return;
+                QList<int> si;
+                QList<int> no;
+                for (const QModelIndex &i : elegidas.indexes())
+                    si << i.row();
+                for (const QModelIndex &i : soltadas.indexes())
+                    no << i.row();
+                seleccionCambiada(si, no);
+            });
+    body->addWidget(m_vista, 1);
 
     m_errorLabel = new StyledLabel(QString(), TextRole::BodyMedium);
     m_errorLabel->setColor(color(ColorRole::Error));
@@ -212,10 +459,14 @@ PanelBorrar::PanelBorrar(AppContext &context, const QString &etiqueta, const QLi
         });
     }
 
-    m_etiqueta = etiqueta;
-    m_opciones = opciones;
-    reconstruirFilas();
+    // Keyboard order: close, the list, then the two buttons.
     setTabOrder(this, m_cerrar);
+    setTabOrder(m_cerrar, m_vista);
+    setTabOrder(m_vista, m_borrar);
+    setTabOrder(m_borrar, m_todos);
+
+    m_lista = -1;  // the first list is not "new"
+    setDatos(etiqueta, opciones);
 }
 
 void PanelBorrar::setDatos(const QString &etiqueta, const QList<OpcionBorrar> &opciones)
@@ -225,31 +476,81 @@ void PanelBorrar::setDatos(const QString &etiqueta, const QList<OpcionBorrar> &o
     m_opciones = opciones;
     // Ticks start over; deleted marks stay for the ids still listed.
     m_elegidos.clear();
-    QSet<QString> ids;
-    for (const OpcionBorrar &o : opciones)
-        ids.insert(o.id);
-    m_borrados.intersect(ids);
-    reconstruirFilas();
+    m_elegidosSet.clear();
+    m_filasDeId.clear();
+    m_filasDeId.reserve(opciones.size());
+    for (int i = 0; i < opciones.size(); ++i)
+        m_filasDeId[opciones.at(i).id].append(i);
+    QSet<QString> listados;
+    listados.reserve(m_filasDeId.size());
+    for (auto it = m_filasDeId.cbegin(); it != m_filasDeId.cend(); ++it)
+        listados.insert(it.key());
+    m_borrados.intersect(listados);
+    m_modelo->reiniciar();
+    refrescar();
+}
+
+bool PanelBorrar::elegida(int fila) const
+{
+    return fila >= 0 && fila < m_opciones.size() && m_elegidosSet.contains(m_opciones.at(fila).id);
+}
+
+bool PanelBorrar::borrada(int fila) const
+{
+    return fila >= 0 && fila < m_opciones.size() && m_borrados.contains(m_opciones.at(fila).id);
 }
 
 QStringList PanelBorrar::vivas() const
 {
     QStringList out;
-    for (const OpcionBorrar &o : m_opciones)
-        if (!m_borrados.contains(o.id) && !out.contains(o.id))
-            out.append(o.id);
+    QSet<QString> vistas;
+    for (const OpcionBorrar &o : m_opciones) {
+        if (m_borrados.contains(o.id) || vistas.contains(o.id))
+            continue;
+        vistas.insert(o.id);
+        out.append(o.id);
+    }
     return out;
+}
+
+int PanelBorrar::cuantasVivas() const
+{
+    // The listed ids less the deleted ones still listed: no walk over the list.
+    int borradas = 0;
+    for (const QString &id : m_borrados)
+        borradas += m_filasDeId.contains(id);
+    return int(m_filasDeId.size()) - borradas;
 }
 
 void PanelBorrar::alternar(const QString &id)
 {
-    if (m_borrados.contains(id))
-        return;
-    if (m_elegidos.contains(id))
-        m_elegidos.removeAll(id);
-    else
-        m_elegidos.append(id);
-    refrescar();
+    marcar(id, !m_elegidosSet.contains(id));
+}
+
+void PanelBorrar::marcar(const QString &id, bool elegida)
+{
+    if (!m_borrados.contains(id) && m_elegidosSet.contains(id) != elegida) {
+        if (elegida) {
+            m_elegidos.append(id);
+            m_elegidosSet.insert(id);
+        } else {
+            m_elegidos.removeAll(id);
+            m_elegidosSet.remove(id);
+        }
+    }
+    refrescarId(id);
+}
+
+void PanelBorrar::seleccionCambiada(const QList<int> &elegidas, const QList<int> &soltadas)
+{
+    // A row selected from outside (Space, assistive technology) asks for its id to be ticked;
+    // the panel decides, and the selection follows the ticks again.
+    for (int fila : elegidas)
+        if (fila >= 0 && fila < m_opciones.size())
+            marcar(m_opciones.at(fila).id, true);
+    for (int fila : soltadas)
+        if (fila >= 0 && fila < m_opciones.size())
+            marcar(m_opciones.at(fila).id, false);
 }
 
 void PanelBorrar::borrarElegidos()
@@ -268,25 +569,25 @@ void PanelBorrar::borrar(const QStringList &ids)
         return;
     m_borrando = true;
     m_error.clear();
-    refrescar();
+    refrescarBotones();
     TavikController *controller = m_context.controller;
     auto fin = [this, ids](const QString &error) {
         m_borrando = false;
         m_error = error;
         if (error.isEmpty()) {
-            for (const QString &id : ids) {
-                m_borrados.insert(id);
-                m_elegidos.removeAll(id);
-            }
+            const QSet<QString> hechos(ids.cbegin(), ids.cend());
+            m_borrados.unite(hechos);
+            m_elegidos.removeIf([&hechos](const QString &id) { return hechos.contains(id); });
+            m_elegidosSet.subtract(hechos);
         }
         refrescar();
         emit borrado(error);
-        if (error.isEmpty() && vivas().isEmpty()) {
+        if (error.isEmpty() && cuantasVivas() == 0) {
             const int lista = m_lista;
             QPointer<PanelController> panel(m_context.panel);
             QTimer::singleShot(g_cierreMs, this, [this, lista, panel]() {
                 // A newer list, or one that still has live items, stays.
-                if (lista != m_lista || !vivas().isEmpty() || !panel || panel->tipo() != PanelTipo::borrar)
+                if (lista != m_lista || cuantasVivas() > 0 || !panel || panel->tipo() != PanelTipo::borrar)
                     return;
                 panel->cerrar();
             });
@@ -299,38 +600,49 @@ void PanelBorrar::borrar(const QStringList &ids)
     controller->borrarElegidos(ids, this, fin);
 }
 
-void PanelBorrar::reconstruirFilas()
+void PanelBorrar::seleccionar(const QList<int> &filas, bool elegidas)
 {
-    for (Fila *fila : std::as_const(m_filas))
-        delete fila;
-    m_filas.clear();
-    for (int i = 0; i < m_opciones.size(); ++i) {
-        auto *fila = new Fila(m_opciones.at(i), m_contenido);
-        const QString id = m_opciones.at(i).id;
-        fila->onToggle = [this, id]() { alternar(id); };
-        m_filasLayout->insertWidget(i, fila);
-        m_filas << fila;
-    }
-    // Keyboard order: close, the rows' boxes, then the two buttons.
-    QWidget *previo = m_cerrar;
-    for (Fila *fila : std::as_const(m_filas)) {
-        if (auto *box = fila->findChild<TavikCheckBox *>()) {
-            setTabOrder(previo, box);
-            previo = box;
-        }
-    }
-    setTabOrder(previo, m_borrar);
-    setTabOrder(m_borrar, m_todos);
-    refrescar();
+    QItemSelection seleccion;
+    for (int fila : filas)
+        seleccion.select(m_modelo->index(fila), m_modelo->index(fila));
+    m_sincronizando = true;
+    m_vista->selectionModel()->select(seleccion, elegidas ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+    m_sincronizando = false;
 }
 
 void PanelBorrar::refrescar()
 {
     m_titulo->setText(panel_borrar_vista::titulo(m_etiqueta));
-    for (int i = 0; i < m_filas.size(); ++i) {
-        const QString &id = m_opciones.at(i).id;
-        m_filas.at(i)->setEstado(m_elegidos.contains(id), m_borrados.contains(id));
+    // The selection mirrors the ticks, in runs of neighbouring rows.
+    QItemSelection seleccion;
+    int desde = -1;
+    for (int i = 0; i <= m_opciones.size(); ++i) {
+        const bool si = i < m_opciones.size() && elegida(i) && !borrada(i);
+        if (si && desde < 0)
+            desde = i;
+        if (!si && desde >= 0) {
+            seleccion.select(m_modelo->index(desde), m_modelo->index(i - 1));
+            desde = -1;
+        }
     }
+    m_sincronizando = true;
+    m_vista->selectionModel()->select(seleccion, QItemSelectionModel::ClearAndSelect);
+    m_sincronizando = false;
+    m_modelo->cambiaron(0, int(m_opciones.size()) - 1);
+    refrescarBotones();
+}
+
+void PanelBorrar::refrescarId(const QString &id)
+{
+    const QList<int> filas = m_filasDeId.value(id);
+    seleccionar(filas, m_elegidosSet.contains(id) && !m_borrados.contains(id));
+    for (int fila : filas)
+        m_modelo->cambiaron(fila, fila);
+    refrescarBotones();
+}
+
+void PanelBorrar::refrescarBotones()
+{
     m_errorLabel->setText(m_error);
     m_errorLabel->setVisible(!m_error.isEmpty());
     const int n = int(m_elegidos.size());
@@ -340,7 +652,7 @@ void PanelBorrar::refrescar()
         m_borrar->setOnTap([this]() { borrarElegidos(); });
     else
         m_borrar->clearOnTap();
-    const int v = int(vivas().size());
+    const int v = cuantasVivas();
     m_todos->setLabel(panel_borrar_vista::botonTodos(v));
     m_todos->setEnabled(v > 0 && !m_borrando);
 }
@@ -355,27 +667,34 @@ QString PanelBorrar::errorMostrado() const
     return m_errorLabel->isHidden() ? QString() : m_errorLabel->text();
 }
 
-QList<QWidget *> PanelBorrar::filas() const
+QAbstractItemView *PanelBorrar::lista() const
 {
-    QList<QWidget *> out;
-    for (Fila *f : m_filas)
-        out << f;
-    return out;
+    return m_vista;
+}
+
+int PanelBorrar::filas() const
+{
+    return m_modelo->rowCount();
+}
+
+QRect PanelBorrar::rectDeFila(int i) const
+{
+    return m_vista->visualRect(m_modelo->index(i));
 }
 
 bool PanelBorrar::filaBorrada(int i) const
 {
-    return i >= 0 && i < m_filas.size() && m_filas.at(i)->borrada();
+    return borrada(i);
 }
 
 bool PanelBorrar::filaMarcada(int i) const
 {
-    return i >= 0 && i < m_filas.size() && m_filas.at(i)->marcada();
+    return m_modelo->index(i).data(Qt::CheckStateRole).toInt() == Qt::Checked;
 }
 
 QString PanelBorrar::iconoDeFila(int i) const
 {
-    return i >= 0 && i < m_filas.size() ? m_filas.at(i)->iconName() : QString();
+    return i >= 0 && i < m_opciones.size() ? panel_borrar_vista::icono(m_opciones.at(i).dom) : QString();
 }
 
 QAbstractButton *PanelBorrar::botonBorrar() const

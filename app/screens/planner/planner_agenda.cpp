@@ -2,6 +2,7 @@
 
 #include "screens/planner/planner_state.h"
 #include "utils/hora_corta.h"
+#include "utils/json.h"
 
 #include <algorithm>
 

@@ -4,6 +4,7 @@
 #include "theme/box_shadow.h"
 #include "theme/material_icon.h"
 #include "theme/tavik_theme.h"
+#include "utils/json.h"
 #include "widgets/robot_figure.h"
 #include "widgets/styled_label.h"
 #include "widgets/transparent_scroll.h"
@@ -269,6 +270,8 @@ QList<PlannerTarjetaReco *> PlannerRecomendaciones::tarjetas() const
             out << t;
     return out;
 }
+
+PlannerRecomendaciones::~PlannerRecomendaciones() = default;
 
 void PlannerRecomendaciones::mostrar(const QList<Json> &recos)
 {

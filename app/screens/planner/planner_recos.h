@@ -6,7 +6,7 @@
 // recommendation's id across refreshes.
 
 #include "app_export.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QAbstractButton>
 #include <QHash>
@@ -71,6 +71,7 @@ public:
     static constexpr int kMargenConteo = 30;
 
     explicit PlannerRecomendaciones(QWidget *parent = nullptr);
+    ~PlannerRecomendaciones() override;
 
     // Shows these recommendations in this order.
     void mostrar(const QList<Json> &recos);

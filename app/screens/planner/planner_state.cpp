@@ -1,5 +1,7 @@
 #include "screens/planner/planner_state.h"
 
+#include "utils/json.h"
+
 namespace tavik {
 
 const QStringList &PlannerPeriods::diasCortos()

@@ -8,7 +8,7 @@
 
 #include "app_export.h"
 #include "screens/planner/planner_items.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -14,8 +14,10 @@
 #include "theme/tavik_theme.h"
 #include "utils/clock.h"
 #include "utils/desktop_nav.h"
+#include "utils/json.h"
 #include "widgets/divider.h"
 #include "widgets/gold_button.h"
+#include "widgets/on_screen_watch.h"
 #include "widgets/styled_label.h"
 #include "utils/coalesced_update.h"
 
@@ -165,10 +167,22 @@ PlannerView::PlannerView(AppContext &context, QWidget *parent, PlannerTiming tim
     connect(_nav, &DesktopNav::tickChanged, this, [this] { _pedidoDeAfuera(); });
     // 3. The first refresh, after the first frame and only while the view still exists.
     QTimer::singleShot(0, this, [this] { refrescar(); });
-    // 4. The refresh tick.
+    // 4. The refresh tick, while the view is on screen. Back on screen after a tick was missed,
+    //    the view catches up with the time at once (the lists come with the foreground refresh).
     _reloj.setInterval(int(timing.reloj.count()));
     connect(&_reloj, &QTimer::timeout, this, [this] { alReloj(); });
-    _reloj.start();
+    _desdeReloj.start();
+    new OnScreenWatch(this, [this](bool enPantalla) {
+        if (!enPantalla) {
+            _reloj.stop();
+            return;
+        }
+        _reloj.start();
+        if (_desdeReloj.elapsed() >= _reloj.interval()) {
+            _desdeReloj.restart();
+            _reconstruir();
+        }
+    });
     // 5. Back in the foreground: the three lists again.
     connect(&_ctx, &AppContext::appBecameActive, this, [this] { refrescar(); });
 
@@ -238,6 +252,7 @@ void PlannerView::refrescar()
 
 void PlannerView::alReloj()
 {
+    _desdeReloj.restart();
     ++_vueltas;
     if (_controller) {
         _controller->fetchReminders(this);

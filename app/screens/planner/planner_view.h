@@ -21,12 +21,13 @@
 #include "app_export.h"
 #include "screens/planner/planner_items.h"
 #include "screens/planner/planner_state.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -155,7 +156,8 @@ private:
     PlannerFiguras _figuras;
     QList<Json> _recos;
     QHash<QDate, QList<PItem>> _delDia;  // cleared at the start of every rebuild
-    QTimer _reloj;
+    QTimer _reloj;                // runs while the view is on screen
+    QElapsedTimer _desdeReloj;    // since the last tick (or the creation)
     int _vueltas = 0;
     AbrirEditor _abrirEditor;
 

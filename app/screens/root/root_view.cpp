@@ -8,11 +8,57 @@
 #include "theme/tavik_theme.h"
 #include "utils/log.h"
 
-#include <QGraphicsOpacityEffect>
-#include <QPropertyAnimation>
+#include <QPainter>
 #include <QResizeEvent>
+#include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace tavik {
+
+namespace {
+
+// Stands over the new screen while it fades in: paints the old screen's last picture fading
+// out. Painted over the live new screen with the weights below, it gives the same picture as
+// the old screen at opacity 1 - t under the new one at opacity t, both over the page
+// background, without rendering either screen off screen on every frame.
+class CrossFade : public QWidget
+{
+public:
+    CrossFade(QPixmap old, QColor background, QWidget *parent)
+        : QWidget(parent), m_old(std::move(old)), m_background(std::move(background))
+    {
+        setObjectName(QStringLiteral("rootCrossFade"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    void setProgress(qreal t)
+    {
+        m_t = std::clamp<qreal>(t, 0, 1);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const qreal t = m_t;
+        QPainter p(this);
+        // new * t + background * t(1 - t) + old * (1 - t)^2
+        p.setOpacity((1 - t) / (2 - t));
+        p.fillRect(rect(), m_background);
+        p.setOpacity((1 - t) * (1 - t));
+        p.drawPixmap(0, 0, m_old);
+    }
+
+private:
+    QPixmap m_old;
+    QColor m_background;
+    qreal m_t = 0;
+};
+
+}  // namespace
 
 RootView::RootView(AppContext &context, RootScreens screens, QWidget *parent)
     : QWidget(parent), m_context(context), m_screens(std::move(screens))
@@ -35,20 +81,29 @@ RootView::RootView(AppContext &context, RootScreens screens, QWidget *parent)
 
 RootInputs RootView::inputs() const
 {
+    return inputsOf(m_context);
+}
+
+RootInputs RootView::inputsOf(const AppContext &context)
+{
     RootInputs in;
-    if (m_context.panel)
-        in.tipo = m_context.panel->tipo();
-    if (m_context.controller) {
-        in.robotId = m_context.controller->robotId();
-        in.conn = m_context.controller->status().conn;
+    if (context.panel)
+        in.tipo = context.panel->tipo();
+    if (context.controller) {
+        in.robotId = context.controller->robotId();
+        in.conn = context.controller->status().conn;
     }
-    in.faltaVinculo = m_context.vinculo && m_context.vinculo->falta(in.robotId);
-    in.mostrarPermisos = m_context.permisos && m_context.permisos->mostrar();
+    in.faltaVinculo = context.vinculo && context.vinculo->falta(in.robotId);
+    in.mostrarPermisos = context.permisos && context.permisos->mostrar();
     return in;
 }
 
 void RootView::refresh()
 {
+    // Until the controller has read the stored robot id, any choice would be the setup screen:
+    // the first screen waits for it, and then appears as it is, without a fade.
+    if (!m_built && m_context.controller && !m_context.controller->prefsLoaded())
+        return;
     const RootChoice next = RootChoice::elegir(inputs());
     if (m_built && next == m_choice)
         return;
@@ -104,7 +159,7 @@ QWidget *RootView::build(const RootChoice &choice)
 
 void RootView::mostrar(const RootChoice &choice, bool animate)
 {
-    // A fade still running ends now: its outgoing screen goes.
+    // A fade still running ends now.
     finishFade();
     QWidget *next = build(choice);
     if (next->parentWidget() != this)
@@ -112,55 +167,46 @@ void RootView::mostrar(const RootChoice &choice, bool animate)
     next->setGeometry(rect());
     QWidget *previous = m_current;
     m_current = next;
-    if (!previous || !animate) {
-        // Later: the change may come from inside the old screen (one of its buttons).
-        if (previous) {
-            previous->hide();
-            previous->deleteLater();
-        }
-        next->show();
-        next->raise();
-        Q_EMIT screenChanged(next);
-        return;
+    // Only a window on screen fades; the picture of the old screen is taken before it goes.
+    QPixmap old;
+    if (previous && animate && isVisible())
+        old = previous->grab();
+    // Later: the change may come from inside the old screen (one of its buttons).
+    if (previous) {
+        previous->hide();
+        previous->deleteLater();
     }
-    m_outgoing = previous;
-    auto *outEffect = new QGraphicsOpacityEffect(previous);
-    previous->setGraphicsEffect(outEffect);
-    auto *inEffect = new QGraphicsOpacityEffect(next);
-    inEffect->setOpacity(0);
-    next->setGraphicsEffect(inEffect);
     next->show();
     next->raise();
-    auto *fade = new QPropertyAnimation(inEffect, "opacity", this);
-    fade->setDuration(m_fadeMs);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    QPointer<QGraphicsOpacityEffect> out(outEffect);
-    QObject::connect(fade, &QVariantAnimation::valueChanged, this, [out](const QVariant &v) {
-        if (out)
-            out->setOpacity(1.0 - v.toDouble());
-    });
-    QObject::connect(fade, &QAbstractAnimation::finished, this, &RootView::finishFade);
-    m_fade = fade;
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    if (!old.isNull()) {
+        auto *overlay = new CrossFade(std::move(old), color(ColorRole::PageBackground), this);
+        overlay->setGeometry(rect());
+        overlay->show();
+        overlay->raise();
+        m_overlay = overlay;
+        auto *fade = new QVariantAnimation(this);
+        fade->setDuration(m_fadeMs);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        QObject::connect(fade, &QVariantAnimation::valueChanged, overlay,
+                         [overlay](const QVariant &v) { overlay->setProgress(v.toDouble()); });
+        QObject::connect(fade, &QAbstractAnimation::finished, this, &RootView::finishFade);
+        m_fade = fade;
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
     Q_EMIT screenChanged(next);
 }
 
 void RootView::finishFade()
 {
     if (m_fade) {
-        QPropertyAnimation *fade = m_fade;
+        QVariantAnimation *fade = m_fade;
         m_fade = nullptr;
         fade->disconnect(this);
         fade->stop();  // deletes itself
     }
-    if (m_outgoing) {
-        m_outgoing->hide();
-        m_outgoing->deleteLater();
-    }
-    m_outgoing = nullptr;
-    if (m_current)
-        m_current->setGraphicsEffect(nullptr);
+    // The old screen's picture goes with the overlay.
+    delete m_overlay.data();
 }
 
 void RootView::resizeEvent(QResizeEvent *event)
@@ -168,8 +214,8 @@ void RootView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (m_current)
         m_current->setGeometry(rect());
-    if (m_outgoing)
-        m_outgoing->setGeometry(rect());
+    if (m_overlay)
+        m_overlay->setGeometry(rect());
 }
 
 }  // namespace tavik

@@ -3,8 +3,10 @@
 // The window's content: the screen that RootChoice picks from the controller, the panel mode,
 // the permissions flag and the pairing state. It watches those services and switches only when
 // the choice's key changes (another kind of screen, or pairing for another robot); a pushed
-// status or any other change leaves the current screen as it is. Normal screens cross-fade over
-// 450 ms; panels appear and go without transition. A screen whose factory throws is replaced by
+// status or any other change leaves the current screen as it is. The first screen waits until
+// the controller has read the stored robot id and appears without transition; later changes of
+// normal screens cross-fade over 450 ms (the old screen goes at once, its last picture fades
+// out over the new one and is dropped at the end); panels appear and go without transition. A screen whose factory throws is replaced by
 // the error view, and the rest keeps working.
 
 #include "app_context.h"
@@ -15,7 +17,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class QPropertyAnimation;
+class QVariantAnimation;
 
 namespace tavik {
 
@@ -31,9 +33,11 @@ public:
     const RootChoice &choice() const { return m_choice; }
     QWidget *current() const { return m_current; }
     RootInputs inputs() const;
+    // What the choice is made from, read from the context's services.
+    static RootInputs inputsOf(const AppContext &context);
     // The cross-fade's duration (tests shorten it).
     void setFadeMs(int ms) { m_fadeMs = ms; }
-    bool fading() const { return m_outgoing != nullptr; }
+    bool fading() const { return m_overlay != nullptr; }
 
     // Re-reads the inputs and switches when the choice changed.
     void refresh();
@@ -54,8 +58,9 @@ private:
     RootChoice m_choice;
     bool m_built = false;
     QPointer<QWidget> m_current;
-    QPointer<QWidget> m_outgoing;
-    QPointer<QPropertyAnimation> m_fade;
+    // While a fade runs: the old screen's last picture over the new screen.
+    QPointer<QWidget> m_overlay;
+    QPointer<QVariantAnimation> m_fade;
     int m_fadeMs = kFadeMs;
 };
 

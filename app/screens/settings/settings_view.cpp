@@ -61,6 +61,20 @@ protected:
 
 }  // namespace
 
+void enlazarAvisoSelector(AvisoSelector &selector, TavikController *controller)
+{
+    if (!controller) {
+        selector.mostrar(-1, false);
+        return;
+    }
+    selector.mostrar(controller->avisoMin(), false);
+    AvisoSelector *card = &selector;
+    QObject::connect(card, &AvisoSelector::elegido, controller,
+                     [controller, card](int minutos) { controller->setAviso(minutos, card); });
+    QObject::connect(controller, &TavikController::changed, card,
+                     [controller, card] { card->mostrar(controller->avisoMin(), true); });
+}
+
 // --- GuardarId --------------------------------------------------------------------------------
 
 GuardarId::GuardarId(QWidget *parent) : QAbstractButton(parent)
@@ -185,7 +199,9 @@ SettingsView::SettingsView(AppContext &context, QWidget *parent)
     m_avisoSlot->setObjectName(s("avisoSelectorSlot"));
     auto *slotLayout = new QVBoxLayout(m_avisoSlot);
     slotLayout->setContentsMargins(0, 0, 0, 0);
-    slotLayout->addWidget(new AvisoSelector(m_ctx.controller, m_avisoSlot));
+    auto *avisos = new AvisoSelector(m_avisoSlot);
+    enlazarAvisoSelector(*avisos, m_ctx.controller);
+    slotLayout->addWidget(avisos);
     col->addWidget(m_avisoSlot);
 
     // Connection.

@@ -18,12 +18,20 @@ class QVBoxLayout;
 
 namespace tavik {
 
+class AvisoSelector;
 class PageHeader;
 class Spinner;
 class StyledLabel;
 class TavikCard;
+class TavikController;
 class TavikTextField;
 class TextButton;
+
+// Puts the lead-time card over the controller: the chip of TavikController::avisoMin() is
+// selected at once and follows every change the controller notifies, and a tap calls
+// TavikController::setAviso() with the card as context. Without a controller nothing is
+// selected and taps do nothing.
+TAVIK_APP_EXPORT void enlazarAvisoSelector(AvisoSelector &selector, TavikController *controller);
 
 // The save control inside the id field: "Guardar" (gold when it can save) or, for a while
 // after a save, a check and "Guardado" in green.

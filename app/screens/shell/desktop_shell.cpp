@@ -12,6 +12,10 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace tavik {
 
 namespace {
@@ -50,6 +54,9 @@ DesktopShell::DesktopShell(AppContext &context, QWidget *parent)
     contentLayout->setSpacing(0);
     layout->addWidget(m_content, 1);
 
+    m_devolver.setSingleShot(true);
+    m_devolver.setInterval(1500);
+    connect(&m_devolver, &QTimer::timeout, this, &DesktopShell::devolverMemoria);
     connect(m_sidebar, &ShellSidebar::sectionChosen, this, &DesktopShell::select);
     connect(&DesktopNav::instancia(), &DesktopNav::tickChanged, this, &DesktopShell::pedidoDeAfuera);
     if (m_ctx.controller) {
@@ -78,6 +85,15 @@ void DesktopShell::pedidoDeAfuera()
         select(index);
 }
 
+void DesktopShell::devolverMemoria()
+{
+#if defined(__GLIBC__)
+    // glibc keeps the pages of freed blocks in its arenas; the views of a section leave many
+    // behind. Trimming returns them, so leaving sections does not ratchet the resident size.
+    malloc_trim(0);
+#endif
+}
+
 void DesktopShell::select(int index)
 {
     const auto &sections = shellSections();
@@ -92,6 +108,7 @@ void DesktopShell::select(int index)
         old->hide();
         // Later, not now: the request may come from inside the old view itself.
         old->deleteLater();
+        m_devolver.start();
         if (hadFocus)
             m_sidebar->navItems().value(index)->setFocus(Qt::OtherFocusReason);
     }

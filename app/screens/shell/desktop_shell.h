@@ -4,12 +4,14 @@
 // glance, the nine sections, the footer), a 1-unit divider, and the selected section's view
 // filling the rest. A new shell starts on "Resumen". The robot's open-screen requests
 // (DesktopNav) select a section while the shell exists; a pushed status updates the sidebar in
-// place and never rebuilds the section view.
+// place and never rebuilds the section view. A section that is left is deleted with all it
+// built, and once changes settle the freed heap goes back to the system.
 
 #include "app_context.h"
 #include "app_export.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace tavik {
@@ -35,12 +37,15 @@ public:
 private:
     void pedidoDeAfuera();
     void onControllerChanged();
+    void devolverMemoria();
 
     AppContext &m_ctx;
     int m_selected = -1;
     ShellSidebar *m_sidebar;
     QWidget *m_content;
     QPointer<QWidget> m_view;
+    // Runs once section changes have settled: gives the freed heap back to the system.
+    QTimer m_devolver;
 };
 
 }  // namespace tavik

@@ -6,6 +6,7 @@
 #include "screens/shell/status_chip.h"
 #include "theme/tavik_theme.h"
 #include "widgets/dot.h"
+#include "widgets/on_screen_watch.h"
 #include "widgets/robot_figure.h"
 #include "widgets/styled_label.h"
 
@@ -144,6 +145,15 @@ ShellSidebar::ShellSidebar(AppContext &context, QWidget *parent)
 
     m_staleCheck.setInterval(kStaleCheckMs);
     connect(&m_staleCheck, &QTimer::timeout, this, &ShellSidebar::recheckStale);
+    // The link line is re-checked while it can be seen, and at once when it comes back.
+    new OnScreenWatch(this, [this](bool enPantalla) {
+        if (!enPantalla) {
+            m_staleCheck.stop();
+            return;
+        }
+        recheckStale();
+        m_staleCheck.start();
+    });
 
     applyStatus(true);
     applyFigureSize();
@@ -208,18 +218,6 @@ void ShellSidebar::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     applyFigureSize();
-}
-
-void ShellSidebar::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    m_staleCheck.start();
-}
-
-void ShellSidebar::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    m_staleCheck.stop();
 }
 
 void ShellSidebar::paintEvent(QPaintEvent *)

@@ -40,6 +40,8 @@ public:
 
     // The link line again from the same status: a connected robot turns stale by time alone.
     void recheckStale();
+    // Runs recheckStale every 30 s while the sidebar is on screen.
+    const QTimer &staleCheckTimer() const { return m_staleCheck; }
 
     RobotFigure *figure() const { return m_figure; }
     StyledLabel *nameLabel() const { return m_name; }
@@ -56,8 +58,6 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     void applyStatus(bool force);

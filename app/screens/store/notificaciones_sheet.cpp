@@ -14,7 +14,7 @@
 namespace tavik {
 
 NotificacionesModalContent::NotificacionesModalContent(IntegracionesView &view, QWidget *parent)
-    : SheetBody(parent), m_view(view)
+    : SheetBody(parent), m_ctx(view.context())
 {
     descripcion(QStringLiteral("Permite que Tavik reciba las notificaciones importantes de tu teléfono (WhatsApp, "
                                "llamadas, recordatorios) por Bluetooth."));
@@ -29,14 +29,14 @@ NotificacionesModalContent::NotificacionesModalContent(IntegracionesView &view, 
         if (vista)
             vista->pushPage(new AppNotificationsScreen(vista->context()));
     });
-    if (view.context().controller)
-        coalesce(view.context().controller, &TavikController::changed, this, [this] { mostrar(); });
+    if (m_ctx.controller)
+        coalesce(m_ctx.controller, &TavikController::changed, this, [this] { mostrar(); });
     mostrar();
 }
 
 void NotificacionesModalContent::mostrar()
 {
-    const bool ancs = m_view.context().controller && m_view.context().controller->status().ancsReady;
+    const bool ancs = m_ctx.controller && m_ctx.controller->status().ancsReady;
     if (ancs)
         m_nota->set(QStringLiteral("Enlace Bluetooth ANCS activo: tu teléfono está transmitiendo alertas a Tavik."),
                     ColorRole::Success);

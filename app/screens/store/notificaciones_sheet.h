@@ -1,12 +1,14 @@
 #pragma once
 
 // The body of the phone-notifications sheet: the Bluetooth link's state and the choice of apps.
+// It follows the controller, not the store view that opened it (the sheet may outlive the view).
 
 #include "app_export.h"
 #include "screens/store/sheet_body.h"
 
 namespace tavik {
 
+class AppContext;
 class IntegracionesView;
 class NotaCard;
 class SheetButton;
@@ -20,7 +22,7 @@ public:
 
 private:
     void mostrar();
-    IntegracionesView &m_view;
+    AppContext &m_ctx;
     NotaCard *m_nota;
     SheetButton *m_elegir;
 };

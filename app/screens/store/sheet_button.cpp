@@ -1,6 +1,7 @@
 #include "screens/store/sheet_button.h"
 
 #include "widgets/enter_clicks.h"
+#include "widgets/on_screen_watch.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -22,6 +23,7 @@ SheetButton::SheetButton(const QString &icon, const QString &label, Estilo estil
         m_angle = (m_angle + 12) % 360;
         update();
     });
+    m_onScreen = new OnScreenWatch(this, [this](bool) { setBusy(m_busy); });
 }
 
 void SheetButton::setLabel(const QString &label)
@@ -46,7 +48,8 @@ void SheetButton::setIconStyle(IconStyle style)
 void SheetButton::setBusy(bool busy)
 {
     m_busy = busy;
-    if (busy)
+    // It turns only while it can be seen.
+    if (busy && m_onScreen->onScreen())
         m_spin.start();
     else
         m_spin.stop();

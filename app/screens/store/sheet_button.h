@@ -12,6 +12,8 @@
 
 namespace tavik {
 
+class OnScreenWatch;
+
 // A full-width button with an icon and a label: gold fill, outlined (in a colour) or dark.
 class TAVIK_APP_EXPORT SheetButton : public QAbstractButton {
     Q_OBJECT
@@ -25,6 +27,8 @@ public:
     void setIconStyle(IconStyle style);
     void setBusy(bool busy);
     bool busy() const { return m_busy; }
+    // The busy mark turns (busy and on screen).
+    bool spinning() const { return m_spin.isActive(); }
     QSize sizeHint() const override;
 
 protected:
@@ -38,6 +42,7 @@ private:
     ColorRole m_color;
     bool m_busy = false;
     QTimer m_spin;
+    OnScreenWatch *m_onScreen;
     int m_angle = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "services/http/tavik_http.h"
 #include "services/pairing/vinculo.h"
 #include "utils/context_guard.h"
+#include "utils/json.h"
 #include "utils/log.h"
 #include "utils/unhandled.h"
 #include "utils/preferences.h"

@@ -26,7 +26,7 @@
 #include "models/nota.h"
 #include "models/reminder.h"
 #include "utils/broadcast.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QList>
 #include <QObject>

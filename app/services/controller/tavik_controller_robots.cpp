@@ -4,6 +4,7 @@
 #include "services/controller/tavik_controller.h"
 
 #include "services/http/tavik_http.h"
+#include "utils/json.h"
 #include "utils/log.h"
 #include "utils/preferences.h"
 

@@ -1,6 +1,7 @@
 #include "services/http/tavik_http.h"
 
 #include "utils/context_guard.h"
+#include "utils/json.h"
 #include "utils/log.h"
 
 #include <QNetworkAccessManager>

@@ -7,7 +7,7 @@
 // TLS errors are never ignored. The helpers neither read nor check the answer.
 
 #include "app_export.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QByteArray>
 #include <QList>

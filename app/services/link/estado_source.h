@@ -5,7 +5,7 @@
 
 #include "app_export.h"
 #include "utils/broadcast.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QString>
 

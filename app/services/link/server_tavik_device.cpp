@@ -1,5 +1,6 @@
 #include "services/link/server_tavik_device.h"
 
+#include "utils/json.h"
 #include "utils/unhandled.h"
 
 namespace tavik {

@@ -7,7 +7,7 @@
 #include "app_export.h"
 #include "models/device_status.h"
 #include "utils/broadcast.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QString>
 

@@ -2,7 +2,6 @@
 
 #include "app_context.h"
 #include "models/correo.h"
-#include "screens/mail/correo_popup_dialog.h"
 #include "services/http/tavik_http.h"
 #include "utils/json.h"
 #include "utils/log.h"
@@ -12,12 +11,12 @@
 
 namespace tavik {
 
-CorreoPopup::CorreoPopup(TavikHttp &http, UrlLauncher *urls, Anfitrion anfitrion, DeviceId deviceId,
+CorreoPopup::CorreoPopup(TavikHttp &http, Anfitrion anfitrion, Presentador presentador, DeviceId deviceId,
                          ChequeoTiming timing, QObject *parent)
     : QObject(parent)
     , m_http(http)
-    , m_urls(urls)
     , m_anfitrion(std::move(anfitrion))
+    , m_presentador(std::move(presentador))
     , m_deviceId(std::move(deviceId))
     , m_timing(timing)
 {
@@ -25,9 +24,11 @@ CorreoPopup::CorreoPopup(TavikHttp &http, UrlLauncher *urls, Anfitrion anfitrion
 
 CorreoPopup::~CorreoPopup()
 {
-    if (m_dialogo) {
-        disconnect(m_dialogo, nullptr, this, nullptr);
-        delete m_dialogo.data();
+    // The dialog goes with the popup, without telling it (its close no longer counts).
+    m_mostrando = false;
+    if (QWidget *dialogo = m_dialogo.data()) {
+        m_dialogo = nullptr;
+        delete dialogo;
     }
 }
 
@@ -91,11 +92,20 @@ void CorreoPopup::revisar(int intento)
                 const QString texto = titulo == body.end() || titulo->is_null() ? QStringLiteral("Correos")
                                                                                 : json::textForm(*titulo);
                 QWidget *anfitrion = m_anfitrion ? m_anfitrion() : nullptr;
-                if (!anfitrion || !anfitrion->window())
+                if (!anfitrion || !anfitrion->window() || !m_presentador)
                     return terminarCheck();
                 m_mostrando = true;
-                m_dialogo = new CorreoPopupDialog(anfitrion, texto, correos, m_urls);
-                connect(m_dialogo, &CorreoPopupDialog::cerrado, this, [this]() { terminarCheck(); });
+                const quint64 vez = ++m_vez;
+                QPointer<CorreoPopup> self(this);
+                m_dialogo = m_presentador(anfitrion, texto, correos, [self, vez]() {
+                    if (self && self->m_mostrando && self->m_vez == vez)
+                        self->terminarCheck();
+                });
+                if (!m_dialogo) {
+                    if (m_mostrando)
+                        terminarCheck();
+                    return;
+                }
                 Q_EMIT mostrado(m_dialogo);
             } catch (const std::exception &e) {
                 logDebug(QStringLiteral("correo popup: ") + QString::fromUtf8(e.what()));

@@ -1,19 +1,28 @@
 #include "services/music/musica_sd_service.h"
 
 #include "services/http/tavik_http.h"
+#include "utils/json.h"
 #include "utils/log.h"
 #include "utils/preferences.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPromise>
 #include <QSet>
 #include <QStringDecoder>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -65,6 +74,32 @@ std::optional<QString> utf8Estricto(const QByteArray &bytes)
     if (decoder.hasError())
         return std::nullopt;
     return text;
+}
+
+// Opens `path` for reading when it is a regular file (links followed), else answers null. A pipe
+// named like a song must never be opened for reading: that waits for a writer. So the path is
+// checked before it is opened, opened without waiting, and checked again on the descriptor (it
+// may have been replaced in between).
+QFile *abrirArchivoRegular(const QString &path)
+{
+    const QByteArray nativo = QFile::encodeName(path);
+    struct stat st {};
+    if (nativo.isEmpty() || ::stat(nativo.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    const int fd = ::open(nativo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto *file = new QFile;
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        delete file;
+        ::close(fd);
+        return nullptr;
+    }
+    return file;
 }
 
 QString microsegundos()
@@ -152,6 +187,7 @@ bool MusicaSdService::sondeando() const
 void MusicaSdService::dispose()
 {
     m_disposed = true;
+    m_cancelar->store(true);
     if (m_timer) {
         m_timer->stop();
         m_timer->deleteLater();
@@ -159,8 +195,41 @@ void MusicaSdService::dispose()
     }
 }
 
+void MusicaSdService::pausarSondeo(bool pausado)
+{
+    if (pausado == m_pausado)
+        return;
+    m_pausado = pausado;
+    const bool estaba = sondeando();
+    _ajustarSondeo();
+    if (!estaba && sondeando())
+        refrescar();  // what changed while the list was away
+}
+
+void MusicaSdService::_ajustarSondeo()
+{
+    // Only what waits on the service changes without the owner doing anything: with nothing
+    // waiting there is nothing to ask, and no timer.
+    const bool espera = std::any_of(m_pistas.cbegin(), m_pistas.cend(),
+                                    [](const PistaSd &p) { return p.esperaEnServicio(); });
+    const bool correr = espera && !m_disposed && !m_pausado && !m_device.isEmpty();
+    if (!correr) {
+        if (m_timer)
+            m_timer->stop();
+        return;
+    }
+    if (!m_timer) {
+        m_timer = new QTimer(this);
+        m_timer->setInterval(m_timing.sondeo);
+        connect(m_timer, &QTimer::timeout, this, [this]() { refrescar(); });
+    }
+    if (!m_timer->isActive())
+        m_timer->start();
+}
+
 void MusicaSdService::_notificar()
 {
+    _ajustarSondeo();
     if (!m_disposed)
         Q_EMIT changed();
 }
@@ -199,12 +268,7 @@ void MusicaSdService::iniciar(const QString &deviceId)
         _leerIndice();
         _notificar();
     }
-    if (!m_timer) {
-        m_timer = new QTimer(this);
-        m_timer->setInterval(m_timing.sondeo);
-        connect(m_timer, &QTimer::timeout, this, [this]() { refrescar(); });
-        m_timer->start();
-    }
+    _ajustarSondeo();
     refrescar();
     _traerLista({});
 }
@@ -405,7 +469,14 @@ bool MusicaSdService::esAudio(const QString &path)
 
 QList<MusicaSdService::Envio> MusicaSdService::envios(const QStringList &paths, const QString &carpeta)
 {
-    QList<Envio> out;
+    const MusicaSdTiming limites;
+    return recorrer(paths, carpeta, limites.maxEntradas, limites.maxProfundidad).envios;
+}
+
+MusicaSdService::Recorrido MusicaSdService::recorrer(const QStringList &paths, const QString &carpeta, int maxEntradas,
+                                                     int maxProfundidad, const std::atomic<bool> *cancelar)
+{
+    Recorrido out;
     // Each real folder is listed once and each real file goes once, so a link back up the tree
     // ends and a file reached twice (through a link) is not uploaded twice.
     QSet<QString> carpetasVistas;
@@ -416,36 +487,69 @@ QList<MusicaSdService::Envio> MusicaSdService::envios(const QStringList &paths, 
         if (archivosVistos.contains(llave))
             return;
         archivosVistos.insert(llave);
-        out.append({file.filePath(), destino});
+        out.envios.append({file.filePath(), destino});
+    };
+    qint64 vistas = 0;  // entries looked at, over the whole batch
+    auto agotado = [&]() {
+        return vistas >= maxEntradas || (cancelar && cancelar->load(std::memory_order_relaxed));
     };
     for (const QString &path : paths) {
         const QFileInfo info(path);
         if (!info.isDir()) {
-            if (esAudio(path))
+            // A pipe, socket or device named like a song is not one. (A path that is gone is
+            // taken: its upload fails like any file that cannot be read.)
+            if (esAudio(path) && (info.isFile() || !info.exists()))
                 tomar(info, carpeta);
             continue;
         }
         const QString destino = QFileInfo(QDir::cleanPath(path)).fileName();
+        bool cortada = false;
         // Depth first, in name order: a folder's files, then its subfolders.
-        QList<QString> pila{info.filePath()};
+        struct Pendiente {
+            QString dir;
+            int profundidad;
+        };
+        QList<Pendiente> pila{{info.filePath(), 0}};
         while (!pila.isEmpty()) {
-            const QString dir = pila.takeLast();
-            const QString real = QFileInfo(dir).canonicalFilePath();
+            if (agotado()) {
+                cortada = true;
+                break;
+            }
+            const Pendiente actual = pila.takeLast();
+            const QString real = QFileInfo(actual.dir).canonicalFilePath();
             if (real.isEmpty() || carpetasVistas.contains(real))
                 continue;
             carpetasVistas.insert(real);
-            const QFileInfoList entradas =
-                QDir(dir).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+            // No more entries are read than the bound leaves; a folder holding more is cut.
+            QFileInfoList entradas;
+            QDirIterator lector(actual.dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            while (lector.hasNext()) {
+                if (agotado()) {
+                    cortada = true;
+                    break;
+                }
+                lector.next();
+                ++vistas;
+                entradas.append(lector.fileInfo());
+            }
+            std::sort(entradas.begin(), entradas.end(),
+                      [](const QFileInfo &a, const QFileInfo &b) { return a.fileName() < b.fileName(); });
             QList<QString> subcarpetas;
-            for (const QFileInfo &e : entradas) {
-                if (e.isDir())
-                    subcarpetas.append(e.filePath());
-                else if (e.isFile() && esAudio(e.fileName()))
+            for (const QFileInfo &e : std::as_const(entradas)) {
+                if (e.isDir()) {
+                    if (actual.profundidad < maxProfundidad)
+                        subcarpetas.append(e.filePath());
+                    else if (!carpetasVistas.contains(e.canonicalFilePath()))
+                        cortada = true;  // too deep (a link back up the tree is no loss)
+                } else if (e.isFile() && esAudio(e.fileName())) {
                     tomar(e, destino);
+                }
             }
             for (auto it = subcarpetas.crbegin(); it != subcarpetas.crend(); ++it)
-                pila.append(*it);
+                pila.append({*it, actual.profundidad + 1});
         }
+        if (cortada)
+            out.recortadas.append(destino);
     }
     return out;
 }
@@ -458,10 +562,38 @@ void MusicaSdService::agregar(const QStringList &paths, const QString &carpeta, 
         return;
     }
     auto lote = std::make_shared<Lote>();
-    lote->envios = envios(paths, carpeta);
     lote->vinculo = m_vinculo;
     lote->done = std::move(done);
-    _siguiente(lote);
+    const int maxEntradas = m_timing.maxEntradas;
+    const int maxProfundidad = m_timing.maxProfundidad;
+    const bool conCarpetas = std::any_of(paths.cbegin(), paths.cend(), [](const QString &p) { return QFileInfo(p).isDir(); });
+    if (!conCarpetas) {
+        lote->envios = recorrer(paths, carpeta, maxEntradas, maxProfundidad).envios;
+        _siguiente(lote);
+        return;
+    }
+    // A folder may hold a whole disk (a link to "/" or to the home folder): it is walked on a
+    // worker, within the bounds, and the batch starts on this thread once the list is there.
+    ++m_recorridos;
+    auto promesa = std::make_shared<QPromise<Recorrido>>();
+    auto *watcher = new QFutureWatcher<Recorrido>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, lote]() {
+        watcher->deleteLater();
+        --m_recorridos;
+        const QFuture<Recorrido> future = watcher->future();
+        const Recorrido r = future.resultCount() > 0 ? future.result() : Recorrido{};
+        lote->envios = r.envios;
+        if (!r.recortadas.isEmpty() && _vigente(lote->vinculo))
+            Q_EMIT recortado(r.recortadas);
+        _siguiente(lote);  // ends the batch at once when the service was disposed or rebound
+    });
+    watcher->setFuture(promesa->future());
+    const std::shared_ptr<std::atomic<bool>> cancelar = m_cancelar;
+    QThreadPool::globalInstance()->start([promesa, paths, carpeta, maxEntradas, maxProfundidad, cancelar]() {
+        promesa->start();
+        promesa->addResult(recorrer(paths, carpeta, maxEntradas, maxProfundidad, cancelar.get()));
+        promesa->finish();
+    });
 }
 
 void MusicaSdService::_siguiente(const std::shared_ptr<Lote> &lote)
@@ -501,8 +633,8 @@ void MusicaSdService::_subir(const QString &archivo, const QString &carpeta, Don
     const quint64 vinculo = m_vinculo;
     QPointer<MusicaSdService> self(this);
 
-    auto *file = new QFile(archivo);
-    if (!file->open(QIODevice::ReadOnly) || file->isSequential()) {
+    QFile *file = abrirArchivoRegular(archivo);
+    if (!file || file->isSequential()) {
         delete file;
         // Answered on a later turn, like every other outcome.
         QTimer::singleShot(0, this, [this, clave, vinculo, done]() {

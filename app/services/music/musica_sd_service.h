@@ -10,7 +10,8 @@
 // every 4 s (no request while none waits on the service's side), and uploads audio files,
 // streaming each one from disk. It emits changed() after every change.
 //
-// All work runs on the GUI thread; operations interleave only while they wait for the network.
+// All work runs on the GUI thread but the walk of dropped folders (on a worker, within bounds);
+// operations interleave only while they wait for the network or a walk.
 // Each works on the shared list and saves the whole list when it ends. After dispose() nothing
 // more is saved or notified: work under way runs to its end and its result is dropped, so a late
 // answer never overwrites what a newer service of the same robot saved since. Binding another
@@ -18,7 +19,7 @@
 // dropped the same way.
 
 #include "app_export.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QList>
 #include <QObject>
@@ -27,8 +28,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 
 class QTimer;
 
@@ -90,6 +93,11 @@ struct TAVIK_APP_EXPORT MusicaSdTiming {
     std::chrono::milliseconds respuesta{300000};
     // An upload answer longer than this is a failure (it is never read whole).
     qint64 maxRespuesta = 1024 * 1024;
+    // A dropped folder's walk looks at no more than this many entries (files, folders and links,
+    // counted over the whole drop) ...
+    int maxEntradas = 20000;
+    // ... and enters folders no deeper than this many levels below the dropped folder.
+    int maxProfundidad = 12;
 };
 
 class TAVIK_APP_EXPORT MusicaSdService : public QObject {
@@ -120,20 +128,26 @@ public:
     QStringList carpetas() const;
     // The saved index was read for the bound robot.
     bool cargado() const { return m_cargado; }
-    // The poll timer runs.
+    // The poll timer runs: bound to a robot, not paused, and some track waits on the service.
     bool sondeando() const;
+    // Dropped folders are being walked.
+    bool recorriendo() const { return m_recorridos > 0; }
     bool disposed() const { return m_disposed; }
 
     // --- Operations -------------------------------------------------------------------------
-    // Binds to a robot (nothing for an empty id): reads its saved index once, starts the 4 s
-    // poll, then polls and merges with the card's list without waiting. Another id than the
+    // Binds to a robot (nothing for an empty id): reads its saved index once, then polls and
+    // merges with the card's list without waiting. The 4 s poll runs from then on while some
+    // track waits on the service (and the poll is not paused). Another id than the
     // bound one clears the lists first and reads that robot's index.
     void iniciar(const QString &deviceId);
     // Polls the job states once. `done` runs when the poll is over (also when nothing was asked).
     void refrescar(Done done = {});
     // Uploads the audio files among `paths` into `carpeta`, one after another; a folder's audio
-    // files (at any depth) go into a folder named after it. The folders are listed before the
-    // first upload starts. `done` runs when the batch is over.
+    // files (at any depth) go into a folder named after it. Only regular files are taken (a pipe
+    // or a device named like a song is not). The folders are listed before the first upload
+    // starts, on a worker thread within the timing's bounds (recortado() names the folders whose
+    // walk a bound cut); a batch of files alone starts at once. `done` runs when the batch is
+    // over.
     void agregar(const QStringList &paths, const QString &carpeta, Done done = {});
     // Removes the track and, unless it failed or is still uploading, asks the service to delete
     // it (its answer is not read). `done` runs when the request is over.
@@ -144,6 +158,9 @@ public:
     void nuevaCarpeta(const QString &nombre);
     // Stops the poll and every later save and notification.
     void dispose();
+    // While paused (the list is not on screen) the poll does not run; resumed, it polls at once
+    // when some track waits on the service, then every 4 s.
+    void pausarSondeo(bool pausado);
 
     // Merges with the card's list once (also run by iniciar).
     void traerLista(Done done = {});
@@ -151,21 +168,34 @@ public:
     // --- Pure parts, for tests ---------------------------------------------------------------
     // The extension, lower-cased, is one of .mp3 .m4a .wav .flac .ogg .aac.
     static bool esAudio(const QString &path);
-    // The uploads of one batch in order: a file that is audio into `carpeta`; the audio files
-    // under a folder (following links, each real folder and file once, a loop ending) into the
-    // folder's own name.
+    // The uploads of one batch in order: a regular file that is audio into `carpeta`; the audio
+    // files under a folder (following links, each real folder and file once, a loop ending) into
+    // the folder's own name.
     static QList<Envio> envios(const QStringList &paths, const QString &carpeta);
+    // The same within bounds: no more than `maxEntradas` entries looked at in all, no folder
+    // entered deeper than `maxProfundidad` levels below a dropped one. `recortadas` names the
+    // dropped folders a bound (or `cancelar`) left unfinished, in order. Safe on any thread.
+    struct Recorrido {
+        QList<Envio> envios;
+        QStringList recortadas;
+    };
+    static Recorrido recorrer(const QStringList &paths, const QString &carpeta, int maxEntradas, int maxProfundidad,
+                              const std::atomic<bool> *cancelar = nullptr);
 
 Q_SIGNALS:
     void changed();
     // A merge or a poll has ended (whatever its outcome), while not disposed; for tests and the log.
     void listaTraida();
     void estadoLeido();
+    // The walk of these dropped folders (their names) was cut by a bound: only part of their
+    // songs go up.
+    void recortado(const QStringList &carpetas);
 
 private:
     struct Lote;
     void _traerLista(Done done);
     void _subir(const QString &archivo, const QString &carpeta, Done done);
+    void _empezar(const std::shared_ptr<Lote> &lote);
     void _siguiente(const std::shared_ptr<Lote> &lote);
     void _borrarUna(const QList<quint64> &claves, qsizetype i, const QString &carpeta, quint64 vinculo, Done done);
     struct Respuesta;
@@ -173,6 +203,8 @@ private:
     void _leerIndice();
     void _guardar();
     void _notificar();
+    // Starts or stops the poll timer as the state asks.
+    void _ajustarSondeo();
     QUrl _uri(const QString &path, const QList<QPair<QString, QString>> &query) const;
     // Whether work begun at `vinculo` may still change the list (not disposed, same binding).
     bool _vigente(quint64 vinculo) const { return !m_disposed && vinculo == m_vinculo; }
@@ -187,9 +219,13 @@ private:
     QStringList m_carpetasGuardadas;
     bool m_cargado = false;
     bool m_disposed = false;
+    bool m_pausado = false;
     QTimer *m_timer = nullptr;
     quint64 m_vinculo = 0;  // counts the bindings: work of an older binding is dropped
     quint64 m_ultimaClave = 0;
+    int m_recorridos = 0;  // folder walks under way
+    // Set when the service is disposed: walks still running on a worker stop early.
+    std::shared_ptr<std::atomic<bool>> m_cancelar = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace tavik

@@ -1,6 +1,7 @@
 #include "services/notifications/notification_service.h"
 
 #include "services/http/tavik_http.h"
+#include "utils/json.h"
 #include "utils/preferences.h"
 
 #include <QSet>

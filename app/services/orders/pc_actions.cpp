@@ -1,12 +1,11 @@
 #include "services/orders/pc_actions.h"
 
-#include "platform/process_runner.h"
 #include "utils/context_guard.h"
+#include "utils/json.h"
 #include "utils/unhandled.h"
 
 #include <QMetaObject>
 #include <QPointer>
-#include <QTimer>
 
 #include <memory>
 #include <utility>
@@ -53,8 +52,7 @@ void later(QObject *anchor, F &&work)
 }  // namespace
 
 PcActions::PcActions(ProcessRunner *runner, QObject *parent)
-    : QObject(parent)
-    , m_runner(runner)
+    : Osascript(runner, parent)
 {
 }
 
@@ -179,54 +177,6 @@ void PcActions::elegirBorrarOrden(const Json &args, const Respuesta &responder)
         elegirBorrar(titulo, opciones, [responder]() { responder(PcResultado::vacio()); });
     } catch (...) {
         responder(PcResultado::vacio());
-    }
-}
-
-Osa PcActions::osaDe(const ProcessOutcome &outcome, bool esperaTrue)
-{
-    switch (outcome.kind) {
-    case ProcessOutcome::Kind::TimedOut:
-        return Osa::sinPermiso;
-    case ProcessOutcome::Kind::FailedToStart:
-        return Osa::fallo;
-    case ProcessOutcome::Kind::Finished:
-        break;
-    }
-    if (outcome.exitCode != 0)
-        return Osa::fallo;
-    if (esperaTrue && outcome.standardOutput.trimmed() != "true")
-        return Osa::fallo;
-    return Osa::ok;
-}
-
-void PcActions::osascript(const QString &script, bool esperaTrue, QObject *context, std::function<void(Osa)> done)
-{
-    const ContextGuard caller(context);
-    auto answered = std::make_shared<bool>(false);
-    auto finish = [caller, answered, done = std::move(done)](Osa osa) {
-        if (*answered)
-            return;
-        *answered = true;
-        if (!caller.alive() || !done)
-            return;
-        guarded([&] { done(osa); });
-    };
-    // The bound holds here too, so a runner that never answers still gets the order an answer;
-    // the runner's own answer, when it comes later, is ignored.
-    QTimer::singleShot(m_limiteOsascriptMs, context ? context : this, [finish]() { finish(Osa::sinPermiso); });
-    if (!m_runner) {
-        later(this, [finish]() { finish(Osa::fallo); });
-        return;
-    }
-    ProcessRequest request;
-    request.program = QStringLiteral("osascript");
-    request.arguments = {QStringLiteral("-e"), script};
-    request.timeoutMs = m_limiteOsascriptMs;
-    try {
-        m_runner->run(request, context ? context : this,
-                      [finish, esperaTrue](const ProcessOutcome &outcome) { finish(osaDe(outcome, esperaTrue)); });
-    } catch (...) {
-        later(this, [finish]() { finish(Osa::fallo); });
     }
 }
 

@@ -10,8 +10,9 @@
 // Orders are not serialised: each call runs while others are still waiting for their work.
 
 #include "app_export.h"
+#include "platform/osascript.h"
 #include "services/orders/pc_resultado.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QHash>
 #include <QList>
@@ -25,13 +26,9 @@ namespace tavik {
 
 struct WsFile;  // services/workspace/ws_file.h
 class ProcessRunner;
-struct ProcessOutcome;
 
-// The outcome of one AppleScript run. sinPermiso: the script did not end in time, which is how
-// a pending macOS permission prompt shows.
-enum class Osa { ok, fallo, sinPermiso };
-
-class TAVIK_APP_EXPORT PcActions : public QObject {
+// Script runs (osascript(), osaDe(), the runner and its time limit) come from Osascript.
+class TAVIK_APP_EXPORT PcActions : public Osascript {
     Q_OBJECT
 public:
     using Respuesta = std::function<void(const PcResultado &resultado)>;
@@ -42,8 +39,6 @@ public:
     using Manejador = std::function<void(const QStringList &argumentos, Respuesta responder)>;
     // Tells an awaited callback's caller that it finished.
     using Hecho = std::function<void()>;
-
-    static constexpr int kLimiteOsascriptMs = 2500;
 
     // `runner` (not owned) starts osascript; without one every script run is a failure.
     explicit PcActions(ProcessRunner *runner = nullptr, QObject *parent = nullptr);
@@ -67,20 +62,8 @@ public:
     bool setManejador(const QString &accion, Manejador manejador);
     bool tieneManejador(const QString &accion) const;
 
-    // Runs `script` with osascript ("-e", script; no shell) for at most 2.5 s. A run that does not
-    // end in time answers sinPermiso and is left running; a run that cannot start, or ends with
-    // a non-zero status, fallo; with `esperaTrue` the trimmed output must be exactly "true".
-    // `done` runs on a later turn, only while `context` (when given) lives.
-    void osascript(const QString &script, bool esperaTrue, QObject *context, std::function<void(Osa)> done);
-    // How a process outcome reads as an Osa.
-    static Osa osaDe(const ProcessOutcome &outcome, bool esperaTrue);
     // The standard answer of a script run: "Listo." / "No pude." / "No pude. Revisa, por favor.".
     static PcResultado respuesta(Osa osa);
-
-    ProcessRunner *runner() const { return m_runner; }
-    void setRunner(ProcessRunner *runner) { m_runner = runner; }
-    // The time limit of each script run (kLimiteOsascriptMs unless a test shortens it).
-    void setLimiteOsascriptMs(int ms) { m_limiteOsascriptMs = ms; }
 
     // --- Callbacks, set once by the service graph before the link can deliver an order ---
     // Shows the search-results panel; called without waiting.
@@ -99,8 +82,6 @@ private:
     void abrirPantallaOrden(const Json &args, const Respuesta &responder);
     void elegirBorrarOrden(const Json &args, const Respuesta &responder);
 
-    ProcessRunner *m_runner = nullptr;
-    int m_limiteOsascriptMs = kLimiteOsascriptMs;
     QHash<QString, Manejador> m_manejadores;
 };
 

@@ -3,13 +3,14 @@
 #include "services/workspace/workspace_service.h"
 #include "services/workspace/ws_file.h"
 #include "utils/context_guard.h"
+#include "utils/json.h"
+#include "utils/safe_file.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QSet>
 #include <QTimer>
 
@@ -93,7 +94,12 @@ QString fechaManifiesto()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
-QByteArray textoManifiesto(const QList<OrgMovimiento> &moves)
+// A manifest can hold this many bytes (about 200 000 moves); a larger one is not ours.
+constexpr qint64 kManifiestoMaximo = 64 * 1024 * 1024;
+
+// The manifest's text. A run in progress marks its manifest "en_curso": the moves it lists may
+// not all be made yet, and the next run of the folder carries the ones that were on.
+QByteArray textoManifiesto(const QList<OrgMovimiento> &moves, bool enCurso)
 {
     Json doc = Json::object();
     doc["fecha"] = fechaManifiesto().toStdString();
@@ -101,28 +107,78 @@ QByteArray textoManifiesto(const QList<OrgMovimiento> &moves)
     for (const OrgMovimiento &m : moves)
         lista.push_back(m.toJson());
     doc["movimientos"] = std::move(lista);
+    if (enCurso)
+        doc["en_curso"] = true;
     return QByteArray::fromStdString(doc.dump());
 }
 
-bool escribirAtomico(const QString &path, const QByteArray &bytes)
+// Writes the manifest in one piece; a link planted at its name is replaced, never written
+// through. Every error is ignored by the callers.
+bool escribirManifiesto(const QString &ruta, const QList<OrgMovimiento> &moves, bool enCurso)
 {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
+    return atomicWrite(unir(ruta, PcOrganizer::kManifiesto), textoManifiesto(moves, enCurso), AtomicWriteMode::Replace)
+        .ok();
+}
+
+struct Manifiesto {
+    bool existe = false;
+    std::optional<QByteArray> bytes;              // what the file held, when it could be read
+    std::optional<QList<OrgMovimiento>> moves;    // none when it does not read as a manifest
+    bool enCurso = false;                         // written by a run that did not end
+};
+
+// The manifest of `ruta` as it is: only our own plain file is read, never through a link.
+Manifiesto leerManifiestoDe(const QString &ruta)
+{
+    Manifiesto out;
+    const FileReadResult leido = readRegularFile(unir(ruta, PcOrganizer::kManifiesto), kManifiestoMaximo, false);
+    if (leido.status == FileReadResult::Missing) {
+        out.moves = QList<OrgMovimiento>();
+        return out;
     }
-    if (!file.commit())
+    out.existe = true;
+    if (!leido.ok())
+        return out;
+    out.bytes = leido.bytes;
+    const QByteArray &bytes = leido.bytes;
+    Json doc = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object())
+        return out;
+    const auto it = doc.find("movimientos");
+    if (it == doc.end() || !it->is_array())
+        return out;
+    QList<OrgMovimiento> moves;
+    for (const Json &item : *it)
+        if (auto m = OrgMovimiento::desde(item))
+            moves.append(*m);
+    out.moves = std::move(moves);
+    const auto marca = doc.find("en_curso");
+    out.enCurso = marca != doc.end() && marca->is_boolean() && marca->get<bool>();
+    return out;
+}
+
+// A move an undo of `carpeta` may put back: its origin directly in the folder, its destination
+// directly in one of its real category folders; nothing else is ever touched.
+bool movimientoDentro(const QString &carpeta, const OrgMovimiento &m)
+{
+    if (!componenteSimple(m.monton))
         return false;
-    // The new name is on disk before any file moves under it.
-    const int fd = ::open(local8(padreDe(path)).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-    return true;
+    if (QDir::cleanPath(m.origen) != m.origen || QDir::cleanPath(m.destino) != m.destino)
+        return false;
+    const QString nombreOrigen = ultimoDe(m.origen);
+    const QString nombreDestino = ultimoDe(m.destino);
+    if (!componenteSimple(nombreOrigen) || nombreOrigen.startsWith(QLatin1Char('.')) || !componenteSimple(nombreDestino))
+        return false;
+    if (padreDe(m.origen) != carpeta)
+        return false;
+    const QString caja = padreDe(m.destino);
+    return caja == unir(carpeta, m.monton) && esCarpetaReal(caja);
+}
+
+// The move is made and can be put back: the file at its destination, its old place free.
+bool movimientoHecho(const QString &carpeta, const OrgMovimiento &m)
+{
+    return movimientoDentro(carpeta, m) && esArchivoPlano(m.destino) && !hayAlgo(m.origen);
 }
 
 // `path`, or the next name that is neither on disk nor in `tomados`.
@@ -511,20 +567,31 @@ std::optional<QList<OrgMovimiento>> PcOrganizer::repartir(const QString &rutaDad
         tomados.insert(destino);
         plan.append({unir(ruta, nombre), destino, monton});
     }
-    if (plan.isEmpty())
-        return QList<OrgMovimiento>();
-
     const QString manifiesto = unir(ruta, kManifiesto);
-    std::optional<QByteArray> anterior;
-    {
-        QFile f(manifiesto);
-        if (f.open(QIODevice::ReadOnly))
-            anterior = f.readAll();
+    // A run that was cut short (the process killed) left its manifest marked: the moves it made
+    // are carried into this run, so that one undo puts back every file of both. A finished
+    // run's manifest is replaced by this run's moves.
+    const Manifiesto anterior = leerManifiestoDe(ruta);
+    QList<OrgMovimiento> heredados;
+    if (anterior.enCurso && anterior.moves) {
+        for (const OrgMovimiento &m : *anterior.moves)
+            if (movimientoHecho(ruta, m))
+                heredados.append(m);
     }
-    // Written before the first move, so a run cut short can still be undone.
-    guardarManifiesto(ruta, plan);
+    if (plan.isEmpty()) {
+        if (anterior.enCurso) {
+            if (heredados.isEmpty())
+                QFile::remove(manifiesto);
+            else
+                escribirManifiesto(ruta, heredados, false);
+        }
+        return heredados;
+    }
 
-    QList<OrgMovimiento> hechos;
+    // Written before the first move, so a run cut short can still be undone.
+    escribirManifiesto(ruta, heredados + plan, true);
+
+    QList<OrgMovimiento> hechos = heredados;
     for (int i = 0; i < plan.size(); ++i) {
         OrgMovimiento &m = plan[i];
         const QString caja = unir(ruta, m.monton);
@@ -537,47 +604,29 @@ std::optional<QList<OrgMovimiento>> PcOrganizer::repartir(const QString &rutaDad
             tomados.remove(m.destino);
             m.destino = libreEvitando(m.destino, tomados);
             tomados.insert(m.destino);
-            guardarManifiesto(ruta, plan);
+            escribirManifiesto(ruta, heredados + plan, true);
         }
         if (!renombrarSinReemplazar(m.origen, m.destino))
             continue;
         hechos.append(m);
     }
-    if (!hechos.isEmpty()) {
-        if (hechos.size() != plan.size())
-            guardarManifiesto(ruta, hechos);
-    } else if (anterior) {
-        escribirAtomico(manifiesto, *anterior);
-    } else {
+    if (!hechos.isEmpty())
+        escribirManifiesto(ruta, hechos, false);
+    else if (anterior.bytes && !anterior.enCurso)
+        atomicWrite(manifiesto, *anterior.bytes, AtomicWriteMode::Replace);
+    else
         QFile::remove(manifiesto);
-    }
     return hechos;
 }
 
 bool PcOrganizer::guardarManifiesto(const QString &ruta, const QList<OrgMovimiento> &moves)
 {
-    return escribirAtomico(unir(ruta, kManifiesto), textoManifiesto(moves));
+    return escribirManifiesto(ruta, moves, false);
 }
 
 std::optional<QList<OrgMovimiento>> PcOrganizer::leerManifiesto(const QString &ruta)
 {
-    QFile f(unir(ruta, kManifiesto));
-    if (!f.exists())
-        return QList<OrgMovimiento>();
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = f.readAll();
-    Json doc = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object())
-        return std::nullopt;
-    const auto it = doc.find("movimientos");
-    if (it == doc.end() || !it->is_array())
-        return std::nullopt;
-    QList<OrgMovimiento> out;
-    for (const Json &item : *it)
-        if (auto m = OrgMovimiento::desde(item))
-            out.append(*m);
-    return out;
+    return leerManifiestoDe(ruta).moves;
 }
 
 int PcOrganizer::devolver(const QString &carpetaDada, const QList<OrgMovimiento> &moves, bool borrarManifiesto)
@@ -590,21 +639,7 @@ int PcOrganizer::devolver(const QString &carpetaDada, const QList<OrgMovimiento>
             continue;
         if (!montones.contains(m.monton))
             montones.append(m.monton);
-        // The origin directly in the folder, the destination directly in one of its real
-        // category folders; nothing else is ever touched.
-        if (QDir::cleanPath(m.origen) != m.origen || QDir::cleanPath(m.destino) != m.destino)
-            continue;
-        const QString nombreOrigen = ultimoDe(m.origen);
-        const QString nombreDestino = ultimoDe(m.destino);
-        if (!componenteSimple(nombreOrigen) || nombreOrigen.startsWith(QLatin1Char('.'))
-            || !componenteSimple(nombreDestino))
-            continue;
-        if (padreDe(m.origen) != carpeta)
-            continue;
-        const QString caja = padreDe(m.destino);
-        if (caja != unir(carpeta, m.monton) || !esCarpetaReal(caja))
-            continue;
-        if (!esArchivoPlano(m.destino) || hayAlgo(m.origen))
+        if (!movimientoHecho(carpeta, m))
             continue;
         if (renombrarSinReemplazar(m.destino, m.origen))
             ++cuenta;

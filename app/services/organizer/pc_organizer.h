@@ -6,16 +6,20 @@
 //
 // The file work runs on a worker thread; the answers come back on the object's thread. Moves
 // never replace an existing file (the next free name is taken, and the rename itself refuses to
-// replace). The manifest is written atomically, with the planned moves, before the first file
+// replace). The manifest is written atomically (a link planted at its name is replaced, never
+// written through), with the planned moves and marked as in progress, before the first file
 // moves, so a run cut short (even by a killed process) can still be undone; it is written again
-// with the moves actually made when the run ends. An undo only accepts moves whose origin lies
-// directly in the tidied folder and whose destination lies directly in one of its category
-// folders (never through a link, never with ".."), and does nothing while a run or another undo
-// is in progress. A manifest that cannot be read as one changes nothing.
+// with the moves actually made when the run ends. The next run of a folder whose last run was
+// cut short carries that run's moves that were made into its own, so one undo puts back the
+// files of both; a finished run's manifest is replaced by the next run's. An undo only accepts
+// moves whose origin lies directly in the tidied folder and whose destination lies directly in
+// one of its category folders (never through a link, never with ".."), and does nothing while a
+// run or another undo is in progress. A manifest that cannot be read as one (a link at its name
+// included) changes nothing.
 
 #include "app_export.h"
 #include "services/orders/pc_resultado.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QList>
 #include <QObject>
@@ -83,6 +87,7 @@ public:
     // A destination that nothing occupies (see the class comment).
     static QString libre(const QString &ruta);
     // One run over `ruta` with the time of the run `ahoraMs`; nullopt when it cannot be listed.
+    // The moves include those carried from a run of the folder that was cut short.
     static std::optional<QList<OrgMovimiento>> repartir(const QString &ruta, qint64 ahoraMs);
     // Writes the manifest atomically; false on any error.
     static bool guardarManifiesto(const QString &ruta, const QList<OrgMovimiento> &moves);

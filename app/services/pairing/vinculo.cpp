@@ -2,6 +2,7 @@
 
 #include "services/pairing/secret_store.h"
 #include "utils/context_guard.h"
+#include "utils/json.h"
 #include "utils/log.h"
 #include "utils/preferences.h"
 #include "utils/unhandled.h"
@@ -88,13 +89,19 @@ Json deviceBody(const QString &device)
 
 VincRes::VincRes(int status, Json body)
     : m_status(status)
-    , m_body(body.is_object() ? std::move(body) : Json::object())
+    , m_body(body.is_object() ? std::make_shared<const Json>(std::move(body)) : nullptr)
 {
+}
+
+const Json &VincRes::body() const
+{
+    static const Json vacio = Json::object();
+    return m_body ? *m_body : vacio;
 }
 
 QString VincRes::error() const
 {
-    return textMember(m_body, "error");
+    return textMember(this->body(), "error");
 }
 
 QString VincRes::mensaje() const
@@ -102,7 +109,7 @@ QString VincRes::mensaje() const
     if (m_status == 0)
         return QStringLiteral("Sin conexión con el servidor. Intenta de nuevo.");
     const QString e = error();
-    const Json *quedan = member(m_body, "quedan");
+    const Json *quedan = member(body(), "quedan");
     const bool quedanNumber = quedan && quedan->is_number();
     if (e == QLatin1String("pin")) {
         if (quedanNumber && quedan->get<double>() > 0)
@@ -110,7 +117,7 @@ QString VincRes::mensaje() const
         return QStringLiteral("PIN incorrecto.");
     }
     if (e == QLatin1String("bloqueado")) {
-        const Json *segundos = member(m_body, "segundos");
+        const Json *segundos = member(body(), "segundos");
         const qint64 s = segundos && segundos->is_number() ? json::wholeOf(*segundos) : 0;
         const qint64 minutes = ceilDiv(s, 60);
         if (minutes < 60)

@@ -7,7 +7,7 @@
 
 #include "app_export.h"
 #include "services/http/tavik_http.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QList>
 #include <QObject>
@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tavik {
@@ -33,7 +34,7 @@ public:
     // The HTTP status; 0 when no answer came.
     int status() const { return m_status; }
     // The answer's JSON object; empty when the answer was unreadable or not an object.
-    const Json &body() const { return m_body; }
+    const Json &body() const;
     // The body's "error" text; empty when missing (or not a text).
     QString error() const;
     // The message for the owner.
@@ -41,7 +42,7 @@ public:
 
 private:
     int m_status = 0;
-    Json m_body = Json::object();
+    std::shared_ptr<const Json> m_body;  // never changed once made; null: the empty object
 };
 
 // Whether a robot has an owner: dueno none means the service could not be asked.

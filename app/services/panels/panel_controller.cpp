@@ -3,6 +3,7 @@
 #include "engine/window_manager.h"
 #include "platform/process_runner.h"
 #include "platform/sonido.h"
+#include "utils/json.h"
 
 #include <QMetaObject>
 

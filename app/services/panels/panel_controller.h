@@ -14,7 +14,7 @@
 #include "app_export.h"
 #include "engine/window_manager.h"
 #include "services/workspace/ws_file.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QList>
 #include <QObject>

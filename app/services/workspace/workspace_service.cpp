@@ -4,6 +4,7 @@
 #include "utils/context_guard.h"
 #include "utils/log.h"
 #include "utils/preferences.h"
+#include "utils/safe_file.h"
 #include "utils/unhandled.h"
 
 #include <QDateTime>
@@ -16,13 +17,13 @@
 #include <QMutexLocker>
 #include <QSet>
 #include <QStringDecoder>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <unistd.h>
+#include <cstring>
+#include <limits>
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
 #endif
@@ -39,6 +40,8 @@ namespace {
 
 const QString kPrefRoot = QStringLiteral("workspaceRoot");
 const QString kPrefIcono = QStringLiteral("workspaceIcono");
+// Threads of the service's pool.
+constexpr int kHilos = 4;
 
 // Something is at the path, a broken link included.
 bool hayAlgo(const QString &path)
@@ -112,6 +115,55 @@ QString extConPunto(const QString &name)
     return dot <= 0 ? QString() : name.mid(dot);
 }
 
+// The whole file as text for the editor, LF line ends, with the file's own line ends in `fin`.
+QString textoParaEditar(const QString &path, FinDeLinea &fin)
+{
+    const auto falla = [&path](const QString &motivo) {
+        return WsError(QStringLiteral("No se pudo leer ") + path + QStringLiteral(": ") + motivo);
+    };
+    const FileReadResult leido = readRegularFile(path, WorkspaceService::kLimiteEditor, true);
+    switch (leido.status) {
+    case FileReadResult::Read:
+        break;
+    case FileReadResult::NotRegular:
+        throw falla(QStringLiteral("no es un archivo de texto."));
+    case FileReadResult::TooLarge:
+        throw falla(QStringLiteral("es demasiado grande para el editor (más de 2 MB)."));
+    case FileReadResult::Missing:
+    case FileReadResult::Failed:
+        throw falla(leido.errorString());
+    }
+    // One stateless pass over the whole file: a sequence cut at the end is an error too, never
+    // a pending state (a Latin-1 "café" would otherwise open as "caf").
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder(leido.bytes);
+    if (decoder.hasError())
+        throw falla(QStringLiteral("no es texto UTF-8."));
+    // CRLF when at least half the line ends are CRLF; the editor gets LF either way.
+    const qsizetype lf = text.count(QLatin1Char('\n'));
+    const qsizetype crlf = text.count(QLatin1String("\r\n"));
+    fin = crlf > 0 && crlf * 2 >= lf ? FinDeLinea::crlf : FinDeLinea::lf;
+    if (fin == FinDeLinea::crlf)
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text;
+}
+
+// `texto` with each line feed that has no carriage return before it written as CRLF.
+QString conFinDeLinea(const QString &texto, FinDeLinea fin)
+{
+    if (fin != FinDeLinea::crlf)
+        return texto;
+    QString out;
+    out.reserve(texto.size() + texto.count(QLatin1Char('\n')));
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const QChar c = texto.at(i);
+        if (c == QLatin1Char('\n') && (i == 0 || texto.at(i - 1) != QLatin1Char('\r')))
+            out.append(QLatin1Char('\r'));
+        out.append(c);
+    }
+    return out;
+}
+
 WsFile entradaDe(const QFileInfo &info, bool insideWorkspace, bool sizeOfFolders)
 {
     WsFile f;
@@ -133,48 +185,17 @@ bool ignorado(const QString &name)
     return name.startsWith(QLatin1Char('.')) || name == QLatin1String("Icon\r") || name == QLatin1String("Icon");
 }
 
-// Writes `bytes` to a temporary file in `carpeta` and moves it to `destino`. With `exclusivo`,
-// only when nothing is at `destino` (answers false when something is); else replacing a file.
+// Writes `bytes` to `destino` in one piece (see utils/safe_file.h). With `exclusivo`, only when
+// nothing is at `destino` (answers false when something is); else replacing the name.
 bool escribirAtomico(const QString &destino, const QByteArray &bytes, bool exclusivo)
 {
-    const QString carpeta = padreDe(destino);
-    QTemporaryFile tmp(carpeta + QStringLiteral("/.tavik-XXXXXX.tmp"));
-    if (!tmp.open())
-        throw WsError(QStringLiteral("No se pudo escribir en ") + carpeta + QStringLiteral(": ") + tmp.errorString());
-    if (tmp.write(bytes) != bytes.size() || !tmp.flush())
-        throw WsError(QStringLiteral("No se pudo escribir ") + destino + QStringLiteral(": ") + tmp.errorString());
-    ::fsync(tmp.handle());
-    QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
-                             | QFile::ReadGroup | QFile::ReadOther;
-    const QFileInfo old(destino);
-    if (!exclusivo && old.exists() && !old.isSymLink())
-        perms = old.permissions();
-    tmp.setPermissions(perms);
-    const QByteArray from = QFile::encodeName(tmp.fileName());
-    const QByteArray to = QFile::encodeName(destino);
-    tmp.close();
-    if (!exclusivo) {
-        if (::rename(from.constData(), to.constData()) != 0)
-            throw WsError(QStringLiteral("No se pudo escribir ") + destino + QStringLiteral(": ")
-                          + QString::fromLocal8Bit(strerror(errno)));
-        tmp.setAutoRemove(false);
-        return true;
-    }
-#ifdef Q_OS_LINUX
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
-        tmp.setAutoRemove(false);
-        return true;
-    }
-    if (errno == EEXIST)
+    const AtomicWriteResult r =
+        atomicWrite(destino, bytes, exclusivo ? AtomicWriteMode::Exclusive : AtomicWriteMode::Replace);
+    if (r.status == AtomicWriteResult::Taken)
         return false;
-#endif
-    // A hard link fails when the name is taken; the temporary name is then removed.
-    if (::link(from.constData(), to.constData()) == 0)
-        return true;
-    if (errno == EEXIST)
-        return false;
-    throw WsError(QStringLiteral("No se pudo escribir ") + destino + QStringLiteral(": ")
-                  + QString::fromLocal8Bit(strerror(errno)));
+    if (!r.ok())
+        throw WsError(QStringLiteral("No se pudo escribir ") + destino + QStringLiteral(": ") + r.errorString());
+    return true;
 }
 
 // Renames without ever replacing: false when something is at `destino`.
@@ -202,12 +223,13 @@ bool renombrarSinReemplazar(const QString &origen, const QString &destino)
 // A whole file into a new exclusive name in `carpeta`; answers the name used.
 QString copiarExclusivo(const QString &origen, const QString &carpeta)
 {
-    QFile in(origen);
-    if (!in.open(QIODevice::ReadOnly))
-        throw WsError(QStringLiteral("No se pudo leer ") + origen + QStringLiteral(": ") + in.errorString());
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-        throw WsError(QStringLiteral("No se pudo leer ") + origen + QStringLiteral(": ") + in.errorString());
+    // Only a plain file is read: a FIFO would block the copy for good.
+    const FileReadResult leido = readRegularFile(origen, std::numeric_limits<qint64>::max(), true);
+    if (leido.status == FileReadResult::NotRegular || leido.status == FileReadResult::TooLarge)
+        throw WsError(QStringLiteral("No se pudo leer ") + origen + QStringLiteral(": no es un archivo."));
+    if (!leido.ok())
+        throw WsError(QStringLiteral("No se pudo leer ") + origen + QStringLiteral(": ") + leido.errorString());
+    const QByteArray &bytes = leido.bytes;
     for (int attempt = 0; attempt < 200; ++attempt) {
         const QString target = WorkspaceService::rutaLibre(carpeta + QLatin1Char('/') + ultimo(origen));
         if (escribirAtomico(target, bytes, true))
@@ -416,7 +438,9 @@ WorkspaceService::WorkspaceService(Preferences *prefs, CanalWorkspace canal, Nam
     m_demora.setSingleShot(true);
     m_demora.setInterval(m_settings.demoraMs);
     connect(&m_demora, &QTimer::timeout, this, [this]() { refrescar(); });
-    m_pool.setMaxThreadCount(2);
+    // Walks, searches, imports and the editor's reads; a walk lends the free threads to its
+    // top-level folders.
+    m_pool.setMaxThreadCount(kHilos);
 }
 
 WorkspaceService::WorkspaceService(Preferences *prefs, CanalWorkspace canal, NameSearch *busqueda, QObject *parent)
@@ -506,26 +530,7 @@ void WorkspaceService::init(std::function<void()> done)
 
 QList<WsFile> WorkspaceService::recorrer(const QString &root, int profundidadMaxima, int limiteEntradas)
 {
-    QList<WsFile> out;
-    if (!QFileInfo(root).isDir())
-        return out;
-    std::function<void(const QString &, int)> walk = [&](const QString &folder, int depth) {
-        if (depth > profundidadMaxima || out.size() > limiteEntradas)
-            return;
-        const QFileInfoList entries =
-            QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-        for (const QFileInfo &entry : entries) {
-            if (ignorado(entry.fileName()) || !entry.exists())
-                continue;
-            out.append(entradaDe(entry, true, false));
-            // A linked folder is listed but not opened: the index stays inside the workspace.
-            if (entry.isDir() && !entry.isSymLink())
-                walk(entry.filePath(), depth + 1);
-        }
-    };
-    walk(root, 0);
-    ordenarPorFecha(out);
-    return out;
+    return WsIndice::recorrer(root, profundidadMaxima, limiteEntradas).archivos();
 }
 
 void WorkspaceService::refrescar(std::function<void()> done)
@@ -535,18 +540,18 @@ void WorkspaceService::refrescar(std::function<void()> done)
     const int depth = m_settings.profundidadMaxima;
     const int limit = m_settings.limiteEntradas;
     m_pool.start([this, gen, root, depth, limit, done]() {
-        QList<WsFile> list = recorrer(root, depth, limit);
+        WsIndice indice = WsIndice::recorrer(root, depth, limit, &m_pool);
         // The pool is drained before the service goes away, so `this` is alive here; the
         // queued call runs on the GUI thread.
         QMetaObject::invokeMethod(
             this,
-            [this, gen, list = std::move(list), done]() {
+            [this, gen, indice = std::move(indice), done]() mutable {
                 // A walk's list is installed unless a walk started later is already in place,
                 // so an older list never replaces a newer one and every caller is answered
                 // with an index at least as new as its own walk.
                 if (gen > m_instalada && !m_disposed) {
                     m_instalada = gen;
-                    m_archivos = list;
+                    m_indice = std::move(indice);
                     vigilar();
                     Q_EMIT cambiado();
                 }
@@ -575,9 +580,8 @@ void WorkspaceService::vigilar()
     QSet<QString> wanted;
     if (QFileInfo(m_root).isDir())
         wanted.insert(m_root);
-    for (const WsFile &f : std::as_const(m_archivos))
-        if (f.isDir && !QFileInfo(f.path).isSymLink())
-            wanted.insert(f.path);
+    for (const qsizetype i : m_indice.carpetasReales())
+        wanted.insert(m_indice.archivos().at(i).path);
     const QStringList current = m_suscripcion->directories();
     QStringList gone;
     for (const QString &d : current)
@@ -602,16 +606,20 @@ QList<WsFile> WorkspaceService::contenidoDe(const QString &carpeta) const
 {
     const QString folder = carpeta.isEmpty() ? m_root : carpeta;
     QList<WsFile> out;
-    for (const WsFile &f : m_archivos)
-        if (padreDe(f.path) == folder)
+    for (const WsFile &f : archivos()) {
+        const qsizetype slash = f.path.lastIndexOf(QLatin1Char('/'));
+        const QStringView padre = slash < 0 ? QStringView(u".") : slash == 0 ? QStringView(u"/")
+                                                                             : QStringView(f.path).left(slash);
+        if (padre == folder)
             out.append(f);
+    }
     return out;
 }
 
 QList<WsFile> WorkspaceService::recientes() const
 {
     QList<WsFile> out;
-    for (const WsFile &f : m_archivos) {
+    for (const WsFile &f : archivos()) {
         if (f.isDir)
             continue;
         out.append(f);
@@ -761,6 +769,12 @@ void WorkspaceService::escribirTexto(const QString &path, const QString &texto, 
     escribir(path, texto.toUtf8(), context, std::move(done));
 }
 
+void WorkspaceService::escribirTexto(const QString &path, const QString &texto, FinDeLinea fin, QObject *context,
+                                     HechoRuta done)
+{
+    escribir(path, conFinDeLinea(texto, fin).toUtf8(), context, std::move(done));
+}
+
 void WorkspaceService::escribirBytes(const QString &path, const QByteArray &bytes, QObject *context, HechoRuta done)
 {
     escribir(path, bytes, context, std::move(done));
@@ -799,21 +813,24 @@ void WorkspaceService::crearArchivo(const QString &carpeta, const QString &nombr
 
 void WorkspaceService::leerTexto(const QString &path, QObject *context, HechoTexto done)
 {
-    QString text;
-    QString error;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("No se pudo leer ") + path + QStringLiteral(": ") + f.errorString();
-    } else {
-        const QByteArray bytes = f.readAll();
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        text = decoder(bytes);
-        if (decoder.hasError()) {
-            text.clear();
-            error = QStringLiteral("No se pudo leer ") + path + QStringLiteral(": no es texto UTF-8.");
+    const ContextGuard caller(context);
+    m_pool.start([this, caller, done, path]() {
+        QString text;
+        FinDeLinea fin = FinDeLinea::lf;
+        QString error;
+        try {
+            text = textoParaEditar(path, fin);
+        } catch (const std::exception &e) {
+            error = QString::fromStdString(e.what());
         }
-    }
-    luego(context, [done, text, error]() { if (done) done(text, error); });
+        QMetaObject::invokeMethod(
+            this,
+            [caller, done, text = std::move(text), fin, error]() {
+                if (caller.alive() && done)
+                    guarded([&] { done(text, fin, error); });
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void WorkspaceService::importar(QObject *context, std::function<void(const QStringList &, const QString &)> done)
@@ -900,14 +917,7 @@ void WorkspaceService::invocarCanal(const QString &method, const QVariant &argum
 
 QList<WsFile> WorkspaceService::buscarEnIndice(const QString &texto) const
 {
-    const QString needle = texto.trimmed().toLower();
-    QList<WsFile> out;
-    if (needle.isEmpty())
-        return out;
-    for (const WsFile &f : m_archivos)
-        if (f.name().toLower().contains(needle))
-            out.append(f);
-    return out;
+    return m_indice.buscar(texto);
 }
 
 void WorkspaceService::buscar(const QString &texto, WsScope scope, QObject *context, HechoLista done)

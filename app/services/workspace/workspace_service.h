@@ -19,6 +19,7 @@
 #include "app_export.h"
 #include "services/workspace/workspace_canal.h"
 #include "services/workspace/ws_file.h"
+#include "services/workspace/ws_indice.h"
 
 #include <QByteArray>
 #include <QFileSystemWatcher>
@@ -39,6 +40,10 @@ namespace tavik {
 
 class NameSearch;
 class Preferences;
+
+// The line ends of a text file: the app's editor works with LF; a file that uses CRLF gets CRLF
+// back when it is saved.
+enum class FinDeLinea { lf, crlf };
 
 // A refused or failed workspace operation; what() / mensaje() is the text shown to the owner.
 class TAVIK_APP_EXPORT WsError : public std::runtime_error {
@@ -64,12 +69,14 @@ public:
     // Answers: `error` is empty on success, else the message to show.
     using Hecho = std::function<void(const QString &error)>;
     using HechoRuta = std::function<void(const QString &ruta, const QString &error)>;
-    using HechoTexto = std::function<void(const QString &texto, const QString &error)>;
+    using HechoTexto = std::function<void(const QString &texto, FinDeLinea fin, const QString &error)>;
     using HechoLista = std::function<void(const QList<WsFile> &lista)>;
     using Filtro = std::function<bool(const WsFile &)>;
 
     static inline const QString kLeeme = QStringLiteral("Léeme.md");
     static inline const QString kRecibidos = QStringLiteral("Recibidos");
+    // The largest file the editor opens: 2 MiB.
+    static constexpr qint64 kLimiteEditor = 2 * 1024 * 1024;
     // The five folders of the layout, in creation order.
     static const QStringList &subcarpetas();
     // The read-me's exact bytes (UTF-8, LF line ends).
@@ -86,7 +93,7 @@ public:
     bool listo() const { return m_listo; }
     std::optional<QString> error() const { return m_error; }
     // The index, newest modification first; replaced as a whole.
-    const QList<WsFile> &archivos() const { return m_archivos; }
+    const QList<WsFile> &archivos() const { return m_indice.archivos(); }
 
     // Chooses the root, builds the layout, gives the folder its icon once, indexes and starts the
     // watch. Ends with listo() true (and error() set when it failed) and one cambiado().
@@ -112,15 +119,22 @@ public:
     // workspace). An existing entry at the target is never replaced: refused with
     // mensajeYaExiste(). Answers the new path.
     void renombrar(const QString &path, const QString &nuevoNombre, QObject *context, HechoRuta done);
-    // Writes the whole content atomically, replacing the content of an existing file.
+    // Writes the whole content atomically, replacing the content of an existing file (a link at
+    // the path is replaced as a name; what it points to is never written).
     void escribirTexto(const QString &path, const QString &texto, QObject *context, HechoRuta done);
+    // The same with the file's line ends: with `crlf` every line feed is written as CRLF.
+    void escribirTexto(const QString &path, const QString &texto, FinDeLinea fin, QObject *context, HechoRuta done);
     void escribirBytes(const QString &path, const QByteArray &bytes, QObject *context, HechoRuta done);
     // A new file named `nombre` in `carpeta` (absolute, or relative to the root; created when
     // missing), created exclusively: when the name is taken, the next free one ("a 2.txt"...).
     // Answers the path actually used. `nombre` must be a plain file name.
     void crearArchivo(const QString &carpeta, const QString &nombre, const QByteArray &bytes, QObject *context,
                       HechoRuta done);
-    // Reads a whole UTF-8 file, wherever it lies.
+    // Reads a whole UTF-8 text file for the editor, wherever it lies, off the GUI thread. The
+    // whole file must be valid UTF-8 (a sequence cut at the end too) and a plain file of at most
+    // kLimiteEditor bytes; otherwise it is refused with a message and left as it is. The text
+    // comes with LF line ends, and `fin` says which ones the file uses (CRLF when at least half
+    // of its line ends are CRLF), for escribirTexto to put back.
     void leerTexto(const QString &path, QObject *context, HechoTexto done);
     // A free path for `nombre` in `carpeta` (relative to the root).
     QString rutaPara(const QString &nombre, const QString &carpeta) const;
@@ -188,7 +202,7 @@ private:
     QString m_root;
     bool m_listo = false;
     std::optional<QString> m_error;
-    QList<WsFile> m_archivos;
+    WsIndice m_indice;
     std::unique_ptr<QFileSystemWatcher> m_suscripcion;
     QTimer m_demora;
     quint64 m_generacion = 0;

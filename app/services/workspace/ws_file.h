@@ -21,7 +21,8 @@ struct TAVIK_APP_EXPORT WsFile {
     QString path;               // absolute path of the entry
     bool isDir = false;         // the entry is a folder
     qint64 size = 0;            // bytes; 0 for folders of the index
-    QDateTime modified;         // last modification, local time
+    QDateTime modified;         // the moment of the last modification (the index gives it in
+                                // UTC): shown through toLocalTime(), compared as a moment
     bool insideWorkspace = false;
 
     // The last component of the path.
@@ -39,3 +40,6 @@ struct TAVIK_APP_EXPORT WsFile {
 };
 
 }  // namespace tavik
+
+// Lists of entries move their elements in memory instead of copying them one by one.
+Q_DECLARE_TYPEINFO(tavik::WsFile, Q_RELOCATABLE_TYPE);

@@ -1,0 +1,277 @@
+// The workspace index and its name search give exactly what the first form of the walk and the
+// search gave (kept below as the reference: a QDir listing with one QFileInfo per entry, a stable
+// sort by QDateTime, and a search that lower-cases every name on every call), over a generated
+// tree with accents in both normal forms, case, dots, long names, links of every kind, hidden
+// entries, names that are not UTF-8, a FIFO, equal times, and folders deeper than the walk goes;
+// for several depth and entry limits, walked on one thread and on several.
+
+#include "services/workspace/workspace_service.h"
+#include "services/workspace/ws_indice.h"
+#include "tests/support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+using tavik::WorkspaceService;
+using tavik::WsFile;
+using tavik::WsIndice;
+using tavik::testing::TestEnv;
+
+namespace referencia {
+
+bool ignorado(const QString &name)
+{
+    return name.startsWith(QLatin1Char('.')) || name == QLatin1String("Icon\r") || name == QLatin1String("Icon");
+}
+
+QList<WsFile> recorrer(const QString &root, int profundidadMaxima, int limiteEntradas)
+{
+    QList<WsFile> out;
+    if (!QFileInfo(root).isDir())
+        return out;
+    std::function<void(const QString &, int)> walk = [&](const QString &folder, int depth) {
+        if (depth > profundidadMaxima || out.size() > limiteEntradas)
+            return;
+        const QFileInfoList entries = QDir(folder).entryInfoList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+        for (const QFileInfo &entry : entries) {
+            if (ignorado(entry.fileName()) || !entry.exists())
+                continue;
+            WsFile f;
+            f.path = entry.filePath();
+            f.isDir = entry.isDir();
+            f.size = f.isDir ? 0 : entry.size();
+            f.modified = entry.lastModified();
+            f.insideWorkspace = true;
+            out.append(f);
+            if (entry.isDir() && !entry.isSymLink())
+                walk(entry.filePath(), depth + 1);
+        }
+    };
+    walk(root, 0);
+    std::stable_sort(out.begin(), out.end(), [](const WsFile &a, const WsFile &b) { return a.modified > b.modified; });
+    return out;
+}
+
+QList<WsFile> buscar(const QList<WsFile> &archivos, const QString &texto)
+{
+    const QString needle = texto.trimmed().toLower();
+    QList<WsFile> out;
+    if (needle.isEmpty())
+        return out;
+    for (const WsFile &f : archivos)
+        if (f.name().toLower().contains(needle))
+            out.append(f);
+    return out;
+}
+
+}  // namespace referencia
+
+namespace {
+
+bool make(const QByteArray &path, const QByteArray &bytes = "x")
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    ::close(fd);
+    return ok;
+}
+
+bool makeDir(const QByteArray &path)
+{
+    return ::mkdir(path.constData(), 0755) == 0;
+}
+
+// Sets a time on an entry itself (not through a link).
+void setTime(const QByteArray &path, qint64 seconds, long nanoseconds)
+{
+    const struct timespec times[2] = {{time_t(seconds), nanoseconds}, {time_t(seconds), nanoseconds}};
+    ::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// The tree; answers the root. Names go in as raw bytes, so some are not UTF-8 at all.
+QString generate(const QString &base)
+{
+    const QByteArray root = QFile::encodeName(base) + "/Tavik";
+    makeDir(root);
+    const QList<QByteArray> names{
+        "Canci\xc3\xb3n.md",            // ó composed
+        "Cancio\xcc\x81n.txt",          // o + combining acute
+        "INFORME FINAL.PDF",
+        "informe final.pdf",
+        "\xc3\x81rbol geneal\xc3\xb3gico.docx",
+        "Stra\xc3\x9f" "e.txt",         // ß
+        "\xc4\xb0stanbul.jpg",          // İ lower-cases to two code points
+        "\xce\xa3\xce\x9f\xce\xa6\xce\x99\xce\x91\xce\xa3.md",  // ΣΟΦΙΑΣ
+        "foto \xf0\x9f\x98\x80.png",    // an emoji (a surrogate pair)
+        "a.b.c.txt",
+        "archivo.",
+        "sin extension",
+        "..doble punto",
+        ".oculto",
+        "Icon",
+        "Icon\r",
+        "Icono",
+        "mal \xff nombre.txt",          // not UTF-8
+        "tab\tdentro.txt",
+        "linea\nnueva.txt",
+    };
+    const QList<QByteArray> folders{"Documentos", "Notas", "Im\xc3\xa1genes", "Recibidos", "Proyecto X", ".git",
+                                    "carpeta \xfe rara"};
+    qint64 t = 1700000000;
+    int n = 0;
+    for (const QByteArray &folder : folders) {
+        const QByteArray f = root + '/' + folder;
+        makeDir(f);
+        for (const QByteArray &name : names) {
+            make(f + '/' + name, QByteArray::number(n));
+            // Groups of equal times, some a few nanoseconds apart within one millisecond.
+            setTime(f + '/' + name, t + (n / 7), (n % 3) * 100);
+            ++n;
+        }
+        // Depth: six levels, each with a file.
+        QByteArray deep = f;
+        for (int level = 1; level <= 6; ++level) {
+            deep += "/nivel " + QByteArray::number(level);
+            makeDir(deep);
+            make(deep + "/hondo " + QByteArray::number(level) + ".md", QByteArray(level * 10, 'h'));
+            setTime(deep + "/hondo " + QByteArray::number(level) + ".md", t - level, 0);
+        }
+        setTime(f, t + 5, 0);
+    }
+    const QByteArray longName = QByteArray(200, 'l') + ".md";
+    make(root + "/Notas/" + longName);
+    make(root + "/antes de 1970.txt");
+    setTime(root + "/antes de 1970.txt", -2, 500000000);
+    make(root + "/vacio.txt", QByteArray());
+    makeDir(root + "/vacia");
+    ::mkfifo((root + "/tubo.mp3").constData(), 0600);
+    // Links: to a file, to a folder inside and outside, dangling, to itself.
+    makeDir(QFile::encodeName(base) + "/afuera");
+    make(QFile::encodeName(base) + "/afuera/fuera.txt", "fuera");
+    ::symlink((root + "/Notas/a.b.c.txt").constData(), (root + "/enlace a archivo.txt").constData());
+    ::symlink((root + "/Documentos").constData(), (root + "/Enlace Documentos").constData());
+    ::symlink((QFile::encodeName(base) + "/afuera").constData(), (root + "/Notas/enlace afuera").constData());
+    ::symlink((root + "/no hay").constData(), (root + "/roto.md").constData());
+    ::symlink((root + "/bucle").constData(), (root + "/bucle").constData());
+    return QFile::decodeName(root);
+}
+
+QStringList texts(const QList<WsFile> &files)
+{
+    QStringList out;
+    for (const WsFile &f : files)
+        out.append(f.path + u" dir="_s + QString::number(f.isDir) + u" size="_s + QString::number(f.size)
+                   + u" t="_s + QString::number(f.modified.toMSecsSinceEpoch()) + u" local="_s
+                   + f.modified.toLocalTime().toString(Qt::ISODateWithMs));
+    return out;
+}
+
+}  // namespace
+
+class TestWorkspaceIndex : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void sameIndex_data();
+    void sameIndex();
+    void sameSearch_data();
+    void sameSearch();
+    void realFolders();
+
+private:
+    TestEnv *m_env = nullptr;
+    QString m_root;
+};
+
+void TestWorkspaceIndex::initTestCase()
+{
+    m_env = new TestEnv;
+    m_root = generate(m_env->home());
+    QVERIFY(QFileInfo(m_root).isDir());
+}
+
+void TestWorkspaceIndex::cleanupTestCase()
+{
+    delete m_env;
+}
+
+void TestWorkspaceIndex::sameIndex_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("threads");
+    const QList<QPair<int, int>> limits{{4, 2000}, {4, 3}, {4, 30}, {4, 61}, {1, 2000}, {0, 2000},
+                                        {6, 100000}, {2, 7}, {-1, 2000}, {4, -1}};
+    for (const auto &[depth, limit] : limits)
+        for (int threads : {0, 4})
+            QTest::addRow("depth %d, limit %d, %d threads", depth, limit, threads) << depth << limit << threads;
+}
+
+void TestWorkspaceIndex::sameIndex()
+{
+    QFETCH(int, depth);
+    QFETCH(int, limit);
+    QFETCH(int, threads);
+    const QList<WsFile> expected = referencia::recorrer(m_root, depth, limit);
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::max(1, threads));
+    const WsIndice indice = WsIndice::recorrer(m_root, depth, limit, threads ? &pool : nullptr);
+    QCOMPARE(texts(indice.archivos()), texts(expected));
+    QCOMPARE(indice.archivos(), expected);
+    // The same through the service's own entry point, and with the root written with a slash.
+    QCOMPARE(WorkspaceService::recorrer(m_root, depth, limit), expected);
+    QCOMPARE(texts(WsIndice::recorrer(m_root + u'/', depth, limit).archivos()),
+             texts(referencia::recorrer(m_root + u'/', depth, limit)));
+}
+
+void TestWorkspaceIndex::sameSearch_data()
+{
+    QTest::addColumn<QString>("query");
+    const QStringList queries{
+        u""_s, u"   "_s, u"a"_s, u"A"_s, u"e"_s, u"ó"_s, u"Ó"_s, u"o\u0301"_s, u"canción"_s, u" CANCIÓN "_s,
+        u"informe"_s, u"INFORME FINAL"_s, u".md"_s, u"."_s, u".."_s, u"ß"_s, u"ss"_s, u"STRASSE"_s,
+        u"i\u0307"_s, u"İ"_s, u"istanbul"_s, u"σ"_s, u"Σοφιας"_s, u"ς"_s, u"😀"_s, QString(QChar(0xD83D)),
+        u"\u0000"_s, u"/"_s, u"notas/"_s, u"txt"_s, u"\t"_s, u"\n"_s, u"\uFFFD"_s, u"mal"_s, u"lllllllllllll"_s,
+        u"nivel"_s, u"hondo 3"_s, u"Icon"_s, u"enlace"_s, u"1970"_s, u"z"_s, u"archivo."_s, u"no está"_s};
+    for (const QString &q : queries)
+        QTest::addRow("%s", q.toUtf8().toPercentEncoding().constData()) << q;
+}
+
+void TestWorkspaceIndex::sameSearch()
+{
+    QFETCH(QString, query);
+    const WsIndice indice = WsIndice::recorrer(m_root, 6, 100000);
+    const QList<WsFile> expected = referencia::buscar(indice.archivos(), query);
+    QCOMPARE(texts(indice.buscar(query)), texts(expected));
+}
+
+void TestWorkspaceIndex::realFolders()
+{
+    // The watch follows every folder of the index that is not a link.
+    const WsIndice indice = WsIndice::recorrer(m_root, 4, 2000);
+    QStringList expected;
+    for (const WsFile &f : indice.archivos())
+        if (f.isDir && !QFileInfo(f.path).isSymLink() && QFileInfo(f.path).isDir())
+            expected.append(f.path);
+    QStringList got;
+    for (const qsizetype i : indice.carpetasReales())
+        got.append(indice.archivos().at(i).path);
+    QCOMPARE(got, expected);
+}
+
+QTEST_GUILESS_MAIN(TestWorkspaceIndex)
+#include "test_workspace_index.moc"
