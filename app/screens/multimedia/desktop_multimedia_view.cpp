@@ -175,6 +175,8 @@ void DesktopMultimediaView::_repintar()
         m_filasLayout = new QVBoxLayout(m_filasHost);
         m_filasLayout->setContentsMargins(0, 0, 0, 0);
         m_filasLayout->setSpacing(8);
+        // Room the host keeps until its parent lays it out again goes under the rows.
+        m_filasLayout->addStretch(1);
         m_bodyLayout->addSpacing(16);  // under the chips, which go first
         m_bodyLayout->addWidget(m_filasHost);
     }
@@ -302,7 +304,7 @@ void DesktopMultimediaView::_pintarFilas(const QList<PistaSd> &pistas)
     // The empty card instead of rows; the rows end 8 apart from what follows.
     if (m_filas.isEmpty() && !m_vacioCard) {
         m_vacioCard = _vacio();
-        m_filasLayout->addWidget(m_vacioCard);
+        m_filasLayout->insertWidget(0, m_vacioCard);
     } else if (!m_filas.isEmpty() && m_vacioCard) {
         m_vacioCard->hide();
         m_vacioCard->deleteLater();
