@@ -437,7 +437,7 @@ void TestPlannerLateral::openMenuSurvivesTheTick()
     }
     // A minute later the tick refreshes the planner and refetches its reminders.
     const int fetched = s.f->finishedCount(kReminders);
-    m_clock.set(at(5, 10, 1));
+    m_planner.clock().set(at(5, 10, 1));
     s.view->alReloj();
     QTRY_COMPARE(s.f->finishedCount(kReminders), fetched + 1);
     QCoreApplication::processEvents();
