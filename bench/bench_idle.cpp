@@ -27,6 +27,7 @@
 //   cases: resumen, planner, correo, finanzas, ideas, archivos, multimedia, store, ajustes,
 //          connecting, tray, scale2, roundtrip (default: all)
 
+#include "tests/support/demo_fixture.h"
 #include "tests/support/fake_service.h"
 #include "utils/preferences.h"
 
@@ -40,7 +41,6 @@
 #include <QFile>
 #include <QHash>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -237,62 +237,20 @@ private:
 
 // --- The fake service with the demo fixture ----------------------------------------------------
 
-Json resolveTimes(const Json &value, const QDateTime &now)
-{
-    static const QRegularExpression pattern(QStringLiteral("^\\{\\{(now|now_ms|iso)([+-]\\d+)?\\}\\}$"));
-    if (value.is_object()) {
-        Json out = Json::object();
-        for (auto it = value.begin(); it != value.end(); ++it)
-            out[it.key()] = resolveTimes(it.value(), now);
-        return out;
-    }
-    if (value.is_array()) {
-        Json out = Json::array();
-        for (const Json &item : value)
-            out.push_back(resolveTimes(item, now));
-        return out;
-    }
-    if (!value.is_string())
-        return value;
-    const auto match = pattern.match(QString::fromStdString(value.get<std::string>()));
-    if (!match.hasMatch())
-        return value;
-    const QDateTime at = now.addSecs(match.captured(2).toLongLong());
-    if (match.captured(1) == QLatin1String("now"))
-        return at.toSecsSinceEpoch();
-    if (match.captured(1) == QLatin1String("now_ms"))
-        return at.toMSecsSinceEpoch();
-    return at.toUTC().toString(Qt::ISODate).toStdString();
-}
-
 // Loads the demo fixture's routes into `service`; returns the robot's status, or null.
 Json loadFixture(FakeService &service, const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    tavik::testing::DemoFixture fixture;
+    try {
+        fixture = tavik::testing::DemoFixture::load(path);
+    } catch (const std::exception &) {
         return {};
-    const Json fixture = resolveTimes(Json::parse(file.readAll().toStdString(), nullptr, false),
-                                      QDateTime::currentDateTimeUtc());
-    if (!fixture.is_object())
-        return {};
-    const Json routes = fixture.value("routes", Json::object());
-    for (auto it = routes.begin(); it != routes.end(); ++it) {
-        const Json &route = it.value();
-        const QString name = QString::fromStdString(it.key());
-        const qsizetype space = name.indexOf(QLatin1Char(' '));
-        if (space < 0 || !route.is_object())
-            continue;
-        CannedAnswer a = route.contains("text") ? CannedAnswer::text(QByteArray::fromStdString(route.value("text", std::string())))
-                                                : CannedAnswer::json(route.value("body", Json::object()));
-        a.status = route.value("status", 200);
-        a.delayMs = route.value("delay_ms", 0);
-        a.never = route.value("never", false);
-        service.setAnswer(name.left(space).toLatin1(), name.mid(space + 1), a);
     }
+    fixture.install(service);
     // Nothing pops up over the window while it is measured.
     service.setJson("GET", QStringLiteral("/correo/popup"), Json{{"hay", false}});
     service.setJson("GET", QStringLiteral("/musica/pendiente"), Json{{"hay", false}});
-    return fixture.value("estado", Json());
+    return fixture.estado;
 }
 
 // A service that takes connections and never says a word: the link stays "connecting".

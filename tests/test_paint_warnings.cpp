@@ -16,6 +16,7 @@
 #include "startup/arranque.h"
 #include "tests/support/fake_process_runner.h"
 #include "tests/support/fake_secret_store.h"
+#include "tests/support/demo_fixture.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/fake_url_launcher.h"
 #include "tests/support/temp_preferences.h"
@@ -27,7 +28,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -62,58 +62,19 @@ private:
     static inline QStringList s_seen;
 };
 
-// The demo fixture's times, relative to now ("{{now+60}}", "{{iso-3600}}", ...).
-Json resolveTimes(const Json &value, const QDateTime &now)
-{
-    static const QRegularExpression pattern(QStringLiteral("^\\{\\{(now|now_ms|iso)([+-]\\d+)?\\}\\}$"));
-    if (value.is_object()) {
-        Json out = Json::object();
-        for (auto it = value.begin(); it != value.end(); ++it)
-            out[it.key()] = resolveTimes(it.value(), now);
-        return out;
-    }
-    if (value.is_array()) {
-        Json out = Json::array();
-        for (const Json &item : value)
-            out.push_back(resolveTimes(item, now));
-        return out;
-    }
-    if (!value.is_string())
-        return value;
-    const auto match = pattern.match(QString::fromStdString(value.get<std::string>()));
-    if (!match.hasMatch())
-        return value;
-    const QDateTime at = now.addSecs(match.captured(2).toLongLong());
-    if (match.captured(1) == QLatin1String("now"))
-        return at.toSecsSinceEpoch();
-    if (match.captured(1) == QLatin1String("now_ms"))
-        return at.toMSecsSinceEpoch();
-    return at.toUTC().toString(Qt::ISODate).toStdString();
-}
-
 // The fake service answering with the demo fixture of tools/fake-service; its estado greets
 // every link.
 bool installFixture(FakeService &service)
 {
-    QFile file(QFINDTESTDATA("../tools/fake-service/fixture.json"));
-    if (!file.open(QIODevice::ReadOnly))
+    tavik::testing::DemoFixture fixture;
+    try {
+        fixture = tavik::testing::DemoFixture::load(QFINDTESTDATA("../tools/fake-service/fixture.json"));
+    } catch (const std::exception &e) {
+        qWarning("%s", e.what());
         return false;
-    const Json fixture = resolveTimes(Json::parse(file.readAll().toStdString(), nullptr, false),
-                                      QDateTime::currentDateTime());
-    if (!fixture.is_object())
-        return false;
-    for (auto it = fixture["routes"].begin(); it != fixture["routes"].end(); ++it) {
-        const QString key = QString::fromStdString(it.key());
-        const qsizetype space = key.indexOf(QLatin1Char(' '));
-        const Json &route = it.value();
-        const int status = route.value("status", 200);
-        if (route.contains("text"))
-            service.setAnswer(key.left(space).toLatin1(), key.mid(space + 1),
-                              CannedAnswer::text(QByteArray::fromStdString(route["text"].get<std::string>()), status));
-        else
-            service.setJson(key.left(space).toLatin1(), key.mid(space + 1), route.value("body", Json::object()), status);
     }
-    const QByteArray greeting = QByteArray::fromStdString(Json{{"t", "estado"}, {"estado", fixture["estado"]}}.dump());
+    fixture.install(service);
+    const QByteArray greeting = QByteArray::fromStdString(Json{{"t", "estado"}, {"estado", fixture.estado}}.dump());
     service.setGreeting([greeting](const LinkHandshake &) { return QList<QByteArray>{greeting}; });
     return true;
 }

@@ -236,14 +236,14 @@ void TestPlannerView::timerTicksAndRebuilds()
             view.hide();
         QVERIFY(!view.reloj()->isActive());
         const int vueltas = view.vueltas();
-        m_clock.advanceSecs(3600);
+        m_planner.clock().advanceSecs(3600);
         QTest::qWait(60);
         QCOMPARE(view.vueltas(), vueltas);
         if (minimise)
             view.setWindowState(Qt::WindowNoState);
         else
             view.show();
-        QTRY_COMPARE(view.ahora(), m_clock.now().toLocalTime());
+        QTRY_COMPARE(view.ahora(), m_planner.clock().now().toLocalTime());
         QTRY_VERIFY(view.vueltas() > vueltas);
     }
     // A view that is gone ticks no more (its timer goes with it): nothing to observe but no crash.

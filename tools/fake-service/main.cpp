@@ -3,6 +3,7 @@
 // greets every PC link with the robot's status, and offers a control API under "/_control/" on
 // the same port. It listens on 127.0.0.1 only. The first line it prints is its base URL.
 
+#include "tests/support/demo_fixture.h"
 #include "tests/support/fake_service.h"
 
 #include <QCommandLineParser>
@@ -20,6 +21,7 @@
 
 using Json = nlohmann::ordered_json;
 using tavik::testing::CannedAnswer;
+using tavik::testing::DemoFixture;
 using tavik::testing::FakeService;
 using tavik::testing::RecordedRequest;
 
@@ -42,105 +44,6 @@ std::string toStd(const QByteArray &bytes)
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
-// Texts of the exact form "{{now+N}}", "{{now_ms+N}}" or "{{iso+N}}" (N seconds, optional, may be
-// negative) become the time of loading plus N: epoch seconds, epoch milliseconds, or ISO-8601
-// UTC text. The demo's dates thus stay around today.
-Json resolveTimes(const Json &value, const QDateTime &now)
-{
-    static const QRegularExpression pattern(QStringLiteral("^\\{\\{(now|now_ms|iso)([+-]\\d+)?\\}\\}$"));
-    if (value.is_object()) {
-        Json out = Json::object();
-        for (auto it = value.begin(); it != value.end(); ++it)
-            out[it.key()] = resolveTimes(it.value(), now);
-        return out;
-    }
-    if (value.is_array()) {
-        Json out = Json::array();
-        for (const Json &item : value)
-            out.push_back(resolveTimes(item, now));
-        return out;
-    }
-    if (!value.is_string())
-        return value;
-    const auto match = pattern.match(QString::fromStdString(value.get<std::string>()));
-    if (!match.hasMatch())
-        return value;
-    const qint64 offset = match.captured(2).isEmpty() ? 0 : match.captured(2).toLongLong();
-    const QDateTime at = now.addSecs(offset);
-    const QString kind = match.captured(1);
-    if (kind == QLatin1String("now"))
-        return at.toSecsSinceEpoch();
-    if (kind == QLatin1String("now_ms"))
-        return at.toMSecsSinceEpoch();
-    return at.toUTC().toString(Qt::ISODate).toStdString();
-}
-
-// One route's answer from its fixture (or control) description.
-CannedAnswer answerFrom(const Json &route)
-{
-    if (!route.is_object())
-        throw std::runtime_error("an answer must be an object");
-    const int status = route.value("status", 200);
-    if (status < 100 || status > 599)
-        throw std::runtime_error("\"status\" must be an HTTP status");
-    CannedAnswer answer;
-    if (route.contains("text")) {
-        if (!route["text"].is_string())
-            throw std::runtime_error("\"text\" must be a text");
-        answer = CannedAnswer::text(toBytes(route["text"].get<std::string>()), status);
-    } else {
-        answer = CannedAnswer::json(route.value("body", Json::object()), status);
-    }
-    answer.delayMs = route.value("delay_ms", 0);
-    answer.never = route.value("never", false);
-    return answer;
-}
-
-struct Fixture {
-    Json estado = Json::object();  // compact status pushed to each new link
-    QList<QPair<QByteArray, QString>> routes;
-    QList<CannedAnswer> answers;
-
-    static Fixture load(const QString &path)
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error("cannot read " + path.toStdString());
-        const Json doc = Json::parse(toStd(file.readAll()), nullptr, false);
-        if (doc.is_discarded() || !doc.is_object())
-            throw std::runtime_error(path.toStdString() + " is not a JSON object");
-        const Json resolved = resolveTimes(doc, QDateTime::currentDateTime());
-        Fixture f;
-        if (resolved.contains("estado")) {
-            if (!resolved["estado"].is_object())
-                throw std::runtime_error("\"estado\" must be an object");
-            f.estado = resolved["estado"];
-        }
-        const Json routes = resolved.value("routes", Json::object());
-        if (!routes.is_object())
-            throw std::runtime_error("\"routes\" must be an object");
-        for (auto it = routes.begin(); it != routes.end(); ++it) {
-            const QString key = QString::fromStdString(it.key());
-            const qsizetype space = key.indexOf(QLatin1Char(' '));
-            if (space <= 0 || !key.mid(space + 1).startsWith(QLatin1Char('/')))
-                throw std::runtime_error("route \"" + it.key() + "\" must read \"METHOD /path\"");
-            try {
-                f.answers.append(answerFrom(it.value()));
-            } catch (const std::exception &e) {
-                throw std::runtime_error("route \"" + it.key() + "\": " + e.what());
-            }
-            f.routes.append({key.left(space).toUpper().toLatin1(), key.mid(space + 1)});
-        }
-        return f;
-    }
-
-    void install(FakeService &service) const
-    {
-        service.clearAnswers();
-        for (qsizetype i = 0; i < routes.size(); ++i)
-            service.setAnswer(routes[i].first, routes[i].second, answers[i]);
-    }
-};
 
 Json requestJson(const RecordedRequest &r)
 {
@@ -162,7 +65,7 @@ CannedAnswer error(int status, const std::string &message)
 // The control API. Its own requests are never recorded.
 class Control {
 public:
-    Control(FakeService &service, Fixture fixture) : m_service(service), m_fixture(std::move(fixture)) {}
+    Control(FakeService &service, DemoFixture fixture) : m_service(service), m_fixture(std::move(fixture)) {}
 
     std::optional<CannedAnswer> handle(const RecordedRequest &r)
     {
@@ -225,7 +128,7 @@ private:
             return error(400, "control paths cannot be answered");
         try {
             m_service.setAnswer(QByteArray::fromStdString(method.get<std::string>()).toUpper(),
-                                QString::fromStdString(path.get<std::string>()), answerFrom(route));
+                                QString::fromStdString(path.get<std::string>()), tavik::testing::cannedAnswerFrom(route));
         } catch (const std::exception &e) {
             return error(400, e.what());
         } catch (...) {
@@ -235,7 +138,7 @@ private:
     }
 
     FakeService &m_service;
-    Fixture m_fixture;
+    DemoFixture m_fixture;
 };
 
 }  // namespace
@@ -269,9 +172,9 @@ int main(int argc, char *argv[])
         ? parser.value(fixtureOption)
         : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fixture.json"));
 
-    Fixture fixture;
+    DemoFixture fixture;
     try {
-        fixture = Fixture::load(fixturePath);
+        fixture = DemoFixture::load(fixturePath);
     } catch (const std::exception &e) {
         err << "tavik-fake-service: " << e.what() << "\n";
         return 2;
