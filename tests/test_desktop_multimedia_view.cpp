@@ -494,10 +494,11 @@ void TestDesktopMultimediaView::focusStaysWhereItWas()
     QFETCH(bool, onAChip);
     const Json index = Json::array({pista("sd-1", "Rock", "a", "en_tavik"), pista("j3", "", "c", "procesando"),
                                      pista("j4", "Rock", "d", "listo")});
-    Setup s = open(index);
+    Setup s = open(index, Json::array({{{"c", "Rock"}, {"n", "a"}}}));
     QVERIFY(s.view);
     s.status(kRobot);
     QTRY_COMPARE(s.view->filas().size(), 3);
+    QTRY_COMPARE(s.f->service.requestsTo(u"/musica/sd/lista"_s).size(), 1);
     QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
     s.window->activateWindow();
     QWidget *target = nullptr;
