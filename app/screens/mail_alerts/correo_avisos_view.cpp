@@ -122,6 +122,9 @@ CorreoAvisosView::CorreoAvisosView(AppContext &context, QWidget *parent)
     connect(m_markAll, &QAbstractButton::clicked, this, [this] {
         if (m_ctx.controller)
             m_ctx.controller->marcarCorreoVisto(0, this);
+        // The owner's own tap shows at once, not on the next turn.
+        if (m_cambios)
+            m_cambios->flush();
     });
     m_arrivalsHeader = new CardHeader(s("mark_email_unread"), tavik::color(ColorRole::Success), s("Llegaron"),
                                       CorreoTextos::subtituloLlegaron(0, 0), m_markAll);
@@ -164,7 +167,7 @@ CorreoAvisosView::CorreoAvisosView(AppContext &context, QWidget *parent)
             m_timer.stop();
     });
     if (m_ctx.controller)
-        coalesce(m_ctx.controller, &TavikController::changed, this, [this] { onChanged(); });
+        m_cambios = coalesce(m_ctx.controller, &TavikController::changed, this, [this] { onChanged(); });
     onChanged();
 }
 
@@ -334,9 +337,12 @@ QWidget *CorreoAvisosView::llegadoRow(const CorreoAviso &aviso, const CorreoLleg
 void CorreoAvisosView::tocarLlegada(const CorreoLlegado &correo)
 {
     const auto url = CorreoTextos::urlAbrible(correo);
-    // Marking notifies at once and the rows are built again: nothing of the row is used after it.
-    if (const auto id = CorreoTextos::idAMarcar(correo); id && m_ctx.controller)
+    // Marking shows at once and the rows are built again: nothing of the row is used after it.
+    if (const auto id = CorreoTextos::idAMarcar(correo); id && m_ctx.controller) {
         m_ctx.controller->marcarCorreoVisto(*id, this);
+        if (m_cambios)
+            m_cambios->flush();
+    }
     if (url && m_ctx.urls)
         m_ctx.urls->abrir(*url);
 }

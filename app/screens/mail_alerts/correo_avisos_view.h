@@ -20,6 +20,7 @@ class QScrollArea;
 namespace tavik {
 
 class CardHeader;
+class CoalescedUpdate;
 class GhostButton;
 class PageHeader;
 class Spinner;
@@ -73,6 +74,7 @@ private:
     QWidget *vacio(const QString &icon, const QString &title, const QString &hint);
 
     AppContext &m_ctx;
+    CoalescedUpdate *m_cambios = nullptr;  // the controller's changes, once per turn
     QTimer m_timer;
     bool m_firstShown = false;
     QWidget *m_watchedWindow = nullptr;
