@@ -413,8 +413,11 @@ private Q_SLOTS:
         QVERIFY(first && *first);
         QCOMPARE((*first)->salida, QList<qint64>{31});
         QTRY_VERIFY(QFile::exists(dir + QStringLiteral("/subscribe.pid")));
-        QCOMPARE(log(), (QStringList{u"C kept subscribe"_s, u"C kept -f json list sink-inputs"_s,
-                                     u"C kept -f json list source-outputs"_s}));
+        // The listener and the two reads run side by side: their lines come in any order.
+        QStringList started = log();
+        started.sort();
+        QCOMPARE(started, (QStringList{u"C kept -f json list sink-inputs"_s, u"C kept -f json list source-outputs"_s,
+                                       u"C kept subscribe"_s}));
         for (int poll = 0; poll < 5; ++poll)
             QVERIFY(read().value().has_value());
         QCOMPARE(log().size(), 3);
