@@ -31,6 +31,16 @@ void setUp(QProcess *process, const ProcessRequest &request)
     }
 }
 
+// The outcome of a program that could not start, with what the system said of it.
+ProcessOutcome failedToStart(const QByteArray &why = {})
+{
+    ProcessOutcome outcome;
+    outcome.kind = ProcessOutcome::Kind::FailedToStart;
+    outcome.exitCode = -1;
+    outcome.standardError = why;
+    return outcome;
+}
+
 }  // namespace
 
 ProcessRunner::~ProcessRunner() = default;
@@ -44,10 +54,7 @@ void ProcessRunner::listen(const ProcessRequest &, QObject *context, LineCallbac
         [caller, ended = std::move(ended)]() {
             if (!caller.alive() || !ended)
                 return;
-            ProcessOutcome outcome;
-            outcome.kind = ProcessOutcome::Kind::FailedToStart;
-            outcome.exitCode = -1;
-            ended(outcome);
+            ended(failedToStart());
         },
         Qt::QueuedConnection);
 }
@@ -108,11 +115,7 @@ void QtProcessRunner::runWatched(const ProcessRequest &request, QObject *context
     QObject::connect(process, &QProcess::errorOccurred, process, [process, answer, markEnded](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
-        ProcessOutcome outcome;
-        outcome.kind = ProcessOutcome::Kind::FailedToStart;
-        outcome.exitCode = -1;
-        outcome.standardError = process->errorString().toUtf8();
-        answer(outcome);
+        answer(failedToStart(process->errorString().toUtf8()));
         markEnded();
         process->deleteLater();
     });
@@ -187,10 +190,7 @@ void QtProcessRunner::listen(const ProcessRequest &request, QObject *context, Li
     QObject::connect(process, &QProcess::errorOccurred, process, [process, state, finish](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
-        ProcessOutcome outcome;
-        outcome.kind = ProcessOutcome::Kind::FailedToStart;
-        outcome.exitCode = -1;
-        outcome.standardError = process->errorString().toUtf8();
+        const ProcessOutcome outcome = failedToStart(process->errorString().toUtf8());
         // Through the queue: QProcess reports some failures to start from inside start().
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [finish, outcome]() { finish(outcome); }, Qt::QueuedConnection);
