@@ -14,7 +14,9 @@
 //
 // Cases: the shell on "Resumen"; each other section (opened with "abrir_pantalla" orders); the
 // connecting screen (a service that accepts connections and never answers); the window closed
-// to the tray; the shell at QT_SCALE_FACTOR=2 (on a screen twice as dense). Then the order round
+// to the tray; the shell at QT_SCALE_FACTOR=2 (on a screen twice as dense); the shell at both
+// scales with the robot calm (the demo robot is happy, and a happy robot hops: the figure's
+// frames during a hop are part of what the shell costs). Then the order round
 // trip: orders at 1 000 per second with the shell shown (after a status push), p50 and p99 from
 // sending the order to receiving its answer, and how many never came back.
 //
@@ -25,7 +27,7 @@
 //   bench_idle [-seconds 60] [-warmup 6] [-rounds 1] [-orders-seconds 5] [-cases list]
 //              [-platform xcb|offscreen]
 //   cases: resumen, planner, correo, finanzas, ideas, archivos, multimedia, store, ajustes,
-//          connecting, tray, scale2, roundtrip (default: all)
+//          connecting, tray, scale2, calm, calm2, roundtrip (default: all)
 
 #include "tests/support/demo_fixture.h"
 #include "tests/support/fake_service.h"
@@ -448,6 +450,7 @@ struct Case {
     bool connecting = false;
     bool tray = false;
     bool scale2 = false;
+    bool calm = false;  // the robot reports a calm mood (no hop): the figure only breathes
 };
 
 struct Options {
@@ -678,6 +681,8 @@ int Bench::run()
         {QStringLiteral("connecting"), QStringLiteral("connecting screen"), {}, true, false, false},
         {QStringLiteral("tray"), QStringLiteral("closed to the tray"), {}, false, true, false},
         {QStringLiteral("scale2"), QStringLiteral("shell, \"Resumen\", scale 2"), {}, false, false, true},
+        {QStringLiteral("calm"), QStringLiteral("shell, calm robot"), {}, false, false, false, true},
+        {QStringLiteral("calm2"), QStringLiteral("shell, calm robot, scale 2"), {}, false, false, true, true},
     };
     const auto wanted = [this](const QString &key) {
         return m_options.cases.isEmpty() || m_options.cases.contains(key);
@@ -718,7 +723,11 @@ int Bench::run()
             for (int k = 0; k < 2; ++k) {
                 const bool isApp = (k == 0) == (round % 2 == 1);
                 bool ok = false;
+                const Json reported = m_estado;
+                if (c.calm)
+                    m_estado["mood"] = 0;
                 const Meter::Result r = measure(isApp, c, setup, &ok);
+                m_estado = reported;
                 if (!ok)
                     continue;
                 Totals &t = (isApp ? appTotals : refTotals)[c.key];

@@ -335,8 +335,9 @@ private Q_SLOTS:
         const QList<qint64> expected{0, 2, 6, 14, 30, 62, 126, 254, 510, 810, 1110};
         QCOMPARE(startedAt, expected);
         QCOMPARE(watch.retryWait(), 300000ms);
-        // A reading only right after each start, never at the questions in between.
-        QCOMPARE(listRuns(), 2 * int(expected.size()));
+        // A reading only at the very first start: a try again is one process, the listener,
+        // and the streams are never read while it does not stay up.
+        QCOMPARE(listRuns(), 2);
     }
 
     // A listener that ran for a while and then ended (the server restarted) is tried again
@@ -362,9 +363,15 @@ private Q_SLOTS:
         const auto lost = ask(watch);
         QVERIFY(lost && !lost->has_value());  // nothing is known while the server is away
         time.clock.advanceSecs(2);
+        const int reads = listRuns();
+        // The question that tries again reads nothing; the next one finds the listener up.
+        const auto retried = ask(watch);
+        QVERIFY(retried && !retried->has_value());
+        QVERIFY(watch.listening());
+        QCOMPARE(listRuns(), reads);
         const auto back = ask(watch);
         QVERIFY(back && back->has_value());
-        QVERIFY(watch.listening());
+        QCOMPARE(listRuns(), reads + 2);
     }
 
     // The real runner with a stand-in pactl first on PATH: the listener and the lists run under
@@ -446,13 +453,13 @@ private Q_SLOTS:
         time.clock.advanceSecs(2);
         QVERIFY(!read().value().has_value());
         QTRY_VERIFY(!watch->listening());
-        QTRY_COMPARE(log().size(), 8);
+        QTRY_COMPARE(log().size(), 6);  // the listener alone
         QCOMPARE(log().filter(u"subscribe"_s).size(), 2);
         // The next try comes 4 s later.
         time.clock.advanceSecs(3);
         QVERIFY(!read().value().has_value());
         QTest::qWait(50);
-        QCOMPARE(log().size(), 8);
+        QCOMPARE(log().size(), 6);
         watch.reset();
     }
 };

@@ -33,6 +33,8 @@ private Q_SLOTS:
     void contentShowsTheHappyFaceWithoutHopping();
     void animatesOnlyOnScreen();
     void breathesInFewSteps();
+    void hopFramesComeAtPixelChanges_data();
+    void hopFramesComeAtPixelChanges();
     void restingFramesReuseThePictures();
     void paintsTheFigure();
 };
@@ -208,6 +210,48 @@ void TestRobotFigure::breathesInFewSteps()
     QCOMPARE(RobotFigure::haloStep(0), RobotFigure::kHaloSteps / 2);
     QCOMPARE(RobotFigure::haloStep(RobotFigure::kHaloCycleMs / 4), RobotFigure::kHaloSteps);
     QCOMPARE(RobotFigure::haloStep(3 * RobotFigure::kHaloCycleMs / 4), 0);
+}
+
+// A hop shows a frame only when the robot reaches another device pixel, never sooner than the
+// motion interval after the last, and still climbs to the top and lands.
+void TestRobotFigure::hopFramesComeAtPixelChanges_data()
+{
+    QTest::addColumn<qreal>("dpr");
+    QTest::addColumn<int>("maxFrames");
+    // Ten pixels up and ten down at ratio 1; the quickest pixels near the ground come closer
+    // together than the motion interval at ratio 2, so some are skipped there.
+    QTest::newRow("ratio 1") << 1.0 << 21;
+    QTest::newRow("ratio 2") << 2.0 << 36;
+}
+
+void TestRobotFigure::hopFramesComeAtPixelChanges()
+{
+    QFETCH(qreal, dpr);
+    QFETCH(int, maxFrames);
+    const qreal perMs = 1.0 / RobotFigure::kHopCycleMs;
+    const auto pixel = [dpr](qreal v) { return std::lround(RobotFigure::hopCurve(v) * dpr); };
+    qreal value = 0.0005;
+    long top = 0;
+    int frames = 0;
+    while (value < 0.30) {
+        const int next = RobotFigure::msToNextHopPixel(value, perMs, dpr);
+        const long before = pixel(value);
+        // Nothing new to show before then: the robot stays on its pixel.
+        for (int t = 2; t < next; t += 2)
+            QCOMPARE(pixel(value + perMs * t), before);
+        const int ahead = std::max(RobotFigure::kMotionFrameMs, next);
+        value += perMs * ahead;
+        ++frames;
+        top = std::min(top, pixel(value));
+        QVERIFY(value >= 0.30 || pixel(value) != before);
+    }
+    QCOMPARE(top, std::lround(-RobotFigure::kHopHeight * dpr));
+    QCOMPARE(pixel(value), 0L);
+    // At every frame of the old 16 ms clock a hop took 47 frames.
+    QVERIFY2(frames <= maxFrames, qPrintable(QString::number(frames)));
+    // Settling from the top: frames too, down to the ground.
+    const int settle = RobotFigure::msToNextHopPixel(0.15, -0.15 / RobotFigure::kSettleMs, dpr);
+    QVERIFY(settle > 0 && settle < RobotFigure::kSettleMs);
 }
 
 // The ground, the glow and the robot are drawn once; the frames at rest only put them

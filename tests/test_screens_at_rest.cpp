@@ -1,8 +1,10 @@
 // Screens at rest: every section of the shell, shown with its data loaded, is left exactly as it
-// is by a status push that brings nothing new (no widget created or deleted, in any section),
-// and controller changes reach a screen at most once per turn of the event loop.
+// is by a status push that brings nothing new (no widget created or deleted, in any section), a
+// report that only carries a newer time lays out and paints nothing, and controller changes
+// reach a screen at most once per turn of the event loop.
 
 #include "screens/shell/desktop_shell.h"
+#include "widgets/robot_figure.h"
 #include "screens/shell/shell_sections.h"
 #include "services/controller/tavik_controller.h"
 #include "tests/support/screen_fixture.h"
@@ -13,6 +15,7 @@
 #include "utils/desktop_nav.h"
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QSet>
 #include <QTest>
@@ -137,11 +140,16 @@ private Q_SLOTS:
     }
     void identicalStatusCreatesNoWidget_data();
     void identicalStatusCreatesNoWidget();
+    void newlyDatedReportPaintsNothing_data() { identicalStatusCreatesNoWidget_data(); }
+    void newlyDatedReportPaintsNothing();
     void changesInOneTurnGiveOneUpdate_data();
     void changesInOneTurnGiveOneUpdate();
     void updateRunsLaterAndOnlyWhileItsOwnerLives();
 
 private:
+    // Shows the shell on `section` with its data loaded and the robot's status in force.
+    bool openSection(ScreenFixture &s, DesktopShell &shell, const QString &section, int height);
+
     ManualClock m_clock{kNow};
     std::unique_ptr<TestEnv> m_env;
 };
@@ -153,6 +161,25 @@ void TestScreensAtRest::identicalStatusCreatesNoWidget_data()
         QTest::newRow(qPrintable(s.label)) << s.label;
 }
 
+bool TestScreensAtRest::openSection(ScreenFixture &s, DesktopShell &shell, const QString &section, int height)
+{
+    shell.resize(1280, height);
+    shell.show();
+    if (!QTest::qWaitForWindowExposed(&shell))
+        return false;
+    shell.select(shellSectionIndex(section));
+    if (shell.selectedLabel() != section)
+        return false;
+    // The section may restart the link when it opens (the link then reports "connecting"): the
+    // robot's status is pushed until it is the one in force.
+    for (int i = 0; i < 3 && s.f.controller->status() != connectedStatus(); ++i) {
+        s.f.device.emitStatus(connectedStatus());
+        if (!settle(s.f))
+            return false;
+    }
+    return s.f.controller->status() == connectedStatus();
+}
+
 void TestScreensAtRest::identicalStatusCreatesNoWidget()
 {
     QFETCH(QString, section);
@@ -161,18 +188,7 @@ void TestScreensAtRest::identicalStatusCreatesNoWidget()
     seed(s.f.service);
     QVERIFY(s.start());
     DesktopShell shell(s.ctx);
-    shell.resize(1280, 860);
-    shell.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&shell));
-    shell.select(shellSectionIndex(section));
-    QCOMPARE(shell.selectedLabel(), section);
-    // The section may restart the link when it opens (the link then reports "connecting"): the
-    // robot's status is pushed until it is the one in force.
-    for (int i = 0; i < 3 && s.f.controller->status() != connectedStatus(); ++i) {
-        s.f.device.emitStatus(connectedStatus());
-        QVERIFY(settle(s.f));
-    }
-    QCOMPARE(s.f.controller->status(), connectedStatus());
+    QVERIFY(openSection(s, shell, section, 860));
 
     // Every widget is compared; a widget already on its way out (hidden, deleted on a later
     // turn) is not one the owner sees.
@@ -201,6 +217,64 @@ void TestScreensAtRest::identicalStatusCreatesNoWidget()
         if (!before.contains(w))
             added << QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
     QVERIFY2(added.isEmpty(), qPrintable(u"created: "_s + added.join(u", "_s)));
+}
+
+// Paint events and layout requests in the shell, except what the robot figures' own frames
+// repaint (they breathe on their own; the planner's cards show one too).
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *root) : m_root(root) { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    QStringList painted;
+    QStringList laidOut;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!w || (w != m_root && !m_root->isAncestorOf(w)))
+            return false;
+        const QString name = QString::fromLatin1(w->metaObject()->className()) + u' ' + w->accessibleName();
+        if (e->type() == QEvent::LayoutRequest)
+            laidOut << name;
+        if (e->type() != QEvent::Paint || qobject_cast<RobotFigure *>(w))
+            return false;
+        QRegion left = static_cast<QPaintEvent *>(e)->region();
+        for (RobotFigure *figure : m_root->findChildren<RobotFigure *>())
+            if (w->isAncestorOf(figure))
+                left -= QRect(figure->mapTo(w, QPoint(0, 0)), figure->size());
+        if (!left.isEmpty())
+            painted << name;
+        return false;
+    }
+
+private:
+    QWidget *m_root;
+};
+
+void TestScreensAtRest::newlyDatedReportPaintsNothing()
+{
+    QFETCH(QString, section);
+    ScreenFixture s;
+    s.f.prefs->setString(u"robotDeviceId"_s, kDevice);
+    seed(s.f.service);
+    QVERIFY(s.start());
+    DesktopShell shell(s.ctx);
+    QVERIFY(openSection(s, shell, section, 860));
+    QTest::qWait(50);
+    QVERIFY(settle(s.f));
+
+    // The robot reports the same state two seconds later, as it does all day.
+    PaintCounter counter(&shell);
+    m_clock.advanceSecs(2);
+    DeviceStatus later = connectedStatus();
+    later.reportedAt = kNow.addSecs(2);
+    s.f.device.emitStatus(later);
+    QVERIFY(settle(s.f));
+    QTest::qWait(50);
+    QVERIFY2(counter.laidOut.isEmpty(), qPrintable(u"laid out: "_s + counter.laidOut.join(u", "_s)));
+    QVERIFY2(counter.painted.isEmpty(), qPrintable(u"painted: "_s + counter.painted.join(u", "_s)));
 }
 
 void TestScreensAtRest::changesInOneTurnGiveOneUpdate_data()

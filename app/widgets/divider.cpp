@@ -24,6 +24,8 @@ void Divider::setBoxHeight(int height)
 
 void Divider::setColor(const QColor &c)
 {
+    if (c == m_color)
+        return;
     m_color = c;
     update();
 }

@@ -11,6 +11,8 @@ Dot::Dot(const QColor &color, int diameter, QWidget *parent) : QWidget(parent), 
 
 void Dot::setColor(const QColor &color)
 {
+    if (color == m_color)
+        return;
     m_color = color;
     update();
 }

@@ -23,6 +23,8 @@ void IconView::setIconName(const QString &name)
 
 void IconView::setColor(const QColor &color)
 {
+    if (color == m_color)
+        return;
     m_color = color;
     update();
 }

@@ -27,6 +27,8 @@ Pill::Pill(const QString &text, const QColor &c, const QString &icon, QWidget *p
 
 void Pill::setText(const QString &text)
 {
+    if (text == m_text)
+        return;
     m_text = text;
     setAccessibleName(text);
     updateGeometry();
@@ -35,12 +37,16 @@ void Pill::setText(const QString &text)
 
 void Pill::setColor(const QColor &c)
 {
+    if (c == m_color)
+        return;
     m_color = c;
     update();
 }
 
 void Pill::setIconName(const QString &icon)
 {
+    if (icon == m_icon)
+        return;
     m_icon = icon;
     updateGeometry();
     update();

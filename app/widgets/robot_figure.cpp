@@ -200,6 +200,22 @@ int RobotFigure::msToNextHaloStep(qint64 ms)
     return kHaloCycleMs;
 }
 
+int RobotFigure::msToNextHopPixel(qreal value, qreal perMs, qreal dpr)
+{
+    // The robot is drawn on whole device pixels (paintEvent): a frame between two changes of
+    // pixel would show the same picture again.
+    const auto pixel = [dpr](qreal v) { return std::lround(hopCurve(v) * dpr); };
+    const long shown = pixel(value);
+    for (int ahead = 2; ahead < kHopCycleMs; ahead += 2) {
+        const qreal v = value + perMs * ahead;
+        if (perMs > 0 ? v >= 0.30 : v <= 0)
+            return ahead;  // on the ground
+        if (pixel(v) != shown)
+            return ahead;
+    }
+    return kHopCycleMs;
+}
+
 bool RobotFigure::isSettling() const
 {
     return m_hop == Hop::Settling && now() - m_settleStartMs < kSettleMs && m_hopFrom > 0;
@@ -258,12 +274,14 @@ void RobotFigure::schedule()
         m_frames.stop();
         return;
     }
-    int delay = kMotionFrameMs;
-    if (!inTheAir()) {
-        // Still: the next frame is the breathing's next step, or the next hop's take-off.
-        delay = msToNextHaloStep(haloNow());
-        if (m_hop == Hop::Repeating)
-            delay = std::min(delay, std::max(1, int(std::ceil((1 - hopValue()) * kHopCycleMs))));
+    // The next frame is the breathing's next step, or the hop's next pixel or take-off.
+    int delay = msToNextHaloStep(haloNow());
+    if (inTheAir()) {
+        const qreal perMs = m_hop == Hop::Repeating ? 1.0 / kHopCycleMs : -m_hopFrom / kSettleMs;
+        const int pixel = msToNextHopPixel(hopValue(), perMs, devicePixelRatioF());
+        delay = std::max(kMotionFrameMs, std::min(delay, pixel));
+    } else if (m_hop == Hop::Repeating) {
+        delay = std::min(delay, std::max(1, int(std::ceil((1 - hopValue()) * kHopCycleMs))));
     }
     m_frames.start(delay);
 }

@@ -46,7 +46,8 @@ public:
     static constexpr qreal kHopHeight = 10;
     // The breathing's steps from faintest to brightest; a frame comes only at a change of step.
     static constexpr int kHaloSteps = 10;
-    // The frame interval while the robot is in the air.
+    // The shortest interval between two frames while the robot is in the air; a frame comes
+    // only when the hop moves the robot by a whole device pixel.
     static constexpr int kMotionFrameMs = 16;
 
     explicit RobotFigure(qreal size = 140, Mood mood = Mood::neutral,
@@ -78,6 +79,10 @@ public:
     static int haloStep(qint64 ms);
     // How long after `ms` the breathing reaches another step (within 10 ms).
     static int msToNextHaloStep(qint64 ms);
+    // How long until a hop at driver value `value`, moving by `perMs` a millisecond (upwards
+    // through the cycle, or back to 0 when settling), shows the robot on another device pixel
+    // at ratio `dpr`, or lands (within 2 ms).
+    static int msToNextHopPixel(qreal value, qreal perMs, qreal dpr);
 
     // True while the hop repeats (mood happy).
     bool isHopping() const { return m_hop == Hop::Repeating; }

@@ -22,6 +22,8 @@ void SoftIcon::setIconName(const QString &icon)
 
 void SoftIcon::setColor(const QColor &c)
 {
+    if (c == m_color)
+        return;
     m_color = c;
     update();
 }

@@ -47,6 +47,8 @@ void StyledLabel::setTextStyle(const TextStyle &style)
 
 void StyledLabel::setColor(const QColor &color)
 {
+    if (color == m_style.color)
+        return;
     m_style.color = color;
     update();
 }

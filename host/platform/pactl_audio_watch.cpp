@@ -54,8 +54,17 @@ void PactlAudioWatch::read(QObject *context, std::function<void(const std::optio
         // A clock set back since the last end does not hold the listener off for longer.
         const bool waited = !m_retryAt.isValid() || now >= m_retryAt
                             || now < m_retryAt.addMSecs(-qint64(m_wait.count()));
-        if (waited)
+        if (waited) {
+            const bool again = m_retryAt.isValid();
             startListener();
+            if (again) {
+                // A listener tried again after an end: the server was away, and most likely
+                // still is, so this question reads nothing; the streams are read at the next
+                // question if the listener still runs then. No server costs one process a try.
+                answer(std::nullopt);
+                return;
+            }
+        }
     }
     if (!m_listening) {
         // No audio server to ask (no pactl, or its listener ended): nothing is known to play.

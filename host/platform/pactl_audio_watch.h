@@ -14,7 +14,9 @@
 // The listener starts with the first question. When it ends or cannot start (no pactl, no
 // sound server), nothing is known to play and it is tried again only after a wait that doubles
 // from `firstRetry` up to `maxRetry`, at the first question after that wait; a listener that
-// had run for `steady` or more starts the waits afresh. Waits are measured on Clock::current().
+// had run for `steady` or more starts the waits afresh. A listener tried again reads no streams
+// at the question that started it, only at a later one that finds it still running, so a try
+// while the server is still away costs one process. Waits are measured on Clock::current().
 
 #include "host/platform/host_platform.h"
 

@@ -87,12 +87,16 @@ GuardarId::GuardarId(QWidget *parent) : QAbstractButton(parent)
 
 void GuardarId::setSaved(bool saved)
 {
+    if (saved == m_saved)
+        return;
     m_saved = saved;
     refresh();
 }
 
 void GuardarId::setCanSave(bool canSave)
 {
+    if (canSave == m_canSave)
+        return;
     m_canSave = canSave;
     refresh();
 }

@@ -169,17 +169,22 @@ void ShellSidebar::setStatus(const DeviceStatus &status)
 
 void ShellSidebar::applyStatus(bool force)
 {
-    Q_UNUSED(force);
     m_applied = true;
     m_figure->setMood(SidebarModel::figureMood(m_status));
     m_figure->setColorName(m_status.color);
     m_name->setText(SidebarModel::nombre(m_status));
     applyLinkLine();
     const QList<SidebarChip> chips = SidebarModel::chips(m_status);
-    for (int i = 0; i < chips.size() && i < m_chips.size(); ++i)
+    bool chipsChanged = false;
+    for (int i = 0; i < chips.size() && i < m_chips.size(); ++i) {
+        chipsChanged = chipsChanged || !(m_chips[i]->chip() == chips[i]);
         m_chips[i]->setChip(chips[i]);
-    m_chipRow->updateGeometry();
-    static_cast<CentredRows *>(m_chipRow)->arrange(m_chipRow->width(), true);
+    }
+    // The same chips keep their rows: a report that changes none lays nothing out again.
+    if (chipsChanged || force) {
+        m_chipRow->updateGeometry();
+        static_cast<CentredRows *>(m_chipRow)->arrange(m_chipRow->width(), true);
+    }
     m_footer->setInfo(SidebarModel::footer(m_status));
 }
 
