@@ -117,6 +117,7 @@ private Q_SLOTS:
         QVERIFY(work->isValid());
         runner = new FakeProcessRunner;
         platform = new HostPlatformLinux(*runner, QDBusConnection(QStringLiteral("no-bus")));
+        platform->setIconWriteDelay(std::chrono::milliseconds(0));
         recorder.opened.clear();
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
@@ -341,7 +342,10 @@ private Q_SLOTS:
         QVERIFY(platform->setFolderIcon(folder));
         const QString icon = env->dataHome() + QStringLiteral("/tavik/tavik-folder.png");
         QCOMPARE(readFile(folder + QStringLiteral("/.directory")), "[Desktop Entry]\nIcon=" + icon.toUtf8() + '\n');
-        QCOMPARE(QImageReader(icon).format(), QByteArray("png"));
+        // The picture is written on a worker, soon after.
+        QTRY_COMPARE(QImageReader(icon).format(), QByteArray("png"));
+        const QImage written(icon);
+        QCOMPARE(written.pixelColor(written.width() / 2, written.height() / 2), QColor(Qt::yellow));
     }
 
     // ".directory" is written only as a plain file of its own: never through a link, wherever

@@ -20,6 +20,8 @@
 #include <QPixmap>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -137,9 +139,20 @@ QString HostPlatformLinux::folderIconName()
     if (data.isEmpty() || !QDir(data).mkpath(QStringLiteral("tavik")))
         return generic;
     const QString file = data + QStringLiteral("/tavik/tavik-folder.png");
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || !icon.pixmap(QSize(256, 256)).save(&out, "PNG") || !out.commit())
+    const QImage picture = icon.pixmap(QSize(256, 256)).toImage();
+    if (picture.isNull())
         return generic;
+    // Writing a PNG makes the image writer load every image plugin installed (tens of
+    // milliseconds, and the library loader's lock with them): the picture is written on a
+    // worker once the start is over. The folder names it at once; a file manager that looks
+    // before it is written shows the plain folder until it looks again.
+    QTimer::singleShot(m_iconWriteDelay, this, [picture, file]() {
+        QThreadPool::globalInstance()->start([picture, file]() {
+            QSaveFile out(file);
+            if (!out.open(QIODevice::WriteOnly) || !picture.save(&out, "PNG") || !out.commit())
+                logDebug(QStringLiteral("host folder icon: could not write ") + file);
+        });
+    });
     return file;
 }
 

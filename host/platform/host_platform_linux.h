@@ -24,6 +24,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
+
 namespace tavik {
 
 class ProcessRunner;
@@ -37,6 +39,8 @@ public:
 
     // The window that file dialogs belong to.
     void setDialogParent(QWidget *window) { m_dialogParent = window; }
+    // How long after a folder is given the app's icon its picture is written (tests: none).
+    void setIconWriteDelay(std::chrono::milliseconds delay) { m_iconWriteDelay = delay; }
 
     bool setFolderIcon(const QString &path) override;
     void addToSidebar(const QString &path, QObject *context, std::function<void(SidebarResult)> done) override;
@@ -75,6 +79,7 @@ private:
     Mpris m_mpris;
     QPointer<QWidget> m_dialogParent;
     PactlAudioWatch m_audio;
+    std::chrono::milliseconds m_iconWriteDelay{3000};
 };
 
 }  // namespace tavik
