@@ -36,6 +36,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -109,6 +111,17 @@ QString galleryDir()
     return dir;
 }
 
+// A running month's report with these movements, as the service sends it.
+Json mesCon(const QList<Movimiento> &movimientos)
+{
+    Json movs = Json::array();
+    for (const Movimiento &m : movimientos)
+        movs.push_back({{"id", m.id.toStdString()}, {"tipo", m.tipo.toStdString()}, {"monto", m.monto},
+                        {"categoria", m.categoria.toStdString()}, {"descripcion", m.descripcion.toStdString()},
+                        {"ts", m.ts}, {"fuente", m.fuente.toStdString()}});
+    return {{"p", "mes"}, {"etiqueta", "Marzo 2025"}, {"en_curso", true}, {"movs", movs}};
+}
+
 void setZone(const char *zone)
 {
     qputenv("TZ", zone);
@@ -156,6 +169,7 @@ private Q_SLOTS:
     // The whole finance screen.
     void rowEditOutlivesRebuild_data();
     void rowEditOutlivesRebuild();
+    void reloadChangesRowsInPlace();
     void adminOpensOnce();
 
     void gallery();
@@ -988,9 +1002,9 @@ FinanzasScreen *TestFinanzasEdicion::openScreen(Setup &s)
 
 void TestFinanzasEdicion::rowEditOutlivesRebuild_data()
 {
-    // The screen rebuilds its movements section at every load: while the editor opened from a
-    // row is up (a late history answer), or while its request is on its way (F5). Either way the
-    // exact request goes out, its refusal shows, and the period is reloaded with the history.
+    // The screen reloads while the editor opened from a row is up (a late history answer), or
+    // while its request is on its way (F5). Either way the exact request goes out, its refusal
+    // shows, and the period is reloaded with the history.
     QTest::addColumn<bool>("refrescarAlGuardar");
     QTest::addColumn<bool>("borrar");
     QTest::addColumn<QString>("ruta");
@@ -1037,7 +1051,9 @@ void TestFinanzasEdicion::rowEditOutlivesRebuild()
     QVERIFY(editor);
     if (!refrescarAlGuardar) {
         QTRY_COMPARE(cargas.size(), 1);
-        QVERIFY(!seccion);  // the section the row belonged to is gone
+        // The section the row belongs to was brought up to date, not built again.
+        QVERIFY(seccion);
+        QCOMPARE(screen->seccionMovimientos(), seccion.data());
         QVERIFY(BottomSheet::current(s.window.get()));
     }
     const int historicos = s.f->finishedCount(u"/finanzas/historico"_s);
@@ -1060,7 +1076,8 @@ void TestFinanzasEdicion::rowEditOutlivesRebuild()
         QTRY_COMPARE(s.f->requests("POST", ruta).size(), 1);
         QTest::keyClick(screen->navegador()->anterior(), Qt::Key_F5);
         QTRY_COMPARE(cargas.size(), 1);
-        QVERIFY(!seccion);
+        QVERIFY(seccion);
+        QCOMPARE(screen->seccionMovimientos(), seccion.data());
     }
 
     QTRY_COMPARE(s.f->requests("POST", ruta).size(), 1);
@@ -1071,6 +1088,96 @@ void TestFinanzasEdicion::rowEditOutlivesRebuild()
     // service holds.
     QTRY_COMPARE(s.f->finishedCount(u"/finanzas/historico"_s), historicos + (refrescarAlGuardar ? 2 : 1));
     QTRY_VERIFY(!screen->cargando());
+}
+
+// A reload that brings one movement more, one less and one changed changes the list in place:
+// the rows of the others stay the same widgets, so the keyboard focus on one of them and the
+// scroll position survive it.
+void TestFinanzasEdicion::reloadChangesRowsInPlace()
+{
+    Setup s = open(QSize(900, 700));
+    QVBoxLayout *outer = qobject_cast<QVBoxLayout *>(s.window->layout());
+    QVERIFY(s.f && outer);
+    // Today, yesterday and Monday, newest first, six movements a day.
+    QList<Movimiento> antes;
+    for (int d = 0; d < 3; ++d)
+        for (int i = 0; i < 6; ++i)
+            antes << mov(QString::number(d * 6 + i), u"gasto"_s, 1000 * (i + 1), u"comida"_s,
+                         at(2025, 3, 5 - d, 9, 50 - i * 5), u"Gasto %1"_s.arg(d * 6 + i));
+    s.f->service.setJson("GET", u"/finanzas/periodo"_s, mesCon(antes));
+    auto *screen = crearFinanzasScreen(*s.context, s.window.get());
+    QSignalSpy cargas(screen, &FinanzasScreen::cargaTerminada);
+    outer->addWidget(screen);
+    QVERIFY(cargas.wait(5000));
+    QTRY_VERIFY(!screen->cargando());
+    auto seccion = [&] { return qobject_cast<FinanzasMovimientos *>(screen->seccionMovimientos()); };
+    QVERIFY(seccion());
+    QCOMPARE(seccion()->botones().size(), 1);
+    seccion()->botones()[0]->click();  // "Ver todos los movimientos (12 más)"
+    QTRY_COMPARE(seccion()->filas().size(), 18);
+    auto filaDe = [&](const QString &id) -> MovimientoFila * {
+        for (MovimientoFila *f : seccion()->filas())
+            if (f->movimiento().id == id)
+                return f;
+        return nullptr;
+    };
+    QMap<QString, QPointer<MovimientoFila>> filas;
+    for (MovimientoFila *f : seccion()->filas())
+        filas.insert(f->movimiento().id, f);
+
+    // The focus on a row of yesterday, the list scrolled part-way down.
+    QPointer<MovimientoFila> foco = filaDe(u"9"_s);
+    foco->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(foco->hasFocus());
+    QScrollBar *barra = screen->scrollArea()->verticalScrollBar();
+    QTRY_VERIFY(barra->maximum() > 400);
+    barra->setValue(300);
+    QCOMPARE(barra->value(), 300);
+
+    // On the service: a movement more on Monday, today's second one deleted, yesterday's last
+    // one changed.
+    QList<Movimiento> despues = antes;
+    despues.removeAt(1);
+    despues[10].descripcion = u"Cena con amigos"_s;
+    despues[10].monto = 45000;
+    despues.insert(11, mov(u"nuevo"_s, u"ingreso"_s, 70000, u"ventas"_s, at(2025, 3, 3, 11, 0), u"Venta"_s));
+    s.f->service.setJson("GET", u"/finanzas/periodo"_s, mesCon(despues));
+    cargas.clear();
+    QTest::keyClick(foco, Qt::Key_F5);
+    QTRY_COMPARE(cargas.size(), 1);
+    QTRY_VERIFY(!screen->cargando());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(seccion()->filas().size(), 18);
+    for (auto it = filas.cbegin(); it != filas.cend(); ++it) {
+        if (it.key() == u"1"_s)
+            continue;
+        QVERIFY2(it.value(), qPrintable(it.key()));
+        QCOMPARE(filaDe(it.key()), it.value().data());
+    }
+    QVERIFY(!filaDe(u"1"_s));
+    QVERIFY(filaDe(u"nuevo"_s));
+    QCOMPARE(filaDe(u"nuevo"_s)->titulo(), u"Venta"_s);
+    QCOMPARE(filaDe(u"nuevo"_s)->monto(), u"+$70.000"_s);
+    QCOMPARE(filaDe(u"11"_s)->titulo(), u"Cena con amigos"_s);
+    QCOMPARE(filaDe(u"11"_s)->monto(), u"-$45.000"_s);
+    QCOMPARE(filaDe(u"11"_s)->accessibleName(), u"Cena con amigos, -$45.000"_s);
+    QCOMPARE(seccion()->etiquetasDias(), (QStringList{u"Hoy"_s, u"Ayer"_s, u"Lunes 3 de marzo"_s}));
+    // The new one stands at its place, first in Monday's card.
+    QList<QString> ids;
+    for (MovimientoFila *f : seccion()->filas())
+        ids << f->movimiento().id;
+    QCOMPARE(ids.indexOf(u"nuevo"_s), 11);
+    QCOMPARE(QApplication::focusWidget(), foco.data());
+    QCOMPARE(barra->value(), 300);
+
+    // A tap on a kept row opens the editor on the movement as it is now.
+    QTest::keyClick(filaDe(u"11"_s), Qt::Key_Return);
+    QVERIFY(BottomSheet::current(s.window.get()));
+    auto *editor = qobject_cast<MovimientoEditor *>(BottomSheet::current(s.window.get())->content());
+    QVERIFY(editor);
+    QCOMPARE(editor->campoDesc()->text(), u"Cena con amigos"_s);
 }
 
 void TestFinanzasEdicion::adminOpensOnce()

@@ -12,16 +12,25 @@
 
 namespace tavik {
 
+namespace {
+
+MovimientosFiltro filtroDe(const FinanzasScreen &screen)
+{
+    MovimientosFiltro filtro;
+    filtro.tipo = screen.filtroTipo();
+    filtro.cat = screen.filtroCat();
+    filtro.limite = screen.limite();
+    filtro.verTodos = screen.verTodos();
+    return filtro;
+}
+
+}  // namespace
+
 FinanzasScreen *crearFinanzasScreen(AppContext &context, QWidget *parent, bool conVolver)
 {
     FinanzasScreen::Hooks hooks;
     hooks.movimientos = [&context](FinanzasScreen &screen, const FinPeriodo &periodo, QWidget *padre) -> QWidget * {
-        MovimientosFiltro filtro;
-        filtro.tipo = screen.filtroTipo();
-        filtro.cat = screen.filtroCat();
-        filtro.limite = screen.limite();
-        filtro.verTodos = screen.verTodos();
-        auto *seccion = new FinanzasMovimientos(context, periodo, filtro, padre);
+        auto *seccion = new FinanzasMovimientos(context, periodo, filtroDe(screen), padre);
         QPointer<FinanzasScreen> pantalla(&screen);
         QObject::connect(seccion, &FinanzasMovimientos::filtroCambiado, &screen, [pantalla](const MovimientosFiltro &f) {
             if (!pantalla)
@@ -38,8 +47,15 @@ FinanzasScreen *crearFinanzasScreen(AppContext &context, QWidget *parent, bool c
         });
         return seccion;
     };
+    hooks.actualizarMovimientos = [](FinanzasScreen &screen, const FinPeriodo &periodo, QWidget *seccion) {
+        auto *movimientos = qobject_cast<FinanzasMovimientos *>(seccion);
+        if (!movimientos)
+            return false;
+        movimientos->actualizar(periodo, filtroDe(screen));
+        return true;
+    };
     // The editor answers through the screen, which lives while the sheet is open (the section
-    // that a row belongs to does not survive the next load).
+    // that a row belongs to goes when a load brings no report).
     hooks.editor = [&context](FinanzasScreen &screen, const std::optional<Movimiento> &m) {
         QPointer<FinanzasScreen> pantalla(&screen);
         abrirEditorMovimiento(context, &screen, m, [pantalla]() {

@@ -22,8 +22,10 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QHash>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavik {
@@ -224,6 +226,17 @@ MovimientoFila::MovimientoFila(const Movimiento &movimiento, QWidget *parent)
     setToolTip(titulo());
 }
 
+void MovimientoFila::setMovimiento(const Movimiento &movimiento)
+{
+    if (movimiento == m_mov)
+        return;
+    m_mov = movimiento;
+    setAccessibleName(titulo() + QStringLiteral(", ") + monto());
+    setAccessibleDescription(detalle());
+    setToolTip(titulo());
+    update();
+}
+
 QString MovimientoFila::titulo() const
 {
     return m_mov.descripcion.isEmpty() ? catEtiqueta(m_mov.categoria) : m_mov.descripcion;
@@ -328,6 +341,50 @@ StyledLabel *textoCentrado(const QString &texto, qreal lineHeight, QWidget *pare
     return l;
 }
 
+// Takes a widget that is no longer shown out of the tree at once (a lookup by name finds only
+// what is shown) and deletes it later (the chip or button that led here may still be handling
+// its click).
+void soltar(QWidget *w)
+{
+    if (!w)
+        return;
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
+}
+
+// Shows a widget just put into a shown layout at once rather than on a later turn (as the layout
+// would): a layout pass in between would see the list without it and could shrink the scrolled
+// page under the scroll position.
+void mostrar(QWidget *w)
+{
+    if (w && w->isHidden() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->parentWidget()
+        && w->parentWidget()->isVisible())
+        w->show();
+}
+
+// Puts `widgets` into `layout` in this order, then a stretch when `estirar`, touching it only when
+// the order differs.
+void ordenar(QBoxLayout *layout, const QList<QWidget *> &widgets, bool estirar = false)
+{
+    bool igual = layout->count() == widgets.size() + (estirar ? 1 : 0);
+    for (int i = 0; igual && i < widgets.size(); ++i)
+        igual = layout->itemAt(i)->widget() == widgets[i];
+    if (igual)
+        return;
+    while (QLayoutItem *item = layout->takeAt(0))
+        delete item;
+    for (QWidget *w : widgets)
+        layout->addWidget(w);
+    if (estirar)
+        layout->addStretch(1);
+}
+
+TextStyle diaStyle()
+{
+    return textStyle(TextRole::BodySmall).withSize(12);
+}
+
 }  // namespace
 
 FinanzasMovimientos::FinanzasMovimientos(AppContext &context, const FinPeriodo &periodo,
@@ -338,6 +395,52 @@ FinanzasMovimientos::FinanzasMovimientos(AppContext &context, const FinPeriodo &
     setAccessibleName(QStringLiteral("Movimientos"));
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
+
+    m_body = new QWidget(this);
+    m_col = new QVBoxLayout(m_body);
+    m_col->setContentsMargins(0, 0, 0, 0);
+    m_col->setSpacing(0);
+    m_layout->addWidget(m_body);
+
+    m_header = new SectionHeader(QStringLiteral("Movimientos"), QString(), nullptr, m_body);
+    m_header->setObjectName(QStringLiteral("movHeader"));
+    m_col->addWidget(m_header);
+
+    // Kind chips, then the category chip.
+    auto *chips = new QWidget(m_body);
+    chips->setObjectName(QStringLiteral("movChips"));
+    m_chipsFlow = new FlowLayout(chips, 6, 6);
+    m_chipsFlow->setContentsMargins(0, 0, 0, 0);
+    const QList<QPair<QString, QString>> tipos{{QStringLiteral("todos"), QStringLiteral("Todos")},
+                                               {QStringLiteral("gasto"), QStringLiteral("Gastos")},
+                                               {QStringLiteral("ingreso"), QStringLiteral("Ingresos")}};
+    for (const auto &[clave, etiqueta] : tipos) {
+        auto *chip = new ChipFiltro(
+            etiqueta, false, [this, clave = clave] { cambiar(MovimientosFormato::conTipo(m_filtro, clave)); }, false,
+            {}, chips);
+        chip->setObjectName(QStringLiteral("movChip_") + clave);
+        chip->setProperty("clave", clave);
+        m_chipsFlow->addWidget(chip);
+        m_chipsTipo << chip;
+    }
+    m_col->addWidget(chips);
+    m_col->addSpacing(8);
+
+    m_cuerpoHost = new QWidget(m_body);
+    m_cuerpoLayout = new QVBoxLayout(m_cuerpoHost);
+    m_cuerpoLayout->setContentsMargins(0, 0, 0, 0);
+    m_cuerpoLayout->setSpacing(0);
+    m_col->addWidget(m_cuerpoHost);
+
+    // 8 under the list, then the buttons 2 apart, centred.
+    m_botonesHost = new QWidget(m_body);
+    m_botonesLayout = new QVBoxLayout(m_botonesHost);
+    m_botonesLayout->setContentsMargins(0, 8, 0, 0);
+    m_botonesLayout->setSpacing(2);
+    m_botonesHost->hide();
+    m_col->addWidget(m_botonesHost);
+    m_col->addStretch(1);  // (as under the list)
+
     rebuild();
 }
 
@@ -355,6 +458,15 @@ void FinanzasMovimientos::setFiltro(const MovimientosFiltro &filtro)
     rebuild();
 }
 
+void FinanzasMovimientos::actualizar(const FinPeriodo &periodo, const MovimientosFiltro &filtro)
+{
+    if (periodo == m_periodo && filtro == m_filtro && Clock::current().now().date() == m_hoy)
+        return;
+    m_periodo = periodo;
+    m_filtro = filtro;
+    rebuild();
+}
+
 void FinanzasMovimientos::cambiar(const MovimientosFiltro &filtro)
 {
     m_filtro = filtro;
@@ -367,193 +479,307 @@ void FinanzasMovimientos::editar(const Movimiento &m)
     emit editarPedido(m);
 }
 
-QWidget *FinanzasMovimientos::grupo(const MovimientosGrupo &g, bool primero)
+FinanzasMovimientos::Fila FinanzasMovimientos::nuevaFila(const Movimiento &m, QWidget *card)
 {
-    auto *box = new QWidget(m_body);
+    auto *line = new Divider(1, card);
+    auto *holder = new QWidget(card);
+    auto *hl = new QHBoxLayout(holder);
+    hl->setContentsMargins(60, 0, 0, 0);
+    hl->setSpacing(0);
+    hl->addWidget(line);
+    auto *fila = new MovimientoFila(m, card);
+    fila->setObjectName(QStringLiteral("movFila"));
+    // The row's movement at the time of the click: a reload may have changed it in place.
+    connect(fila, &QAbstractButton::clicked, this, [this, fila] { editar(fila->movimiento()); });
+    return Fila{m, fila, holder};
+}
+
+FinanzasMovimientos::Grupo FinanzasMovimientos::nuevoGrupo(const QDate &dia, int vez)
+{
+    Grupo g;
+    g.dia = dia;
+    g.vez = vez;
+    auto *box = new QWidget(m_cuerpo);
     box->setObjectName(QStringLiteral("movGrupo"));
     auto *col = new QVBoxLayout(box);
-    col->setContentsMargins(0, primero ? 0 : 16, 0, 0);
+    col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
     auto *head = new QHBoxLayout;
     head->setContentsMargins(0, 0, 0, 0);
-    const TextStyle base = textStyle(TextRole::BodySmall).withSize(12);
-    auto *dia = new StyledLabel(g.etiqueta, base.withWeight(600).withColor(color(ColorRole::TextSecondary)), box);
-    dia->setObjectName(QStringLiteral("movDia"));
-    auto *neto = new StyledLabel(MovimientosFormato::neto(g.neto),
-                                 base.withColor(g.neto >= 0 ? color(ColorRole::Success) : color(ColorRole::TextMuted)),
-                                 box);
-    neto->setObjectName(QStringLiteral("movDiaNeto"));
-    neto->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    head->addWidget(dia, 1);
-    head->addWidget(neto, 0);
+    g.etiqueta = new StyledLabel(QString(), diaStyle().withWeight(600).withColor(color(ColorRole::TextSecondary)), box);
+    g.etiqueta->setObjectName(QStringLiteral("movDia"));
+    g.neto = new StyledLabel(QString(), diaStyle().withColor(color(ColorRole::TextMuted)), box);
+    g.neto->setObjectName(QStringLiteral("movDiaNeto"));
+    g.neto->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    head->addWidget(g.etiqueta, 1);
+    head->addWidget(g.neto, 0);
     col->addLayout(head);
     col->addSpacing(8);
 
-    auto *card = new TavikCard(nullptr, QMargins(0, 0, 0, 0), std::nullopt, box);
-    card->setObjectName(QStringLiteral("movCard"));
-    card->body()->setSpacing(0);
-    for (qsizetype i = 0; i < g.movs.size(); ++i) {
-        if (i > 0) {
-            auto *line = new Divider(1, card);
-            auto *holder = new QWidget(card);
-            auto *hl = new QHBoxLayout(holder);
-            hl->setContentsMargins(60, 0, 0, 0);
-            hl->setSpacing(0);
-            hl->addWidget(line);
-            card->body()->addWidget(holder);
+    g.card = new TavikCard(nullptr, QMargins(0, 0, 0, 0), std::nullopt, box);
+    g.card->setObjectName(QStringLiteral("movCard"));
+    g.card->body()->setSpacing(0);
+    col->addWidget(g.card);
+    col->addStretch(1);  // (as under the list)
+    g.box = box;
+    return g;
+}
+
+void FinanzasMovimientos::pintarGrupo(Grupo &g, const MovimientosGrupo &datos, bool primero)
+{
+    g.box->layout()->setContentsMargins(0, primero ? 0 : 16, 0, 0);
+    g.etiqueta->setText(datos.etiqueta);
+    g.neto->setText(MovimientosFormato::neto(datos.neto));
+    g.neto->setColor(datos.neto >= 0 ? color(ColorRole::Success) : color(ColorRole::TextMuted));
+
+    // Rows are kept by the movement's id; a changed movement updates its row.
+    QList<Fila> nuevas;
+    nuevas.reserve(datos.movs.size());
+    for (const Movimiento &m : datos.movs) {
+        auto it = std::find_if(g.filas.begin(), g.filas.end(),
+                               [&](const Fila &f) { return f.fila && f.mov.id == m.id; });
+        if (it == g.filas.end()) {
+            nuevas << nuevaFila(m, g.card);
+            continue;
         }
-        auto *fila = new MovimientoFila(g.movs[i], card);
-        fila->setObjectName(QStringLiteral("movFila"));
-        connect(fila, &QAbstractButton::clicked, this, [this, m = g.movs[i]] { editar(m); });
-        card->body()->addWidget(fila);
+        if (it->mov != m) {
+            it->mov = m;
+            it->fila->setMovimiento(m);
+        }
+        nuevas << *it;
+        g.filas.erase(it);
     }
-    col->addWidget(card);
-    return box;
+    for (const Fila &f : std::as_const(g.filas)) {
+        soltar(f.fila);
+        soltar(f.linea);
+    }
+    g.filas = nuevas;
+
+    QList<QWidget *> orden;
+    for (qsizetype i = 0; i < g.filas.size(); ++i) {
+        QWidget *linea = g.filas[i].linea;
+        orden << linea << g.filas[i].fila;
+        // A line between rows, none above the first.
+        if (i == 0)
+            linea->hide();
+        else if (linea->isHidden() && linea->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            linea->show();
+    }
+    ordenar(g.card->body(), orden);
+    for (QWidget *w : std::as_const(orden))
+        mostrar(w);
+}
+
+void FinanzasMovimientos::pintarGrupos(const QList<MovimientosGrupo> &grupos)
+{
+    QList<Grupo> nuevos;
+    nuevos.reserve(grupos.size());
+    QHash<QDate, int> veces;
+    for (qsizetype i = 0; i < grupos.size(); ++i) {
+        const QDate dia = grupos[i].movs.first().fecha().toLocalTime().date();
+        const int vez = veces[dia]++;
+        auto it = std::find_if(m_grupos.begin(), m_grupos.end(),
+                               [&](const Grupo &g) { return g.box && g.dia == dia && g.vez == vez; });
+        Grupo g;
+        if (it != m_grupos.end()) {
+            g = *it;
+            m_grupos.erase(it);
+        } else {
+            g = nuevoGrupo(dia, vez);
+        }
+        pintarGrupo(g, grupos[i], i == 0);
+        nuevos << g;
+    }
+    soltarGrupos();
+    m_grupos = nuevos;
+    QList<QWidget *> orden;
+    for (const Grupo &g : std::as_const(m_grupos))
+        orden << g.box;
+    // While the list shrinks, the room it still has until the page lays out again stays empty
+    // below the last card (no card grows into it).
+    ordenar(m_gruposLayout, orden, true);
+    for (QWidget *w : std::as_const(orden))
+        mostrar(w);
+}
+
+void FinanzasMovimientos::soltarGrupos()
+{
+    for (const Grupo &g : std::as_const(m_grupos))
+        soltar(g.box);
+    m_grupos.clear();
+}
+
+void FinanzasMovimientos::pintarChips()
+{
+    for (ChipFiltro *chip : std::as_const(m_chipsTipo))
+        chip->setActivo(m_filtro.tipo == chip->property("clave").toString());
+    if (m_chipCat && m_catPintada == m_filtro.cat)
+        return;
+    soltar(m_chipCat);
+    m_chipCat = nullptr;
+    m_catPintada = m_filtro.cat;
+    if (!m_filtro.cat)
+        return;
+    auto *chip = new ChipFiltro(
+        catEtiqueta(*m_filtro.cat), true, [this] { cambiar(MovimientosFormato::sinCategoria(m_filtro)); }, true,
+        catIcono(*m_filtro.cat), m_chipsFlow->parentWidget());
+    chip->setObjectName(QStringLiteral("movChip_cat"));
+    chip->setAccessibleName(QStringLiteral("Quitar filtro ") + catEtiqueta(*m_filtro.cat));
+    chip->setToolTip(QStringLiteral("Quitar filtro"));
+    m_chipsFlow->addWidget(chip);
+    mostrar(chip);
+    m_chipCat = chip;
+}
+
+void FinanzasMovimientos::pintarCuerpo()
+{
+    if (m_cuerpoPintado != m_vista.cuerpo || !m_cuerpo) {
+        soltarGrupos();
+        soltar(m_cuerpo);
+        m_gruposLayout = nullptr;
+        m_cuerpoPintado = m_vista.cuerpo;
+        switch (m_vista.cuerpo) {
+        case MovimientosVista::Cuerpo::Vacio: {
+            auto *vacio = new VacioMovimientos(m_cuerpoHost);
+            vacio->setObjectName(QStringLiteral("movVacio"));
+            m_cuerpo = vacio;
+            break;
+        }
+        case MovimientosVista::Cuerpo::NadaHoy: {
+            auto *nada = textoCentrado(QStringLiteral("Hoy no has anotado nada."), 0, m_cuerpoHost);
+            nada->setObjectName(QStringLiteral("movNadaHoy"));
+            nada->setContentsMargins(0, 16, 0, 16);
+            m_cuerpo = nada;
+            break;
+        }
+        case MovimientosVista::Cuerpo::Grupos: {
+            auto *lista = new QWidget(m_cuerpoHost);
+            m_gruposLayout = new QVBoxLayout(lista);
+            m_gruposLayout->setContentsMargins(0, 8, 0, 0);
+            m_gruposLayout->setSpacing(0);
+            m_cuerpo = lista;
+            break;
+        }
+        }
+        m_cuerpoLayout->addWidget(m_cuerpo);
+        mostrar(m_cuerpo);
+    }
+    if (m_vista.cuerpo == MovimientosVista::Cuerpo::Grupos)
+        pintarGrupos(MovimientosFormato::porDia(m_vista.filas, m_hoy));
+}
+
+void FinanzasMovimientos::pintarBotones()
+{
+    if (m_vista.mas != MovimientosVista::Mas::Ninguno) {
+        if (!m_mas) {
+            m_mas = new TextButton(m_vista.textoMas, m_botonesHost);
+            m_mas->setObjectName(QStringLiteral("movMas"));
+            connect(m_mas, &QAbstractButton::clicked, this, [this] {
+                cambiar(m_vista.mas == MovimientosVista::Mas::VerTodos ? MovimientosFormato::expandir(m_filtro)
+                                                                        : MovimientosFormato::verMas(m_filtro));
+            });
+            m_botonesLayout->insertWidget(0, m_mas, 0, Qt::AlignHCenter);
+        }
+        m_mas->setLabel(m_vista.textoMas);
+        m_mas->setIconName(m_vista.mas == MovimientosVista::Mas::VerTodos ? QStringLiteral("expand_more")
+                                                                           : QString());
+    } else {
+        soltar(m_mas);
+        m_mas = nullptr;
+    }
+    if (m_vista.menos != MovimientosVista::Menos::Ninguno) {
+        if (!m_menos) {
+            m_menos = new TextButton(m_vista.textoMenos, m_botonesHost);
+            m_menos->setObjectName(QStringLiteral("movMenos"));
+            m_menos->setIconName(QStringLiteral("expand_less"));
+            m_menos->setColor(color(ColorRole::TextMuted));
+            connect(m_menos, &QAbstractButton::clicked, this,
+                    [this] { cambiar(MovimientosFormato::soloUnDia(m_filtro)); });
+            m_botonesLayout->addWidget(m_menos, 0, Qt::AlignHCenter);
+        }
+        m_menos->setLabel(m_vista.textoMenos);
+    } else {
+        soltar(m_menos);
+        m_menos = nullptr;
+    }
+    m_botonesHost->setVisible(m_mas || m_menos);
+    mostrar(m_mas);
+    mostrar(m_menos);
 }
 
 void FinanzasMovimientos::rebuild()
 {
-    // Keep the keyboard where it was when a chip or a button rebuilt the section.
+    // The keyboard stays where it was. When its widget goes (a row of a movement no longer
+    // listed, a button no longer offered), it moves to the row that takes the place, to the
+    // widget of the same name, or to the first chip.
+    QPointer<QWidget> foco;
     QString focoNombre;
-    if (QWidget *f = QApplication::focusWidget(); f && isAncestorOf(f))
+    qsizetype focoFila = -1;
+    if (QWidget *f = QApplication::focusWidget(); f && isAncestorOf(f)) {
+        foco = f;
         focoNombre = f->objectName();
-
-    m_vista = MovimientosFormato::vista(m_periodo, m_filtro, Clock::current().now().date());
-    if (m_body) {
-        // Out of the tree at once (a lookup by name finds only the new pieces), deleted later
-        // (the chip or button that asked for this may still be handling its click).
-        m_layout->removeWidget(m_body);
-        m_body->hide();
-        m_body->setParent(nullptr);
-        m_body->deleteLater();
-    }
-    m_body = new QWidget(this);
-    auto *col = new QVBoxLayout(m_body);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    m_layout->addWidget(m_body);
-
-    auto *header = new SectionHeader(QStringLiteral("Movimientos"), m_vista.subtitulo, nullptr, m_body);
-    header->setObjectName(QStringLiteral("movHeader"));
-    col->addWidget(header);
-
-    // Kind chips, then the category chip.
-    auto *chips = new QWidget(m_body);
-    chips->setObjectName(QStringLiteral("movChips"));
-    auto *flow = new FlowLayout(chips, 6, 6);
-    flow->setContentsMargins(0, 0, 0, 0);
-    const QList<QPair<QString, QString>> tipos{{QStringLiteral("todos"), QStringLiteral("Todos")},
-                                               {QStringLiteral("gasto"), QStringLiteral("Gastos")},
-                                               {QStringLiteral("ingreso"), QStringLiteral("Ingresos")}};
-    for (const auto &[clave, etiqueta] : tipos) {
-        auto *chip = new ChipFiltro(
-            etiqueta, m_filtro.tipo == clave,
-            [this, clave = clave] { cambiar(MovimientosFormato::conTipo(m_filtro, clave)); }, false, {}, chips);
-        chip->setObjectName(QStringLiteral("movChip_") + clave);
-        flow->addWidget(chip);
-    }
-    if (m_filtro.cat) {
-        auto *chip = new ChipFiltro(
-            catEtiqueta(*m_filtro.cat), true, [this] { cambiar(MovimientosFormato::sinCategoria(m_filtro)); }, true,
-            catIcono(*m_filtro.cat), chips);
-        chip->setObjectName(QStringLiteral("movChip_cat"));
-        chip->setAccessibleName(QStringLiteral("Quitar filtro ") + catEtiqueta(*m_filtro.cat));
-        chip->setToolTip(QStringLiteral("Quitar filtro"));
-        flow->addWidget(chip);
-    }
-    col->addWidget(chips);
-    col->addSpacing(8);
-
-    switch (m_vista.cuerpo) {
-    case MovimientosVista::Cuerpo::Vacio: {
-        auto *vacio = new VacioMovimientos(m_body);
-        vacio->setObjectName(QStringLiteral("movVacio"));
-        col->addWidget(vacio);
-        break;
-    }
-    case MovimientosVista::Cuerpo::NadaHoy: {
-        auto *nada = textoCentrado(QStringLiteral("Hoy no has anotado nada."), 0, m_body);
-        nada->setObjectName(QStringLiteral("movNadaHoy"));
-        nada->setContentsMargins(0, 16, 0, 16);
-        col->addWidget(nada);
-        break;
-    }
-    case MovimientosVista::Cuerpo::Grupos: {
-        col->addSpacing(8);
-        const QList<MovimientosGrupo> grupos =
-            MovimientosFormato::porDia(m_vista.filas, Clock::current().now().date());
-        for (qsizetype i = 0; i < grupos.size(); ++i)
-            col->addWidget(grupo(grupos[i], i == 0));
-        break;
-    }
+        focoFila = filas().indexOf(qobject_cast<MovimientoFila *>(f));
     }
 
-    if (m_vista.mas != MovimientosVista::Mas::Ninguno || m_vista.menos != MovimientosVista::Menos::Ninguno) {
-        col->addSpacing(8);
-        auto *botones = new QVBoxLayout;
-        botones->setSpacing(2);
-        if (m_vista.mas != MovimientosVista::Mas::Ninguno) {
-            auto *mas = new TextButton(m_vista.textoMas, m_body);
-            mas->setObjectName(QStringLiteral("movMas"));
-            const bool todos = m_vista.mas == MovimientosVista::Mas::VerTodos;
-            if (todos)
-                mas->setIconName(QStringLiteral("expand_more"));
-            connect(mas, &QAbstractButton::clicked, this, [this, todos] {
-                cambiar(todos ? MovimientosFormato::expandir(m_filtro) : MovimientosFormato::verMas(m_filtro));
-            });
-            botones->addWidget(mas, 0, Qt::AlignHCenter);
-        }
-        if (m_vista.menos != MovimientosVista::Menos::Ninguno) {
-            auto *menos = new TextButton(m_vista.textoMenos, m_body);
-            menos->setObjectName(QStringLiteral("movMenos"));
-            menos->setIconName(QStringLiteral("expand_less"));
-            menos->setColor(color(ColorRole::TextMuted));
-            connect(menos, &QAbstractButton::clicked, this,
-                    [this] { cambiar(MovimientosFormato::soloUnDia(m_filtro)); });
-            botones->addWidget(menos, 0, Qt::AlignHCenter);
-        }
-        col->addLayout(botones);
-    }
+    m_hoy = Clock::current().now().date();
+    m_vista = MovimientosFormato::vista(m_periodo, m_filtro, m_hoy);
+    m_header->setSubtitle(m_vista.subtitulo);
+    pintarChips();
+    pintarCuerpo();
+    pintarBotones();
 
-    if (!focoNombre.isEmpty()) {
-        QWidget *again = m_body->findChild<QWidget *>(focoNombre);
-        // A button that is gone hands the keyboard to the first chip.
-        if (!again)
-            again = m_body->findChild<QWidget *>(QStringLiteral("movChip_todos"));
-        if (again)
-            again->setFocus(Qt::OtherFocusReason);
+    if (focoNombre.isEmpty() && !foco)
+        return;
+    if (foco && isAncestorOf(foco) && foco->isVisibleTo(this)) {
+        if (!foco->hasFocus())
+            foco->setFocus(Qt::OtherFocusReason);
+        return;
     }
+    QWidget *again = nullptr;
+    const QList<MovimientoFila *> ahora = filas();
+    if (focoFila >= 0 && !ahora.isEmpty())
+        again = ahora.at(std::min(focoFila, ahora.size() - 1));
+    if (!again && !focoNombre.isEmpty())
+        again = m_body->findChild<QWidget *>(focoNombre);
+    if (!again)
+        again = m_chipsTipo.first();
+    again->setFocus(Qt::OtherFocusReason);
 }
 
 QStringList FinanzasMovimientos::etiquetasDias() const
 {
     QStringList out;
-    if (!m_body)
-        return out;
-    for (auto *l : m_body->findChildren<StyledLabel *>(QStringLiteral("movDia")))
-        out << l->text();
+    for (const Grupo &g : m_grupos)
+        out << g.etiqueta->text();
     return out;
 }
 
 QList<MovimientoFila *> FinanzasMovimientos::filas() const
 {
-    return m_body ? m_body->findChildren<MovimientoFila *>() : QList<MovimientoFila *>{};
+    QList<MovimientoFila *> out;
+    for (const Grupo &g : m_grupos)
+        for (const Fila &f : g.filas)
+            if (f.fila)
+                out << f.fila;
+    return out;
 }
 
 QList<ChipFiltro *> FinanzasMovimientos::chips() const
 {
-    return m_body ? m_body->findChildren<ChipFiltro *>() : QList<ChipFiltro *>{};
+    QList<ChipFiltro *> out = m_chipsTipo;
+    if (m_chipCat)
+        out << m_chipCat;
+    return out;
 }
 
 QList<QAbstractButton *> FinanzasMovimientos::botones() const
 {
     QList<QAbstractButton *> out;
-    if (!m_body)
-        return out;
-    for (const char *name : {"movMas", "movMenos"})
-        if (auto *b = m_body->findChild<QAbstractButton *>(QString::fromLatin1(name)))
-            out << b;
+    if (m_mas)
+        out << m_mas;
+    if (m_menos)
+        out << m_menos;
     return out;
 }
 

@@ -3,8 +3,12 @@
 // The "Movimientos" section of the finance screen: the movements of the shown period, filtered by
 // kind and category, cut to one day until the owner expands the list, grouped by calendar day in
 // cards of rows. A row asks for the movement editor on its movement (editarPedido): the finance
-// screen opens it and handles its answer, because the screen rebuilds this section at every load
-// and the answer must outlive it.
+// screen opens it and handles its answer, which must outlive the section.
+//
+// A new report or filter changes the section in place: the rows of movements still listed stay
+// the same widgets (a changed movement updates its row), new ones get a row at their place and
+// the rows of movements no longer listed go; day cards likewise. So the keyboard focus, a press
+// in progress and the scroll position survive a reload.
 //
 // What the section shows is worked out by MovimientosFormato (no widget); FinanzasMovimientos
 // only draws it. The filter lives in the finance screen (the categories section changes it too):
@@ -17,6 +21,7 @@
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -31,6 +36,11 @@ namespace tavik {
 class AppContext;
 
 class ChipFiltro;
+class FlowLayout;
+class SectionHeader;
+class StyledLabel;
+class TavikCard;
+class TextButton;
 
 // The section's part of the finance screen's state.
 struct TAVIK_APP_EXPORT MovimientosFiltro {
@@ -107,6 +117,8 @@ class TAVIK_APP_EXPORT MovimientoFila : public QAbstractButton {
 public:
     explicit MovimientoFila(const Movimiento &movimiento, QWidget *parent = nullptr);
     const Movimiento &movimiento() const { return m_mov; }
+    // The row shows `movimiento` from now on (the same movement, changed).
+    void setMovimiento(const Movimiento &movimiento);
     QString titulo() const;
     QString detalle() const;   // "Comida · 09:30"
     QString monto() const;     // "-$12.000", "+$2.000.000"
@@ -132,10 +144,12 @@ public:
     const MovimientosFiltro &filtro() const { return m_filtro; }
     const MovimientosVista &vista() const { return m_vista; }
 
-    // A newly loaded report, or the filter as the screen changed it: the section is drawn again
-    // (filtroCambiado is not emitted for these).
+    // A newly loaded report, or the filter as the screen changed it: the section is brought up
+    // to date in place (filtroCambiado is not emitted for these).
     void setPeriodo(const FinPeriodo &periodo);
     void setFiltro(const MovimientosFiltro &filtro);
+    // Both at once; nothing happens when they and today's date are what the section shows.
+    void actualizar(const FinPeriodo &periodo, const MovimientosFiltro &filtro);
 
     // Asks for the movement editor on `m` (what a row's click does).
     void editar(const Movimiento &m);
@@ -153,16 +167,58 @@ Q_SIGNALS:
     void editarPedido(const tavik::Movimiento &movimiento);
 
 private:
+    // One shown row: its movement, the row and the divider line above it (hidden on a card's
+    // first row).
+    struct Fila {
+        Movimiento mov;
+        QPointer<MovimientoFila> fila;
+        QPointer<QWidget> linea;
+    };
+    // One shown day card, known by its date and, for a date that has several runs, which one.
+    struct Grupo {
+        QDate dia;
+        int vez = 0;
+        QPointer<QWidget> box;
+        StyledLabel *etiqueta = nullptr;
+        StyledLabel *neto = nullptr;
+        TavikCard *card = nullptr;
+        QList<Fila> filas;
+    };
+
     void rebuild();
     void cambiar(const MovimientosFiltro &filtro);
-    QWidget *grupo(const MovimientosGrupo &g, bool primero);
+    void pintarChips();
+    void pintarCuerpo();
+    void pintarGrupos(const QList<MovimientosGrupo> &grupos);
+    void pintarGrupo(Grupo &g, const MovimientosGrupo &datos, bool primero);
+    Grupo nuevoGrupo(const QDate &dia, int vez);
+    Fila nuevaFila(const Movimiento &m, QWidget *card);
+    void pintarBotones();
+    void soltarGrupos();
 
     AppContext &m_context;
     FinPeriodo m_periodo;
     MovimientosFiltro m_filtro;
     MovimientosVista m_vista;
+    QDate m_hoy;                         // the local date the section was drawn on
     QVBoxLayout *m_layout;
     QWidget *m_body = nullptr;
+    QVBoxLayout *m_col = nullptr;
+    SectionHeader *m_header = nullptr;
+    FlowLayout *m_chipsFlow = nullptr;
+    QList<ChipFiltro *> m_chipsTipo;     // "Todos", "Gastos", "Ingresos"
+    QPointer<ChipFiltro> m_chipCat;      // the category filter's chip
+    std::optional<QString> m_catPintada; // the category m_chipCat stands for
+    QWidget *m_cuerpoHost = nullptr;     // the list, or the text shown instead
+    QVBoxLayout *m_cuerpoLayout = nullptr;
+    std::optional<MovimientosVista::Cuerpo> m_cuerpoPintado;
+    QPointer<QWidget> m_cuerpo;
+    QVBoxLayout *m_gruposLayout = nullptr;
+    QList<Grupo> m_grupos;
+    QWidget *m_botonesHost = nullptr;    // the buttons below the list
+    QVBoxLayout *m_botonesLayout = nullptr;
+    QPointer<TextButton> m_mas;
+    QPointer<TextButton> m_menos;
 };
 
 }  // namespace tavik

@@ -84,6 +84,21 @@ protected:
     }
 };
 
+// Takes `w` out of `layout` or of a layout nested in it, leaving the widget as it is.
+bool sacarDeLayout(QLayout *layout, QWidget *w)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == w) {
+            delete layout->takeAt(i);
+            return true;
+        }
+        if (item->layout() && sacarDeLayout(item->layout(), w))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // FinSelectorPeriodo -------------------------------------------------------------------------
@@ -344,6 +359,8 @@ FinanzasScreen::~FinanzasScreen() = default;
 void FinanzasScreen::setHooks(Hooks hooks)
 {
     _hooks = std::move(hooks);
+    // The section shown was built by the previous hooks.
+    _soltarMovimientos();
     reconstruir();
 }
 
@@ -476,19 +493,19 @@ void FinanzasScreen::reconstruir()
     const bool hadFocus = _bodyHost->isAncestorOf(QApplication::focusWidget());
     _grafica->hide();
     _grafica->setParent(_bodyHost);
+    // The movements section stays where it is (shown, with its focus) while the layout around
+    // it is built again.
+    if (_movimientos)
+        sacarDeLayout(_bodyLayout, _movimientos);
     clearLayout(_bodyLayout, _grafica);
-    _movimientos = nullptr;
 
     if (!_periodo) {
+        _soltarMovimientos();
         _bodyLayout->addWidget(_estadoSinReporte(_bodyHost));
     } else {
         const FinPeriodo &periodo = *_periodo;
         QWidget *analisis = _analisis(periodo, _bodyHost);
-        if (_hooks.movimientos)
-            _movimientos = _hooks.movimientos(*this, periodo, _bodyHost);
-        if (!_movimientos)
-            _movimientos = new QWidget(_bodyHost);
-        _movimientos->setObjectName(QStringLiteral("finSeccionMovimientos"));
+        _movimientos = _seccionMovimientos(periodo);
         QWidget *historico = _historico(_bodyHost);
         if (ancha()) {
             auto *row = new QHBoxLayout;
@@ -513,10 +530,44 @@ void FinanzasScreen::reconstruir()
                 _bodyLayout->addWidget(historico);
         }
     }
+    // The new parts show at once, not on a later turn: a layout pass in between would see the
+    // body without them, shrink the scrolled page and lose the scroll position.
+    if (_bodyHost->isVisible())
+        for (QWidget *w : _bodyHost->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (w->isHidden() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                w->show();
     if (hadFocus && !_bodyHost->isAncestorOf(QApplication::focusWidget()))
         _navegador->anterior()->setFocus(Qt::OtherFocusReason);
     // The floating button comes last in the tab order.
     QWidget::setTabOrder(_bodyHost, _anotar);
+}
+
+QWidget *FinanzasScreen::_seccionMovimientos(const FinPeriodo &periodo)
+{
+    if (_movimientos) {
+        // A stand-in (no hook) shows nothing that depends on the report.
+        if (!_hooks.movimientos)
+            return _movimientos;
+        if (_hooks.actualizarMovimientos && _hooks.actualizarMovimientos(*this, periodo, _movimientos))
+            return _movimientos;
+        _soltarMovimientos();
+    }
+    QWidget *seccion = _hooks.movimientos ? _hooks.movimientos(*this, periodo, _bodyHost) : nullptr;
+    if (!seccion)
+        seccion = new QWidget(_bodyHost);
+    seccion->setObjectName(QStringLiteral("finSeccionMovimientos"));
+    return seccion;
+}
+
+void FinanzasScreen::_soltarMovimientos()
+{
+    if (!_movimientos)
+        return;
+    sacarDeLayout(_bodyLayout, _movimientos);
+    // Deleted on the next turn: a chip or a button of it may be handling its click.
+    _movimientos->hide();
+    _movimientos->deleteLater();
+    _movimientos = nullptr;
 }
 
 QWidget *FinanzasScreen::_estadoSinReporte(QWidget *parent)

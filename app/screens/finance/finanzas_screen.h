@@ -15,9 +15,11 @@
 // state; a history answer applies when no later load asked for the history.
 //
 // The movements section, the movement editor, the setup wizard and the administration page
-// are supplied from outside through the hooks below (see FinanzasScreen::Hooks). The movement
-// editor always opens over the screen, also from a movement row: the section is rebuilt at every
-// load, while the editor's answer (the request, its refusal notice, the reload) must outlive it.
+// are supplied from outside through the hooks below (see FinanzasScreen::Hooks). The movements
+// section is built once and then brought up to date in place at every rebuild, so its rows keep
+// the keyboard focus, a press in progress and the scroll position across a reload. The movement
+// editor always opens over the screen, also from a movement row: its answer (the request, its
+// refusal notice, the reload) must outlive the section, which goes when a load brings no report.
 
 #include "app_export.h"
 #include "models/finanzas.h"
@@ -59,9 +61,14 @@ public:
     struct Hooks {
         // Builds the "Movimientos" section for a loaded report; it reads and changes the
         // movements' view state through the screen (filtroTipo, filtroCat, limite, verTodos)
-        // and calls reconstruir() after a change; a row calls screen.editar(). Called at every
-        // rebuild with a report.
+        // and calls reconstruir() after a change; a row calls screen.editar(). Called at a
+        // rebuild with a report when no section is shown, or when `actualizarMovimientos` could
+        // not bring the shown one up to date.
         std::function<QWidget *(FinanzasScreen &screen, const FinPeriodo &periodo, QWidget *parent)> movimientos;
+        // Brings a section that `movimientos` built up to date in place with a report and the
+        // screen's view state; false when it cannot (the section is then built again). Without
+        // it the section is built again at every rebuild with a report.
+        std::function<bool(FinanzasScreen &screen, const FinPeriodo &periodo, QWidget *seccion)> actualizarMovimientos;
         // Opens the movement editor over the screen on `m`, or for a new movement without one
         // ("Anotar"). After a save or a delete the editor calls screen.cargar(true).
         std::function<void(FinanzasScreen &screen, const std::optional<Movimiento> &m)> editor;
@@ -156,6 +163,9 @@ private:
     QWidget *_historico(QWidget *parent);
     QWidget *_estadoSinReporte(QWidget *parent);
     void _cargar(bool conHistorico, std::function<void()> alTerminar);
+    // The movements section for the shown report: the one shown, brought up to date, or a new one.
+    QWidget *_seccionMovimientos(const FinPeriodo &periodo);
+    void _soltarMovimientos();
     void _actualizarNavegador();
     void _actualizarVolver();
     void _ubicarAnotar();
@@ -200,7 +210,7 @@ private:
     QWidget *_bodyHost = nullptr;
     QVBoxLayout *_bodyLayout = nullptr;
     FinGrafica *_grafica = nullptr;   // kept across rebuilds: it holds the selected point
-    QWidget *_movimientos = nullptr;
+    QWidget *_movimientos = nullptr;  // kept across rebuilds while a report is shown
     GoldButton *_anotar = nullptr;
 };
 
