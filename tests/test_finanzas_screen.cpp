@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -161,6 +162,7 @@ private Q_SLOTS:
     void historyTapShowsMonth();
     void dayHasNoChart();
     void widthDecidesColumns();
+    void sameReloadKeepsBody();
     void adminFailureNotice();
 
     void gallery();
@@ -944,6 +946,50 @@ void TestFinanzasScreen::widthDecidesColumns()
     QTRY_VERIFY(mov()->isVisible());
     QTRY_VERIFY(mov()->mapTo(s->screen, QPoint()).y() > analisis()->mapTo(s->screen, QPoint()).y());
     QCOMPARE(mov()->mapTo(s->screen, QPoint()).x(), analisis()->mapTo(s->screen, QPoint()).x());
+}
+
+// A reload that brings the same figures builds nothing again: every widget of the body is the
+// one shown before (the keyboard on a category stays there). New figures rebuild what shows them.
+void TestFinanzasScreen::sameReloadKeepsBody()
+{
+    auto s = open(mes(), QSize(1100, 900));
+    QVERIFY(s->f);
+    QVERIFY(loaded(*s));
+    QTRY_VERIFY(!s->screen->meses().isEmpty());
+    QVERIFY(QTest::qWaitForWindowExposed(s->window.get()));
+    s->window->activateWindow();
+    auto cuerpo = [&] {
+        QList<QPointer<QWidget>> out;
+        for (QWidget *w : s->screen->bodyWidget()->findChildren<QWidget *>())
+            out << w;
+        return out;
+    };
+    const QList<QPointer<QWidget>> antes = cuerpo();
+    auto *card = s->screen->findChild<FinCategoriasCard *>();
+    QVERIFY(card && !card->filas().isEmpty());
+    QWidget *foco = card->filas()[1];
+    foco->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(foco->hasFocus());
+
+    QSignalSpy cargas(s->screen, &FinanzasScreen::cargaTerminada);
+    QVERIFY(s->screen->refreshAction()->refresh());
+    QTRY_COMPARE(cargas.size(), 1);
+    QVERIFY(!s->screen->cargando());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(cuerpo().size(), antes.size());
+    for (const QPointer<QWidget> &w : antes)
+        QVERIFY(w);
+    QCOMPARE(QApplication::focusWidget(), foco);
+
+    // Another budget: the summary shows it.
+    Json otro = mes();
+    otro["presupuesto"] = 2000000;
+    s->f->service.setJson("GET", kPeriodo, otro);
+    QVERIFY(s->screen->refreshAction()->refresh());
+    QTRY_COMPARE(cargas.size(), 2);
+    QTRY_COMPARE(s->screen->periodo()->presupuesto, 2000000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!antes.first());
 }
 
 void TestFinanzasScreen::adminFailureNotice()

@@ -361,6 +361,7 @@ void FinanzasScreen::setHooks(Hooks hooks)
     _hooks = std::move(hooks);
     // The section shown was built by the previous hooks.
     _soltarMovimientos();
+    _dibujado.reset();
     reconstruir();
 }
 
@@ -487,9 +488,38 @@ void FinanzasScreen::setTipoCats(const QString &tipo)
     _tipoCats = tipo;
 }
 
+FinanzasScreen::Dibujo FinanzasScreen::_dibujo() const
+{
+    Dibujo d;
+    d.periodo = _periodo;
+    if (d.periodo)
+        d.periodo->movs.clear();
+    d.meses = _meses;
+    d.tipoCats = _tipoCats;
+    d.filtroCat = _filtroCat;
+    d.tipoPeriodo = _tipoPeriodo;
+    d.off = _off;
+    d.ancha = ancha();
+    d.cargando = !_periodo && _cargando;
+    return d;
+}
+
 void FinanzasScreen::reconstruir()
 {
     _actualizarNavegador();
+    // Nothing the body shows changed (a load started, a reload brought the same figures, the
+    // movements' filter changed): only the movements section follows.
+    Dibujo dibujo = _dibujo();
+    if (_dibujado == dibujo) {
+        if (!_periodo)
+            return;
+        if (_movimientos && !_hooks.movimientos)
+            return;
+        if (_movimientos && _hooks.actualizarMovimientos
+            && _hooks.actualizarMovimientos(*this, *_periodo, _movimientos))
+            return;
+    }
+    _dibujado = std::move(dibujo);
     const bool hadFocus = _bodyHost->isAncestorOf(QApplication::focusWidget());
     _grafica->hide();
     _grafica->setParent(_bodyHost);

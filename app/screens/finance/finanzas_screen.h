@@ -163,6 +163,20 @@ private:
     QWidget *_historico(QWidget *parent);
     QWidget *_estadoSinReporte(QWidget *parent);
     void _cargar(bool conHistorico, std::function<void()> alTerminar);
+    // What the body is built from, apart from the movements section: a rebuild from the same
+    // leaves it as it is.
+    struct Dibujo {
+        std::optional<FinPeriodo> periodo;  // without its movements
+        QList<FinMesHist> meses;
+        QString tipoCats;
+        std::optional<QString> filtroCat;
+        QString tipoPeriodo;
+        qint64 off = 0;
+        bool ancha = false;
+        bool cargando = false;              // only without a report
+        bool operator==(const Dibujo &) const = default;
+    };
+    Dibujo _dibujo() const;
     // The movements section for the shown report: the one shown, brought up to date, or a new one.
     QWidget *_seccionMovimientos(const FinPeriodo &periodo);
     void _soltarMovimientos();
@@ -211,6 +225,7 @@ private:
     QVBoxLayout *_bodyLayout = nullptr;
     FinGrafica *_grafica = nullptr;   // kept across rebuilds: it holds the selected point
     QWidget *_movimientos = nullptr;  // kept across rebuilds while a report is shown
+    std::optional<Dibujo> _dibujado;  // what the body was last built from
     GoldButton *_anotar = nullptr;
 };
 
