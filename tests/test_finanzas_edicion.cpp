@@ -25,6 +25,7 @@
 #include "widgets/notice.h"
 #include "widgets/page_header.h"
 #include "widgets/page_stack.h"
+#include "widgets/refresh_action.h"
 #include "widgets/section_header.h"
 #include "widgets/styled_label.h"
 #include "widgets/text_button.h"
@@ -1091,8 +1092,8 @@ void TestFinanzasEdicion::rowEditOutlivesRebuild()
 }
 
 // A reload that brings one movement more, one less and one changed changes the list in place:
-// the rows of the others stay the same widgets, so the keyboard focus on one of them and the
-// scroll position survive it.
+// the rows of the others stay the same widgets, so the keyboard focus on one of them, the scroll
+// position and a tap in progress survive it.
 void TestFinanzasEdicion::reloadChangesRowsInPlace()
 {
     Setup s = open(QSize(900, 700));
@@ -1172,12 +1173,21 @@ void TestFinanzasEdicion::reloadChangesRowsInPlace()
     QCOMPARE(QApplication::focusWidget(), foco.data());
     QCOMPARE(barra->value(), 300);
 
-    // A tap on a kept row opens the editor on the movement as it is now.
-    QTest::keyClick(filaDe(u"11"_s), Qt::Key_Return);
+    // A tap that straddles a reload opens the editor on the movement as it is now.
+    despues[10].descripcion = u"Cena con la familia"_s;
+    s.f->service.setJson("GET", u"/finanzas/periodo"_s, mesCon(despues));
+    QPointer<MovimientoFila> tocada = filaDe(u"11"_s);
+    QTest::mousePress(tocada, Qt::LeftButton);
+    QVERIFY(screen->refreshAction()->refresh());
+    QTRY_COMPARE(cargas.size(), 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(tocada);
+    QVERIFY(!BottomSheet::current(s.window.get()));
+    QTest::mouseRelease(tocada, Qt::LeftButton);
     QVERIFY(BottomSheet::current(s.window.get()));
     auto *editor = qobject_cast<MovimientoEditor *>(BottomSheet::current(s.window.get())->content());
     QVERIFY(editor);
-    QCOMPARE(editor->campoDesc()->text(), u"Cena con amigos"_s);
+    QCOMPARE(editor->campoDesc()->text(), u"Cena con la familia"_s);
 }
 
 void TestFinanzasEdicion::adminOpensOnce()
