@@ -19,10 +19,10 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QHash>
 #include <QVBoxLayout>
 
 #include <algorithm>
