@@ -78,8 +78,10 @@ Json fourNotes()
 }
 
 // Eight of today's notes, "Idea 1" at 9:50 down to "Idea 8" at 9:15, without those of `without`,
-// with the texts of `texts` changed, and with a new note ("Idea nueva") before `extraBefore`.
-Json todayNotes(const QSet<int> &without = {}, const QHash<int, QString> &texts = {}, int extraBefore = 0)
+// with the texts of `texts` changed, the themes of `temas`, and with a new note ("Idea nueva")
+// before `extraBefore`.
+Json todayNotes(const QSet<int> &without = {}, const QHash<int, QString> &texts = {},
+                const QHash<int, QString> &temas = {}, int extraBefore = 0)
 {
     Json list = Json::array();
     for (int i = 1; i <= 8; ++i) {
@@ -89,7 +91,8 @@ Json todayNotes(const QSet<int> &without = {}, const QHash<int, QString> &texts 
         if (without.contains(i))
             continue;
         const QString texto = texts.value(i, u"Idea %1"_s.arg(i));
-        list.push_back({{"id", QString::number(i).toStdString()}, {"texto", texto.toStdString()}, {"fuente", "voz"},
+        list.push_back({{"id", QString::number(i).toStdString()}, {"texto", texto.toStdString()},
+                        {"tema", temas.value(i).toStdString()}, {"fuente", "voz"},
                         {"created_s", at(2025, 3, 31, 9, 55 - 5 * i)}});
     }
     return {{"notas", list}};
@@ -392,7 +395,7 @@ void TestIdeasScreen::refreshChangesCardsInPlace()
 {
     QFETCH(int, focused);
     QFETCH(bool, focusStays);
-    Setup s = open(todayNotes(), QSize(420, 520));
+    Setup s = open(todayNotes({}, {}, {{4, u"casa"_s}}), QSize(420, 520));
     QVERIFY(s.f);
     QTRY_COMPARE(cards(s.screen).size(), 8);
     QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
@@ -410,8 +413,10 @@ void TestIdeasScreen::refreshChangesCardsInPlace()
     const int scrolled = bar->value();
     QVERIFY(scrolled > 0);
 
-    // Below the scrolled part: a new note before "Idea 6", "Idea 6" reworded, "Idea 7" deleted.
-    s.f->service.setJson("GET", u"/notas"_s, todayNotes({7}, {{6, u"Idea 6, con otras palabras"_s}}, 6));
+    // A new note before "Idea 6", "Idea 6" reworded and given a theme, "Idea 4" without its
+    // theme, "Idea 7" deleted.
+    s.f->service.setJson("GET", u"/notas"_s,
+                         todayNotes({7}, {{6, u"Idea 6, con otras palabras"_s}}, {{6, u"trabajo"_s}}, 6));
     QVERIFY(s.screen->refreshAction()->refresh());
     QTRY_COMPARE(s.f->finishedCount(u"/notas"_s), 2);
     QTRY_COMPARE(cards(s.screen).size(), 8);
@@ -431,7 +436,13 @@ void TestIdeasScreen::refreshChangesCardsInPlace()
     QCOMPARE(shown, (QStringList{u"Idea 1"_s, u"Idea 2"_s, u"Idea 3"_s, u"Idea 4"_s, u"Idea 5"_s, u"Idea nueva"_s,
                                  u"Idea 6, con otras palabras"_s, u"Idea 8"_s}));
     QCOMPARE(s.screen->headerLabels(), QStringList{u"Hoy"_s});
-    for (int i : {1, 2, 3, 4, 5, 8}) {
+    auto temaOf = [](TavikCard *card) {
+        auto *pill = card->findChild<Pill *>(u"ideaTema"_s);
+        return pill ? pill->text() : QString();
+    };
+    QCOMPARE(temaOf(listed.at(3)), QString());
+    QCOMPARE(temaOf(listed.at(6)), u"trabajo"_s);
+    for (int i : {1, 2, 3, 5, 8}) {
         const QString texto = u"Idea %1"_s.arg(i);
         QVERIFY2(before.value(texto), qPrintable(texto));
         QCOMPARE(listed.at(i <= 5 ? i - 1 : 7), before.value(texto).data());
@@ -443,6 +454,26 @@ void TestIdeasScreen::refreshChangesCardsInPlace()
     else
         QCOMPARE(focus, s.screen->addButton());
     QCOMPARE(bar->value(), scrolled);
+
+    // Updated in place, the list is the list a new screen draws from the same notes.
+    focus->clearFocus();
+    QWidget window;
+    window.resize(s.window->size());
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *fresh = new IdeasScreen(*s.context, &window);
+    layout->addWidget(fresh);
+    window.show();
+    QTRY_COMPARE(s.f->finishedCount(u"/notas"_s), 3);
+    QTRY_COMPARE(cards(fresh).size(), 8);
+    QScrollBar *freshBar = fresh->scrollArea()->verticalScrollBar();
+    QTRY_COMPARE(freshBar->maximum(), bar->maximum());
+    for (int to : {0, bar->maximum()}) {
+        bar->setValue(to);
+        freshBar->setValue(to);
+        QCoreApplication::processEvents();
+        QCOMPARE(s.screen->scrollArea()->viewport()->grab().toImage(), fresh->scrollArea()->viewport()->grab().toImage());
+    }
 }
 
 void TestIdeasScreen::savesTrimmedText()

@@ -1,6 +1,7 @@
 #include "widgets/keyed_rows.h"
 
 #include <QBoxLayout>
+#include <QHash>
 #include <QSpacerItem>
 
 namespace tavik {
@@ -26,6 +27,31 @@ bool holds(QBoxLayout *layout, const QList<LayoutSlot> &items)
     return true;
 }
 
+// Stacks the listed widgets in their order, above the host's other children, as widgets made in
+// that order would be: a row's shadow falls over the row above it, never over the row below.
+void stackInOrder(QWidget *host, const QList<LayoutSlot> &items)
+{
+    QHash<const QObject *, qsizetype> place;
+    const QObjectList &children = host->children();  // lowest first
+    for (qsizetype i = 0; i < children.size(); ++i)
+        place.insert(children[i], i);
+    QWidget *above = nullptr;
+    bool ordered = true;
+    for (const LayoutSlot &slot : items) {
+        if (!slot.widget)
+            continue;
+        if (above && place.value(slot.widget, -1) < place.value(above, -1))
+            ordered = false;
+        above = slot.widget;
+    }
+    if (ordered)
+        return;
+    // Each raised widget takes what follows it (a shadow layer goes right under its card).
+    for (const LayoutSlot &slot : items)
+        if (slot.widget && slot.widget->parentWidget() == host)
+            slot.widget->raise();
+}
+
 }  // namespace
 
 void placeInOrder(QBoxLayout *layout, const QList<LayoutSlot> &items)
@@ -40,6 +66,8 @@ void placeInOrder(QBoxLayout *layout, const QList<LayoutSlot> &items)
             else
                 layout->addSpacing(slot.gap);
         }
+        if (QWidget *host = layout->parentWidget())
+            stackInOrder(host, items);
     }
     QWidget *host = layout->parentWidget();
     if (!host || !host->isVisible())

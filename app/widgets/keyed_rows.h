@@ -41,10 +41,11 @@ struct TAVIK_APP_EXPORT LayoutSlot {
 
 // Makes `layout` hold `items` in that order. Widgets already in it stay where they are in the
 // widget tree (none is created, reparented or deleted); a layout that already holds exactly
-// these items is not touched. Listed widgets not hidden on purpose are shown at once (not on
-// the next turn, as a layout would), so the list never lays out a turn without them. Widgets
-// that were in the layout and are not listed are only taken out. The layout holds widgets and
-// gaps only.
+// these items is not touched. The listed widgets are stacked in their order (above the host's
+// other children), as if made in it: a row's shadow falls over the row above it, never over the
+// row below. Listed widgets not hidden on purpose are shown at once (not on the next turn, as a
+// layout would), so the list never lays out a turn without them. Widgets that were in the
+// layout and are not listed are only taken out. The layout holds widgets and gaps only.
 TAVIK_APP_EXPORT void placeInOrder(QBoxLayout *layout, const QList<LayoutSlot> &items);
 
 // The rows of one list, by key. One refresh asks `row()` for each item shown now, in order,
