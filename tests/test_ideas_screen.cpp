@@ -140,6 +140,7 @@ private Q_SLOTS:
     void statusChangeKeepsTheCards();
     void refreshChangesCardsInPlace_data();
     void refreshChangesCardsInPlace();
+    void notesWithoutIdKeepCardsOfTheirOwn();
     void savesTrimmedText();
     void spacesSaveNothing();
     void refusedSaveNoticeOnce();
@@ -474,6 +475,29 @@ void TestIdeasScreen::refreshChangesCardsInPlace()
         QCoreApplication::processEvents();
         QCOMPARE(s.screen->scrollArea()->viewport()->grab().toImage(), fresh->scrollArea()->viewport()->grab().toImage());
     }
+}
+
+// Notes that share an id (here none at all) still get one card each, kept in their order.
+void TestIdeasScreen::notesWithoutIdKeepCardsOfTheirOwn()
+{
+    auto sinId = [](const QStringList &texts) {
+        Json list = Json::array();
+        for (const QString &t : texts)
+            list.push_back({{"texto", t.toStdString()}, {"created_s", at(2025, 3, 31, 9, 0)}});
+        return Json{{"notas", list}};
+    };
+    Setup s = open(sinId({u"Uno"_s, u"Dos"_s}));
+    QVERIFY(s.f);
+    QTRY_COMPARE(cards(s.screen).size(), 2);
+    const QList<TavikCard *> before = cards(s.screen);
+    s.f->service.setJson("GET", u"/notas"_s, sinId({u"Uno"_s, u"Dos, otra vez"_s, u"Tres"_s}));
+    QVERIFY(s.screen->refreshAction()->refresh());
+    QTRY_COMPARE(cards(s.screen).size(), 3);
+    QStringList shown;
+    for (TavikCard *card : cards(s.screen))
+        shown << card->findChild<StyledLabel *>(u"ideaTexto"_s)->text();
+    QCOMPARE(shown, (QStringList{u"Uno"_s, u"Dos, otra vez"_s, u"Tres"_s}));
+    QCOMPARE(cards(s.screen).mid(0, 2), before);
 }
 
 void TestIdeasScreen::savesTrimmedText()
