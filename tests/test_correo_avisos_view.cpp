@@ -9,6 +9,7 @@
 #include "screens/mail_alerts/correo_textos.h"
 #include "screens/mail_alerts/editar_aviso_dialog.h"
 #include "screens/dashboard/card_header.h"
+#include "screens/dashboard/ghost_button.h"
 #include "screens/shell/desktop_shell.h"
 #include "screens/shell/shell_sections.h"
 #include "services/controller/tavik_controller.h"
@@ -16,6 +17,8 @@
 #include "utils/clock.h"
 #include "widgets/chip.h"
 #include "widgets/notice.h"
+#include "widgets/pill.h"
+#include "widgets/spinner.h"
 #include "widgets/styled_label.h"
 #include "widgets/tavik_card.h"
 #include "widgets/tavik_text_field.h"
@@ -26,6 +29,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -105,6 +111,25 @@ struct Rig {
     }
     int fetches() const { return int(s.f.requests("GET", kAvisosPath).size()); }
 };
+
+// Waiting alerts from the senders given (by id); ids 1 to 6 have one mail each, "Remitente <id>",
+// arrived today at 11:00 minus the id in hours (so newest first by id), read when in `leidos`.
+Json avisosDe(const QList<std::pair<int, const char *>> &avisos, const QSet<int> &leidos)
+{
+    Json list = Json::array();
+    for (const auto &[id, valor] : avisos) {
+        Json a = {{"id", id}, {"tipo", "remitente"}, {"valor", valor}, {"activo", true}};
+        if (id <= 6)
+            a["llegados"] = Json::array({{{"id", 100 + id},
+                                          {"visto", leidos.contains(id)},
+                                          {"de", "Remitente " + std::to_string(id)},
+                                          {"asunto", "Hola"},
+                                          {"url", "https://mail.example.com/m/" + std::to_string(100 + id)},
+                                          {"llego", "2026-03-10T0" + std::to_string(10 - id) + ":00:00"}}});
+        list.push_back(a);
+    }
+    return {{"avisos", list}};
+}
 
 QStringList titlesOf(const QList<QWidget *> &rows)
 {
@@ -378,6 +403,112 @@ private slots:
         dialog->cancelButton()->click();
         QCoreApplication::processEvents();
         QCOMPARE(r.s.f.requests("POST", u"/correo/avisos/editar"_s).size(), 1);
+    }
+
+    void refreshChangesRowsInPlace_data()
+    {
+        QTest::addColumn<bool>("onArrival");  // else on an alert's "Dejar de esperar"
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("heir");     // the row with the focus after
+        QTest::newRow("an alert's button, the alert stays") << false << u"De Beto"_s << u"De Beto"_s;
+        QTest::newRow("an arrival, the mail stays") << true << u"Remitente 6"_s << u"Remitente 6"_s;
+        // The row now at its place takes it (without scrolling to it).
+        QTest::newRow("an alert's button, the alert goes") << false << u"De Elena"_s << u"De Fede"_s;
+        QTest::newRow("an arrival, the mail goes") << true << u"Remitente 5"_s << u"Remitente 6"_s;
+    }
+    // A refetch that adds an alert, removes one and changes another (and marks a mail read)
+    // changes only those rows: the others are the same widgets, the focus and the scroll
+    // position stay, and the cards look as a new view draws them from the same data.
+    void refreshChangesRowsInPlace()
+    {
+        QFETCH(bool, onArrival);
+        QFETCH(QString, focused);
+        QFETCH(QString, heir);
+        const QList<std::pair<int, const char *>> seis{{1, "ana"}, {2, "beto"}, {3, "carla"},
+                                                       {4, "dario"}, {5, "elena"}, {6, "fede"}};
+        Rig r;
+        QVERIFY(r.start(avisosDe(seis, {1, 2, 4})));
+        CorreoAvisosView view(r.s.ctx);
+        view.resize(900, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.activateWindow();
+        QTRY_COMPARE(view.arrivalRows().size(), 6);
+        QCOMPARE(view.alertRows().size(), 6);
+        QMap<QString, QPointer<QWidget>> alerts, arrivals;
+        for (QWidget *row : view.alertRows())
+            alerts.insert(row->accessibleName(), row);
+        for (QWidget *row : view.arrivalRows())
+            arrivals.insert(row->accessibleName(), row);
+        auto control = [&](QWidget *row) -> QWidget * {
+            if (onArrival)
+                return row;
+            for (QAbstractButton *b : row->findChildren<QAbstractButton *>())
+                if (b->accessibleName() == u"Dejar de esperar"_s)
+                    return b;
+            return nullptr;
+        };
+        QWidget *target = control((onArrival ? arrivals : alerts).value(focused));
+        QVERIFY(target);
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        QScrollBar *bar = view.findChild<QScrollArea *>()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 300);
+        bar->setValue(bar->maximum() / 2);
+        const int scrolled = bar->value();
+
+        // "Dario" now waits for "dario ruiz", "elena" is gone, "gema" is new; Carla's mail was read.
+        r.s.f.service.setJson("GET", kAvisosPath,
+                              avisosDe({{1, "ana"}, {2, "beto"}, {3, "carla"}, {4, "dario ruiz"}, {6, "fede"}, {7, "gema"}},
+                                       {1, 2, 3, 4, 5}));
+        view.refreshButton()->click();
+        QTRY_COMPARE(r.s.f.finishedCount(kAvisosPath), 2);
+        QTRY_COMPARE(view.arrivalRows().size(), 5);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QCOMPARE(titlesOf(view.alertRows()), (QStringList{u"De Ana"_s, u"De Beto"_s, u"De Carla"_s,
+                                                         u"De Dario Ruiz"_s, u"De Fede"_s, u"De Gema"_s}));
+        QCOMPARE(titlesOf(view.arrivalRows()), (QStringList{u"Remitente 1"_s, u"Remitente 2"_s, u"Remitente 3"_s,
+                                                           u"Remitente 4"_s, u"Remitente 6"_s}));
+        for (const QString &title : {u"De Ana"_s, u"De Beto"_s, u"De Carla"_s, u"De Fede"_s})
+            QVERIFY2(alerts.value(title) && view.alertRows().contains(alerts.value(title).data()), qPrintable(title));
+        for (const QString &from : {u"Remitente 1"_s, u"Remitente 2"_s, u"Remitente 6"_s})
+            QVERIFY2(arrivals.value(from) && view.arrivalRows().contains(arrivals.value(from).data()), qPrintable(from));
+        QVERIFY(!alerts.value(u"De Elena"_s));
+        QVERIFY(!arrivals.value(u"Remitente 5"_s));
+        // The changed rows show their new data.
+        auto texts = [](QWidget *row) {
+            QStringList out;
+            for (StyledLabel *l : row->findChildren<StyledLabel *>())
+                out << l->text();
+            return out;
+        };
+        QVERIFY(texts(view.arrivalRows().at(3)).contains(u"hoy 6:00 a. m. · Aviso: De Dario Ruiz"_s));
+        QCOMPARE(view.arrivalRows().at(2)->findChild<Pill *>()->text(), u"Leído"_s);
+        QCOMPARE(view.arrivalsHeader()->subtitleLabel()->text(), u"1 nuevo de 5"_s);
+        QCOMPARE(view.waitingHeader()->subtitleLabel()->text(), u"6 avisos activos"_s);
+
+        QCOMPARE(QApplication::focusWidget(), control((onArrival ? arrivals : alerts).value(heir)));
+        QCOMPARE(bar->value(), scrolled);
+
+        // Updated in place, the cards are the cards a new view draws from the same data.
+        QApplication::focusWidget()->clearFocus();
+        CorreoAvisosView fresh(r.s.ctx);
+        fresh.resize(view.size());
+        fresh.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+        QTRY_COMPARE(r.s.f.finishedCount(kAvisosPath), 3);
+        QTRY_VERIFY(!view.spinner()->isVisible() && !fresh.spinner()->isVisible());
+        QScrollArea *updated = view.findChild<QScrollArea *>();
+        QScrollArea *built = fresh.findChild<QScrollArea *>();
+        QTRY_COMPARE(built->verticalScrollBar()->maximum(), bar->maximum());
+        for (int at : {0, bar->maximum()}) {
+            bar->setValue(at);
+            built->verticalScrollBar()->setValue(at);
+            QCoreApplication::processEvents();
+            QCOMPARE(updated->viewport()->grab().toImage(), built->viewport()->grab().toImage());
+        }
     }
 
     void windowBreakpoint_data()

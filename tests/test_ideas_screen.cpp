@@ -28,7 +28,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHash>
+#include <QMap>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
 #include <QTimeZone>
 #include <QVBoxLayout>
 #include <QSignalSpy>
@@ -71,6 +77,27 @@ Json fourNotes()
                       })}};
 }
 
+// Eight of today's notes, "Idea 1" at 9:50 down to "Idea 8" at 9:15, without those of `without`,
+// with the texts of `texts` changed, the themes of `temas`, and with a new note ("Idea nueva")
+// before `extraBefore`.
+Json todayNotes(const QSet<int> &without = {}, const QHash<int, QString> &texts = {},
+                const QHash<int, QString> &temas = {}, int extraBefore = 0)
+{
+    Json list = Json::array();
+    for (int i = 1; i <= 8; ++i) {
+        if (i == extraBefore)
+            list.push_back({{"id", "nueva"}, {"texto", "Idea nueva"}, {"fuente", "app"},
+                            {"created_s", at(2025, 3, 31, 9, 57 - 5 * i)}});
+        if (without.contains(i))
+            continue;
+        const QString texto = texts.value(i, u"Idea %1"_s.arg(i));
+        list.push_back({{"id", QString::number(i).toStdString()}, {"texto", texto.toStdString()},
+                        {"tema", temas.value(i).toStdString()}, {"fuente", "voz"},
+                        {"created_s", at(2025, 3, 31, 9, 55 - 5 * i)}});
+    }
+    return {{"notas", list}};
+}
+
 Nota nota(const QString &id, qint64 createdS)
 {
     Nota n;
@@ -111,6 +138,9 @@ private Q_SLOTS:
     void leftBeforeFirstFrameFetchesNothing();
     void refreshOverListedNotesKeepsThem();
     void statusChangeKeepsTheCards();
+    void refreshChangesCardsInPlace_data();
+    void refreshChangesCardsInPlace();
+    void notesWithoutIdKeepCardsOfTheirOwn();
     void savesTrimmedText();
     void spacesSaveNothing();
     void refusedSaveNoticeOnce();
@@ -350,6 +380,124 @@ void TestIdeasScreen::statusChangeKeepsTheCards()
     const QList<TavikCard *> before = cards(s.screen);
     Q_EMIT s.f->ctl().changed();  // e.g. a pushed robot status
     QCOMPARE(cards(s.screen), before);
+}
+
+void TestIdeasScreen::refreshChangesCardsInPlace_data()
+{
+    QTest::addColumn<int>("focused");     // the note whose cross has the focus
+    QTest::addColumn<bool>("focusStays"); // else it goes to "Escribir una idea"
+    QTest::newRow("on a note that stays") << 3 << true;
+    QTest::newRow("on the note that goes") << 7 << false;
+}
+
+// A refetch that adds a note, removes one and changes another changes only those cards: the
+// others are the same widgets, so the focus on a cross and the scroll position stay.
+void TestIdeasScreen::refreshChangesCardsInPlace()
+{
+    QFETCH(int, focused);
+    QFETCH(bool, focusStays);
+    Setup s = open(todayNotes({}, {}, {{4, u"casa"_s}}), QSize(420, 520));
+    QVERIFY(s.f);
+    QTRY_COMPARE(cards(s.screen).size(), 8);
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    s.window->activateWindow();
+    QMap<QString, QPointer<TavikCard>> before;
+    for (TavikCard *card : cards(s.screen))
+        before.insert(card->accessibleName(), card);
+    QVERIFY(before.value(u"Idea %1"_s.arg(focused)));
+    auto *cross = before.value(u"Idea %1"_s.arg(focused))->findChild<IconButton *>(u"ideaBorrar"_s);
+    cross->setFocus();
+    QTRY_VERIFY(cross->hasFocus());
+    QScrollBar *bar = s.screen->scrollArea()->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 200);
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+    QVERIFY(scrolled > 0);
+
+    // A new note before "Idea 6", "Idea 6" reworded and given a theme, "Idea 4" without its
+    // theme, "Idea 7" deleted.
+    s.f->service.setJson("GET", u"/notas"_s,
+                         todayNotes({7}, {{6, u"Idea 6, con otras palabras"_s}}, {{6, u"trabajo"_s}}, 6));
+    QVERIFY(s.screen->refreshAction()->refresh());
+    QTRY_COMPARE(s.f->finishedCount(u"/notas"_s), 2);
+    QTRY_COMPARE(cards(s.screen).size(), 8);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The cards in the list's order.
+    QList<TavikCard *> listed;
+    QLayout *list = s.screen->bodyWidget()->layout();
+    for (int i = 0; i < list->count(); ++i)
+        if (auto *card = qobject_cast<TavikCard *>(list->itemAt(i)->widget()); card && card->isVisible())
+            listed << card;
+    QCOMPARE(listed.size(), 8);
+    QStringList shown;
+    for (TavikCard *card : listed)
+        shown << card->findChild<StyledLabel *>(u"ideaTexto"_s)->text();
+    QCOMPARE(shown, (QStringList{u"Idea 1"_s, u"Idea 2"_s, u"Idea 3"_s, u"Idea 4"_s, u"Idea 5"_s, u"Idea nueva"_s,
+                                 u"Idea 6, con otras palabras"_s, u"Idea 8"_s}));
+    QCOMPARE(s.screen->headerLabels(), QStringList{u"Hoy"_s});
+    auto temaOf = [](TavikCard *card) {
+        auto *pill = card->findChild<Pill *>(u"ideaTema"_s);
+        return pill ? pill->text() : QString();
+    };
+    QCOMPARE(temaOf(listed.at(3)), QString());
+    QCOMPARE(temaOf(listed.at(6)), u"trabajo"_s);
+    for (int i : {1, 2, 3, 5, 8}) {
+        const QString texto = u"Idea %1"_s.arg(i);
+        QVERIFY2(before.value(texto), qPrintable(texto));
+        QCOMPARE(listed.at(i <= 5 ? i - 1 : 7), before.value(texto).data());
+    }
+    QVERIFY(!before.value(u"Idea 7"_s));
+    QWidget *focus = QApplication::focusWidget();
+    if (focusStays)
+        QCOMPARE(focus, cross);
+    else
+        QCOMPARE(focus, s.screen->addButton());
+    QCOMPARE(bar->value(), scrolled);
+
+    // Updated in place, the list is the list a new screen draws from the same notes.
+    focus->clearFocus();
+    QWidget window;
+    window.resize(s.window->size());
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *fresh = new IdeasScreen(*s.context, &window);
+    layout->addWidget(fresh);
+    window.show();
+    QTRY_COMPARE(s.f->finishedCount(u"/notas"_s), 3);
+    QTRY_COMPARE(cards(fresh).size(), 8);
+    QScrollBar *freshBar = fresh->scrollArea()->verticalScrollBar();
+    QTRY_COMPARE(freshBar->maximum(), bar->maximum());
+    for (int to : {0, bar->maximum()}) {
+        bar->setValue(to);
+        freshBar->setValue(to);
+        QCoreApplication::processEvents();
+        QCOMPARE(s.screen->scrollArea()->viewport()->grab().toImage(), fresh->scrollArea()->viewport()->grab().toImage());
+    }
+}
+
+// Notes that share an id (here none at all) still get one card each, kept in their order.
+void TestIdeasScreen::notesWithoutIdKeepCardsOfTheirOwn()
+{
+    auto sinId = [](const QStringList &texts) {
+        Json list = Json::array();
+        for (const QString &t : texts)
+            list.push_back({{"texto", t.toStdString()}, {"created_s", at(2025, 3, 31, 9, 0)}});
+        return Json{{"notas", list}};
+    };
+    Setup s = open(sinId({u"Uno"_s, u"Dos"_s}));
+    QVERIFY(s.f);
+    QTRY_COMPARE(cards(s.screen).size(), 2);
+    const QList<TavikCard *> before = cards(s.screen);
+    s.f->service.setJson("GET", u"/notas"_s, sinId({u"Uno"_s, u"Dos, otra vez"_s, u"Tres"_s}));
+    QVERIFY(s.screen->refreshAction()->refresh());
+    QTRY_COMPARE(cards(s.screen).size(), 3);
+    QStringList shown;
+    for (TavikCard *card : cards(s.screen))
+        shown << card->findChild<StyledLabel *>(u"ideaTexto"_s)->text();
+    QCOMPARE(shown, (QStringList{u"Uno"_s, u"Dos, otra vez"_s, u"Tres"_s}));
+    QCOMPARE(cards(s.screen).mid(0, 2), before);
 }
 
 void TestIdeasScreen::savesTrimmedText()

@@ -2,29 +2,24 @@
 
 #include "app_context.h"
 #include "screens/ideas/borrar_idea_dialog.h"
+#include "screens/ideas/idea_card.h"
 #include "screens/ideas/nueva_idea_sheet.h"
 #include "services/controller/tavik_controller.h"
 #include "theme/tavik_theme.h"
 #include "utils/clock.h"
 #include "widgets/bottom_sheet.h"
-#include "widgets/clear_layout.h"
 #include "widgets/gold_button.h"
-#include "widgets/icon_button.h"
-#include "widgets/icon_view.h"
 #include "widgets/notice.h"
 #include "widgets/page_header.h"
-#include "widgets/pill.h"
 #include "widgets/refresh_action.h"
 #include "widgets/section_header.h"
 #include "widgets/soft_icon.h"
 #include "widgets/spinner.h"
 #include "widgets/styled_label.h"
-#include "widgets/tavik_card.h"
 #include "widgets/transparent_scroll.h"
 #include "utils/coalesced_update.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -135,34 +130,61 @@ void IdeasScreen::_rebuild(bool force)
     _shown = notas;
     _shownDay = today;
 
-    const bool hadFocus = _bodyHost->isAncestorOf(QApplication::focusWidget());
-    clearLayout(_bodyLayout);
-    switch (body) {
-    case IdeasFormat::Body::Loading:
-        _bodyLayout->addWidget(_loading());
-        break;
-    case IdeasFormat::Body::Empty:
-        _bodyLayout->addWidget(_vacio());
-        break;
-    case IdeasFormat::Body::List:
-        for (const IdeasRow &row : IdeasFormat::porDia(notas, today)) {
-            switch (row.kind) {
-            case IdeasRow::Kind::Header:
-                _bodyLayout->addWidget(new SectionHeader(row.label, {}, nullptr, _bodyHost));
-                break;
-            case IdeasRow::Kind::Card:
-                _bodyLayout->addWidget(_card(notas[row.notaIndex]));
-                break;
-            case IdeasRow::Kind::Gap:
-                _bodyLayout->addSpacing(row.gap);
-                break;
-            }
-        }
-        break;
+    if (body == IdeasFormat::Body::List)
+        _mostrarLista(notas, today);
+    else
+        _mostrarEstado(body);
+}
+
+void IdeasScreen::_mostrarLista(const QList<Nota> &notas, const QDate &today)
+{
+    // The list changes in place: a note listed before keeps its card (updated when the note
+    // changed), so the focus, a press in progress and the scroll position stay where they are.
+    if (_estado) {
+        _estado->hide();
+        _estado->deleteLater();
+        _estado = nullptr;
     }
-    // A deleted card took the focus with it: keep it on the screen.
-    if (hadFocus)
-        _addButton->setFocus(Qt::OtherFocusReason);
+    QList<LayoutSlot> filas;
+    for (const IdeasRow &row : IdeasFormat::porDia(notas, today)) {
+        switch (row.kind) {
+        case IdeasRow::Kind::Header:
+            filas << LayoutSlot::of(
+                _headers.row(row.label, [&] { return new SectionHeader(row.label, {}, nullptr, _bodyHost); }));
+            break;
+        case IdeasRow::Kind::Card: {
+            const Nota &nota = notas[row.notaIndex];
+            IdeaCard *card = _cards.row(nota.id, [&] { return _card(nota); });
+            card->setNota(nota);
+            filas << LayoutSlot::of(card);
+            break;
+        }
+        case IdeasRow::Kind::Gap:
+            filas << LayoutSlot::space(row.gap);
+            break;
+        }
+    }
+    // A deleted card takes the focus with it: it stays on the screen, on the add button.
+    _cards.finish(_addButton);
+    _headers.finish();
+    placeInOrder(_bodyLayout, filas);
+}
+
+void IdeasScreen::_mostrarEstado(IdeasFormat::Body body)
+{
+    const QString nombre = body == IdeasFormat::Body::Loading ? QStringLiteral("ideasLoading")
+                                                              : QStringLiteral("ideasVacio");
+    if (_estado && _estado->objectName() == nombre)
+        return;
+    // The spinner and the empty state hold nothing that takes the focus; a card may.
+    _cards.clear(_addButton);
+    _headers.clear();
+    if (_estado) {
+        _estado->hide();
+        _estado->deleteLater();
+    }
+    _estado = body == IdeasFormat::Body::Loading ? _loading() : _vacio();
+    placeInOrder(_bodyLayout, {LayoutSlot::of(_estado)});
 }
 
 QWidget *IdeasScreen::_loading()
@@ -200,55 +222,11 @@ QWidget *IdeasScreen::_vacio()
     return box;
 }
 
-QWidget *IdeasScreen::_card(const Nota &nota)
+IdeaCard *IdeasScreen::_card(const Nota &nota)
 {
-    auto *card = new TavikCard(nullptr, QMargins(16, 16, 16, 16), std::nullopt, _bodyHost);
-    card->setObjectName(QStringLiteral("ideaCard"));
-    card->setAccessibleName(nota.texto);
-
-    auto *row = new QHBoxLayout;
-    row->setSpacing(0);
-    row->setContentsMargins(0, 0, 0, 0);
-
-    auto *icon = new IconView(IdeasFormat::iconFor(nota), 18, color(ColorRole::Gold), card);
-    icon->setObjectName(QStringLiteral("ideaIcon"));
-    row->addWidget(icon, 0, Qt::AlignTop);
-    row->addSpacing(8);
-
-    auto *column = new QVBoxLayout;
-    column->setSpacing(0);
-    auto *text = new StyledLabel(nota.texto, textStyle(TextRole::BodyMedium).withColor(color(ColorRole::TextPrimary)),
-                                 card);
-    text->setObjectName(QStringLiteral("ideaTexto"));
-    text->setWrap(true);
-    column->addWidget(text);
-    column->addSpacing(4);
-    auto *meta = new QHBoxLayout;
-    meta->setSpacing(0);
-    auto *hora = new StyledLabel(IdeasFormat::hora(nota.creada()),
-                                 textStyle(TextRole::BodySmall).withSize(11).withColor(color(ColorRole::TextMuted)), card);
-    hora->setObjectName(QStringLiteral("ideaHora"));
-    meta->addWidget(hora, 0, Qt::AlignVCenter);
-    if (!nota.tema.isEmpty()) {
-        meta->addSpacing(8);
-        auto *tema = new Pill(nota.tema, color(ColorRole::Lavender), {}, card);
-        tema->setObjectName(QStringLiteral("ideaTema"));
-        meta->addWidget(tema, 0, Qt::AlignVCenter);
-    }
-    meta->addStretch(1);
-    column->addLayout(meta);
-    row->addLayout(column, 1);
-
-    auto *close = new IconButton(QStringLiteral("close"), color(ColorRole::TextMuted), 24, 18, card);
-    close->setObjectName(QStringLiteral("ideaBorrar"));
-    close->setAccessibleName(QStringLiteral("Borrar idea"));
-    close->setToolTip(QStringLiteral("Borrar idea"));
-    // The cross sits on the first line of text, as the icon does.
-    row->addSpacing(4);
-    row->addWidget(close, 0, Qt::AlignTop);
-    connect(close, &QAbstractButton::clicked, this, [this, nota] { borrar(nota); });
-
-    card->body()->addLayout(row);
+    auto *card = new IdeaCard(nota, _bodyHost);
+    // The note the card shows when its cross is pressed, which a refresh may have changed.
+    connect(card, &IdeaCard::borrarPedido, this, [this, card] { borrar(card->nota()); });
     return card;
 }
 

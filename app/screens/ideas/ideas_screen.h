@@ -8,6 +8,7 @@
 #include "app_export.h"
 #include "models/nota.h"
 #include "screens/ideas/ideas_format.h"
+#include "widgets/keyed_rows.h"
 
 #include <QList>
 #include <QPointer>
@@ -20,8 +21,10 @@ namespace tavik {
 
 class AppContext;
 class GoldButton;
+class IdeaCard;
 class PageHeader;
 class RefreshAction;
+class SectionHeader;
 class TavikController;
 
 class TAVIK_APP_EXPORT IdeasScreen : public QWidget {
@@ -48,7 +51,9 @@ public:
 
 private:
     void _rebuild(bool force = false);
-    QWidget *_card(const Nota &nota);
+    void _mostrarLista(const QList<Nota> &notas, const QDate &today);
+    void _mostrarEstado(IdeasFormat::Body body);
+    IdeaCard *_card(const Nota &nota);
     QWidget *_vacio();
     QWidget *_loading();
 
@@ -61,7 +66,13 @@ private:
     QVBoxLayout *_bodyLayout;
     GoldButton *_addButton;
 
-    // What the body shows, to rebuild only when it changes.
+    // The body: the list's cards and day headers, kept across refreshes, or else the spinner or
+    // the empty state.
+    KeyedRows<IdeaCard> _cards;
+    KeyedRows<SectionHeader> _headers;
+    QPointer<QWidget> _estado;
+
+    // What the body shows, to change it only when that changes.
     IdeasFormat::Body _body = IdeasFormat::Body::Empty;
     QList<Nota> _shown;
     QDate _shownDay;

@@ -3,20 +3,19 @@
 #include "platform/url_launcher.h"
 #include "screens/dashboard/card_header.h"
 #include "screens/dashboard/ghost_button.h"
+#include "screens/mail_alerts/aviso_row.h"
 #include "screens/mail_alerts/correo_textos.h"
 #include "screens/mail_alerts/editar_aviso_dialog.h"
+#include "screens/mail_alerts/llegado_row.h"
 #include "services/controller/tavik_controller.h"
-#include "theme/material_icon.h"
 #include "theme/tavik_theme.h"
 #include "utils/clock.h"
 #include "widgets/divider.h"
-#include "widgets/dot.h"
 #include "widgets/icon_button.h"
 #include "widgets/icon_view.h"
 #include "widgets/notice.h"
 #include "widgets/on_screen_watch.h"
 #include "widgets/page_header.h"
-#include "widgets/pill.h"
 #include "widgets/spinner.h"
 #include "widgets/styled_label.h"
 #include "widgets/tavik_card.h"
@@ -25,12 +24,13 @@
 #include "utils/coalesced_update.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
-#include <QKeyEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+
+#include <algorithm>
 
 namespace tavik {
 
@@ -48,45 +48,36 @@ QDate hoy()
     return Clock::current().now().toLocalTime().date();
 }
 
-// An arrival row: a button when tapping it does something (not read, or an address to open).
-class LlegadoRow : public QAbstractButton
+const QString kTituloError = QString::fromUtf8("No se pudieron leer los avisos.");
+const QString kTituloEsperando = QString::fromUtf8("Tavik no está esperando ningún correo.");
+const QString kTituloLlegaron = QString::fromUtf8("Aquí aparece lo que llegue.");
+
+// Where the focus goes when the row that held it goes: the same control of the row now at its
+// place, when that row was on screen already (its focus moves nothing); else `otherwise`.
+template <typename Row, typename Control>
+QWidget *heredero(const QList<Row *> &antes, const QList<Row *> &ahora, Control control, QWidget *otherwise)
 {
-public:
-    LlegadoRow(bool tocable, QWidget *parent = nullptr) : QAbstractButton(parent), m_tocable(tocable)
-    {
-        setAttribute(Qt::WA_Hover);
-        setFocusPolicy(tocable ? Qt::StrongFocus : Qt::NoFocus);
-        if (tocable)
-            setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-    bool tocable() const { return m_tocable; }
-    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
+    QWidget *focus = QApplication::focusWidget();
+    qsizetype en = -1;
+    for (qsizetype i = 0; focus && i < antes.size(); ++i)
+        if (antes[i] == focus || antes[i]->isAncestorOf(focus))
+            en = i;
+    if (en < 0 || ahora.isEmpty())
+        return otherwise;
+    Row *row = ahora[std::min(en, ahora.size() - 1)];
+    QWidget *c = row->isVisible() ? static_cast<QWidget *>(control(row)) : nullptr;
+    return c && c->focusPolicy() != Qt::NoFocus ? c : otherwise;
+}
 
-protected:
-    bool hitButton(const QPoint &pos) const override { return m_tocable && rect().contains(pos); }
-    void keyPressEvent(QKeyEvent *e) override
-    {
-        if (m_tocable && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(e);
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!m_tocable || !(underMouse() || hasFocus()))
-            return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(tavik::color(ColorRole::TextPrimary, 0.04));
-        p.drawRoundedRect(QRectF(rect()), 12, 12);
-    }
-
-private:
-    bool m_tocable;
-};
+// Drops a message no longer shown.
+void soltar(QPointer<QWidget> &w)
+{
+    if (!w)
+        return;
+    w->hide();
+    w->deleteLater();
+    w = nullptr;
+}
 
 }  // namespace
 
@@ -116,6 +107,15 @@ CorreoAvisosView::CorreoAvisosView(AppContext &context, QWidget *parent)
     m_waitingCard = new TavikCard(nullptr, QMargins(24, 24, 24, 24));
     m_waitingCard->body()->setSpacing(0);
     m_waitingCard->body()->addWidget(m_waitingHeader);
+    m_waitingBody = new QWidget;
+    m_waitingList = new QVBoxLayout(m_waitingBody);
+    m_waitingList->setContentsMargins(0, 12, 0, 0);
+    m_waitingList->setSpacing(0);
+    m_terminadosLabel = new StyledLabel(s("Terminados esta semana"),
+                                        textStyle(TextRole::BodySmall).withWeight(600).withColor(tavik::color(ColorRole::TextMuted)),
+                                        m_waitingBody);
+    m_terminadosLabel->hide();
+    m_waitingCard->body()->addWidget(m_waitingBody);
 
     m_markAll = new TextButton(s("Marcar todo leído"));
     m_markAll->hide();
@@ -131,6 +131,11 @@ CorreoAvisosView::CorreoAvisosView(AppContext &context, QWidget *parent)
     m_arrivalsCard = new TavikCard(nullptr, QMargins(24, 24, 24, 24));
     m_arrivalsCard->body()->setSpacing(0);
     m_arrivalsCard->body()->addWidget(m_arrivalsHeader);
+    m_arrivalsBody = new QWidget;
+    m_arrivalsList = new QVBoxLayout(m_arrivalsBody);
+    m_arrivalsList->setContentsMargins(0, 12, 0, 0);
+    m_arrivalsList->setSpacing(0);
+    m_arrivalsCard->body()->addWidget(m_arrivalsBody);
 
     auto *content = new QWidget;
     auto *page = new QVBoxLayout(content);
@@ -235,9 +240,9 @@ void CorreoAvisosView::onChanged()
     rebuild();
 }
 
-QWidget *CorreoAvisosView::vacio(const QString &icon, const QString &title, const QString &hint)
+QWidget *CorreoAvisosView::vacio(const QString &icon, const QString &title, const QString &hint, QWidget *parent)
 {
-    auto *w = new QWidget;
+    auto *w = new QWidget(parent);
     auto *l = new QVBoxLayout(w);
     l->setContentsMargins(0, 32, 0, 32);
     l->setSpacing(8);
@@ -250,94 +255,35 @@ QWidget *CorreoAvisosView::vacio(const QString &icon, const QString &title, cons
     h->setWrap(true);
     l->addWidget(t);
     l->addWidget(h);
-    m_emptyTitles << title;
     return w;
 }
 
-QWidget *CorreoAvisosView::avisoRow(const CorreoAviso &aviso, bool activo)
+AvisoRow *CorreoAvisosView::avisoRow(const CorreoAviso &aviso, bool activo)
 {
-    auto *row = new QWidget;
-    row->setAccessibleName(CorreoTextos::avisoQue(aviso));
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 10, 0, 10);
-    h->setSpacing(12);
-    if (activo)
-        h->addWidget(new Dot(tavik::color(ColorRole::Sky)), 0, Qt::AlignVCenter);
-    else {
-        auto *icon = new IconView(s("check_circle_outline"), 16, tavik::color(ColorRole::TextMuted));
-        icon->setIconStyle(IconStyle::Rounded);
-        h->addWidget(icon, 0, Qt::AlignVCenter);
-    }
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    const TextStyle titleStyle = textStyle(TextRole::BodyMedium)
-                                     .withWeight(600)
-                                     .withColor(tavik::color(ColorRole::TextPrimary, activo ? 1.0 : 0.72));
-    texts->addWidget(new StyledLabel(CorreoTextos::avisoQue(aviso), titleStyle));
-    texts->addWidget(new StyledLabel(CorreoTextos::detalle(aviso, hoy()),
-                                     textStyle(TextRole::BodySmall).withColor(tavik::color(ColorRole::TextMuted))));
-    h->addLayout(texts, 1);
-    if (activo) {
-        auto *edit = new IconButton(s("edit"), tavik::color(ColorRole::TextSecondary), 36, 18);
-        edit->setIconStyle(IconStyle::Outlined);
-        edit->setToolTip(s("Editar"));
-        edit->setAccessibleName(s("Editar"));
-        auto *close = new IconButton(s("close"), tavik::color(ColorRole::TextSecondary), 36, 18);
-        close->setToolTip(s("Dejar de esperar"));
-        close->setAccessibleName(s("Dejar de esperar"));
-        h->addWidget(edit, 0, Qt::AlignVCenter);
-        h->addWidget(close, 0, Qt::AlignVCenter);
-        connect(edit, &QAbstractButton::clicked, this, [this, aviso] { editar(aviso); });
-        connect(close, &QAbstractButton::clicked, this, [this, id = aviso.id] {
-            if (m_ctx.controller)
-                m_ctx.controller->cancelarCorreoAviso(id, this);
-        });
-    }
-    m_alertRows << row;
+    auto *row = new AvisoRow(aviso, activo, m_shownDay, m_waitingBody);
+    // The alert the row shows when its button is pressed, which a refresh may have changed.
+    connect(row, &AvisoRow::editarPedido, this, [this, row] { editar(row->aviso()); });
+    connect(row, &AvisoRow::cancelarPedido, this, [this, row] {
+        if (m_ctx.controller)
+            m_ctx.controller->cancelarCorreoAviso(row->aviso().id, this);
+    });
     return row;
 }
 
-QWidget *CorreoAvisosView::llegadoRow(const CorreoAviso &aviso, const CorreoLlegado &correo)
+LlegadoRow *CorreoAvisosView::llegadoRow(const CorreoAviso &aviso, const CorreoLlegado &correo)
 {
-    const bool tocable = CorreoTextos::tocable(correo);
-    auto *row = new LlegadoRow(tocable);
-    row->setAccessibleName(CorreoTextos::remitente(correo));
-    row->setText(CorreoTextos::remitente(correo));
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(8, 10, 8, 10);
-    h->setSpacing(12);
-    h->addWidget(new Dot(correo.visto ? tavik::color(ColorRole::TextMuted) : tavik::color(ColorRole::Success)), 0,
-                 Qt::AlignVCenter);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    auto *first = new QHBoxLayout;
-    first->setSpacing(8);
-    const TextStyle from = correo.visto ? textStyle(TextRole::BodyMedium).withWeight(500).withColor(tavik::color(ColorRole::TextPrimary, 0.72))
-                                        : textStyle(TextRole::BodyMedium).withWeight(700).withColor(tavik::color(ColorRole::TextPrimary));
-    auto *fromLabel = new StyledLabel(CorreoTextos::remitente(correo), from);
-    fromLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    first->addWidget(fromLabel, 0);
-    first->addWidget(correo.visto ? new Pill(s("Leído"), tavik::color(ColorRole::TextMuted))
-                                  : new Pill(s("Nuevo"), tavik::color(ColorRole::Success)),
-                     0, Qt::AlignVCenter);
-    first->addStretch(1);
-    texts->addLayout(first);
-    auto *subject = new StyledLabel(correo.asunto, textStyle(TextRole::BodyMedium).withSize(13).withColor(tavik::color(ColorRole::TextPrimary, 0.72)));
-    texts->addWidget(subject);
-    texts->addWidget(new StyledLabel(CorreoTextos::lineaLlegada(Llegada{aviso, correo}, hoy()),
-                                     textStyle(TextRole::BodySmall).withColor(tavik::color(ColorRole::TextMuted))));
-    h->addLayout(texts, 1);
-    if (CorreoTextos::urlAbrible(correo))
-        h->addWidget(new IconView(s("open_in_new"), 18, tavik::color(ColorRole::TextMuted)), 0, Qt::AlignVCenter);
-    connect(row, &QAbstractButton::clicked, this, [this, correo] { tocarLlegada(correo); });
-    m_arrivalRows << row;
+    auto *row = new LlegadoRow(aviso, correo, m_shownDay, m_arrivalsBody);
+    connect(row, &QAbstractButton::clicked, this, [this, row] {
+        const CorreoLlegado tocado = row->correo();  // the mark changes the row's own
+        tocarLlegada(tocado);
+    });
     return row;
 }
 
 void CorreoAvisosView::tocarLlegada(const CorreoLlegado &correo)
 {
     const auto url = CorreoTextos::urlAbrible(correo);
-    // Marking shows at once and the rows are built again: nothing of the row is used after it.
+    // Marking shows at once: the row shows the mail read.
     if (const auto id = CorreoTextos::idAMarcar(correo); id && m_ctx.controller) {
         m_ctx.controller->marcarCorreoVisto(*id, this);
         if (m_cambios)
@@ -373,73 +319,107 @@ void CorreoAvisosView::editar(const CorreoAviso &aviso)
 
 void CorreoAvisosView::rebuild()
 {
-    m_alertRows.clear();
-    m_arrivalRows.clear();
+    // The lists change in place: rows of alerts and mails shown before stay the same widgets,
+    // so the focus, a press in progress and the scroll position survive a refresh.
     m_emptyTitles.clear();
-    // Later, not now: the tap that led here may come from inside an old row.
-    if (m_waitingBody) {
-        m_waitingBody->hide();
-        m_waitingBody->deleteLater();
-    }
-    if (m_arrivalsBody) {
-        m_arrivalsBody->hide();
-        m_arrivalsBody->deleteLater();
-    }
+    rebuildWaiting();
+    rebuildArrivals();
+    m_alertRows.clear();
+    for (AvisoRow *row : m_waitingRows.rows())
+        m_alertRows << row;
+    for (AvisoRow *row : m_finishedRows.rows())
+        m_alertRows << row;
+    m_arrivalRows.clear();
+    for (LlegadoRow *row : m_llegadoRows.rows())
+        m_arrivalRows << row;
+}
+
+void CorreoAvisosView::rebuildWaiting()
+{
     const QList<CorreoAviso> esperando = CorreoTextos::esperando(m_shown);
     const QList<CorreoAviso> terminados = CorreoTextos::terminados(m_shown);
-    const QList<Llegada> llegadas = CorreoTextos::llegadas(m_shown);
-
     m_waitingHeader->setSubtitle(CorreoTextos::subtituloEsperando(esperando.size()));
-    m_waitingBody = new QWidget;
-    auto *w = new QVBoxLayout(m_waitingBody);
-    w->setContentsMargins(0, 12, 0, 0);
-    w->setSpacing(0);
-    if (m_shownErr && m_shown.isEmpty()) {
-        w->addWidget(vacio(s("error_outline"), s("No se pudieron leer los avisos."),
-                           s("Revisa la conexión y dale a Actualizar.")));
-    } else if (!esperando.isEmpty()) {
-        for (int i = 0; i < esperando.size(); ++i) {
+
+    const QList<AvisoRow *> antes = m_waitingRows.rows();
+    QList<AvisoRow *> ahora;
+    QList<LayoutSlot> items;
+    auto filas = [&](const QList<CorreoAviso> &avisos, bool activo, KeyedRows<AvisoRow> &rows, const QString &tramo) {
+        for (int i = 0; i < avisos.size(); ++i) {
             if (i > 0)
-                w->addWidget(new Divider(1));
-            w->addWidget(avisoRow(esperando[i], true));
+                items << LayoutSlot::of(m_waitingDividers.row(tramo + QString::number(i),
+                                                              [&] { return new Divider(1, m_waitingBody); }));
+            AvisoRow *row = rows.row(QString::number(avisos[i].id), [&] { return avisoRow(avisos[i], activo); });
+            row->set(avisos[i], m_shownDay);
+            items << LayoutSlot::of(row);
+            if (activo)
+                ahora << row;
         }
+    };
+    const bool error = m_shownErr && m_shown.isEmpty();
+    if (!error)
+        soltar(m_waitingError);
+    if (error || !esperando.isEmpty())
+        soltar(m_waitingEmpty);
+    if (error) {
+        if (!m_waitingError)
+            m_waitingError = vacio(s("error_outline"), kTituloError, s("Revisa la conexión y dale a Actualizar."),
+                                   m_waitingBody);
+        items << LayoutSlot::of(m_waitingError);
+        m_emptyTitles << kTituloError;
+    } else if (!esperando.isEmpty()) {
+        filas(esperando, true, m_waitingRows, s("e"));
     } else {
-        w->addWidget(vacio(s("notifications_none"), s("Tavik no está esperando ningún correo."),
-                           s("Dile: «avísame cuando me llegue un correo de Juan».")));
+        if (!m_waitingEmpty)
+            m_waitingEmpty = vacio(s("notifications_none"), kTituloEsperando,
+                                   s("Dile: «avísame cuando me llegue un correo de Juan»."), m_waitingBody);
+        items << LayoutSlot::of(m_waitingEmpty);
+        m_emptyTitles << kTituloEsperando;
     }
     if (!terminados.isEmpty()) {
-        w->addSpacing(16);
-        w->addWidget(new StyledLabel(s("Terminados esta semana"),
-                                     textStyle(TextRole::BodySmall).withWeight(600).withColor(tavik::color(ColorRole::TextMuted))));
-        w->addSpacing(4);
-        for (int i = 0; i < terminados.size(); ++i) {
-            if (i > 0)
-                w->addWidget(new Divider(1));
-            w->addWidget(avisoRow(terminados[i], false));
-        }
+        items << LayoutSlot::space(16) << LayoutSlot::of(m_terminadosLabel) << LayoutSlot::space(4);
+        filas(terminados, false, m_finishedRows, s("t"));
     }
-    m_waitingCard->body()->addWidget(m_waitingBody);
+    m_terminadosLabel->setVisible(!terminados.isEmpty());
+    m_waitingRows.finish(heredero(antes, ahora, [](AvisoRow *r) { return r->cancelButton(); }, m_refresh));
+    m_finishedRows.finish(m_refresh);
+    m_waitingDividers.finish();
+    placeInOrder(m_waitingList, items);
+}
 
+void CorreoAvisosView::rebuildArrivals()
+{
+    const QList<Llegada> llegadas = CorreoTextos::llegadas(m_shown);
     qsizetype nuevos = 0;
     for (const Llegada &l : llegadas)
         nuevos += l.correo.visto ? 0 : 1;
     m_arrivalsHeader->setSubtitle(CorreoTextos::subtituloLlegaron(llegadas.size(), nuevos));
     m_markAll->setVisible(nuevos >= 1);
-    m_arrivalsBody = new QWidget;
-    auto *a = new QVBoxLayout(m_arrivalsBody);
-    a->setContentsMargins(0, 12, 0, 0);
-    a->setSpacing(0);
+
+    const QList<LlegadoRow *> antes = m_llegadoRows.rows();
+    QList<LlegadoRow *> ahora;
+    QList<LayoutSlot> items;
     if (llegadas.isEmpty()) {
-        a->addWidget(vacio(s("mark_email_read"), s("Aquí aparece lo que llegue."),
-                           s("Solo remitente y asunto: el cuerpo nunca se pide.")));
+        if (!m_arrivalsEmpty)
+            m_arrivalsEmpty = vacio(s("mark_email_read"), kTituloLlegaron,
+                                    s("Solo remitente y asunto: el cuerpo nunca se pide."), m_arrivalsBody);
+        items << LayoutSlot::of(m_arrivalsEmpty);
+        m_emptyTitles << kTituloLlegaron;
     } else {
+        soltar(m_arrivalsEmpty);
         for (int i = 0; i < llegadas.size(); ++i) {
+            const Llegada &l = llegadas[i];
             if (i > 0)
-                a->addWidget(new Divider(1));
-            a->addWidget(llegadoRow(llegadas[i].aviso, llegadas[i].correo));
+                items << LayoutSlot::of(m_arrivalDividers.row(QString::number(i), [&] { return new Divider(1, m_arrivalsBody); }));
+            const QString clave = QString::number(l.aviso.id) + QLatin1Char(':') + QString::number(l.correo.id);
+            LlegadoRow *row = m_llegadoRows.row(clave, [&] { return llegadoRow(l.aviso, l.correo); });
+            row->set(l.aviso, l.correo, m_shownDay);
+            items << LayoutSlot::of(row);
+            ahora << row;
         }
     }
-    m_arrivalsCard->body()->addWidget(m_arrivalsBody);
+    m_llegadoRows.finish(heredero(antes, ahora, [](LlegadoRow *r) { return r; }, m_refresh));
+    m_arrivalDividers.finish();
+    placeInOrder(m_arrivalsList, items);
 }
 
 }  // namespace tavik

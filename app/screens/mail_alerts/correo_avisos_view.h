@@ -8,9 +8,11 @@
 #include "app_context.h"
 #include "app_export.h"
 #include "models/correo.h"
+#include "widgets/keyed_rows.h"
 
 #include <QDate>
 #include <QList>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -19,11 +21,15 @@ class QScrollArea;
 
 namespace tavik {
 
+class AvisoRow;
 class CardHeader;
 class CoalescedUpdate;
+class Divider;
 class GhostButton;
+class LlegadoRow;
 class PageHeader;
 class Spinner;
+class StyledLabel;
 class TavikCard;
 class TextButton;
 
@@ -68,10 +74,12 @@ private:
     void onChanged();
     void rebuild();
     void applyWidth();
+    void rebuildWaiting();
+    void rebuildArrivals();
     void tocarLlegada(const CorreoLlegado &correo);
-    QWidget *avisoRow(const CorreoAviso &aviso, bool activo);
-    QWidget *llegadoRow(const CorreoAviso &aviso, const CorreoLlegado &correo);
-    QWidget *vacio(const QString &icon, const QString &title, const QString &hint);
+    AvisoRow *avisoRow(const CorreoAviso &aviso, bool activo);
+    LlegadoRow *llegadoRow(const CorreoAviso &aviso, const CorreoLlegado &correo);
+    QWidget *vacio(const QString &icon, const QString &title, const QString &hint, QWidget *parent);
 
     AppContext &m_ctx;
     CoalescedUpdate *m_cambios = nullptr;  // the controller's changes, once per turn
@@ -88,8 +96,22 @@ private:
     CardHeader *m_arrivalsHeader;
     Spinner *m_spinner;
     TextButton *m_markAll;
-    QWidget *m_waitingBody = nullptr;
-    QWidget *m_arrivalsBody = nullptr;
+    QWidget *m_waitingBody;
+    QWidget *m_arrivalsBody;
+    QBoxLayout *m_waitingList;
+    QBoxLayout *m_arrivalsList;
+    StyledLabel *m_terminadosLabel;
+    // The rows, kept across refreshes by the alert's id (an arrival: its alert's and its own),
+    // so a refresh changes only the rows whose data changed.
+    KeyedRows<AvisoRow> m_waitingRows;
+    KeyedRows<AvisoRow> m_finishedRows;
+    KeyedRows<LlegadoRow> m_llegadoRows;
+    KeyedRows<Divider> m_waitingDividers;
+    KeyedRows<Divider> m_arrivalDividers;
+    // The empty and error messages, while shown.
+    QPointer<QWidget> m_waitingEmpty;
+    QPointer<QWidget> m_waitingError;
+    QPointer<QWidget> m_arrivalsEmpty;
     QList<QWidget *> m_alertRows;
     QList<QWidget *> m_arrivalRows;
     QStringList m_emptyTitles;
