@@ -690,6 +690,24 @@ void TestPlannerView::agendaChangesInPlace()
     QCOMPARE(filtros->calendario(u"Tavik"_s), tavikFila.data());
     QVERIFY(google->hasFocus());
     QCOMPARE(bar->value(), 150);
+
+    // A minute later the meeting has ended and leaves the list above the owner's place: the row
+    // at the top of the list stays where it was on screen.
+    auto enPantalla = [&](const QString &titulo) {
+        for (int g = 0; g < lista->grupos().size(); ++g)
+            for (int i = 0; i < lista->grupos()[g].filas.size(); ++i)
+                if (lista->grupos()[g].filas[i].item.titulo == titulo)
+                    return lista->rectFila(g, i).top() - bar->value();
+        return -1;
+    };
+    const int llamada = enPantalla(u"Llamada con Marta"_s);
+    QVERIFY(llamada > 0);
+    m_planner.clock().set(QDateTime(QDate(2025, 3, 5), QTime(10, 1)));
+    s.view->alReloj();
+    QVERIFY(!titulos().contains(u"Reunión de equipo"_s));
+    QCOMPARE(enPantalla(u"Llamada con Marta"_s), llamada);
+    QVERIFY(google->hasFocus());
+
     // And the kept row still does its job.
     QTest::keyClick(google, Qt::Key_Return);
     QVERIFY(s.view->estado().ocultos.contains(u"Google"_s));

@@ -57,6 +57,8 @@ Q_SIGNALS:
 private:
     class Lienzo;
     QList<AgendaGrupo> _grupos;
+    QDate _fecha;                 // the selected day of the groups shown
+    bool _verCompletados = false;
     PlannerNavFecha *_nav;
     PlannerPillButton *_hoy;
     PlannerSwitch *_switch;
