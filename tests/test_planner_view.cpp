@@ -712,6 +712,19 @@ void TestPlannerView::agendaChangesInPlace()
     QTest::keyClick(google, Qt::Key_Return);
     QVERIFY(s.view->estado().ocultos.contains(u"Google"_s));
     QVERIFY(!google->isChecked());
+
+    // The owner is on the Outlook row when its last event goes: the focus moves to the row that
+    // takes its place.
+    filtros->calendario(u"Outlook"_s)->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(filtros->calendario(u"Outlook"_s)->hasFocus());
+    s.f->service.setJson("GET", kGcal, agendaGoogle());
+    const int fetched = s.f->finishedCount(kGcal);
+    s.f->controller->fetchGCalEvents(s.view);
+    QTRY_COMPARE(s.f->finishedCount(kGcal), fetched + 1);
+    QTRY_VERIFY(!filtros->calendario(u"Outlook"_s));
+    QCOMPARE(filtros->calendarios().size(), 2);
+    QCOMPARE(filtros->calendario(u"Tavik"_s), tavikFila.data());
+    QVERIFY(tavikFila->hasFocus());
 }
 
 // The month of a thousand events is merged once for each change of the events or the reminders:
