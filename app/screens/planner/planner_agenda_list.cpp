@@ -78,7 +78,7 @@ public:
     {
         const auto &grupos = _owner->_grupos;
         auto clave = [](const QList<AgendaGrupo> &gs, const Entrada &e) {
-            return e.fila < 0 ? QStringLiteral("#") + gs[e.grupo].titulo : gs[e.grupo].filas[e.fila].item.titulo;
+            return e.fila < 0 ? gs[e.grupo].titulo : gs[e.grupo].filas[e.fila].item.titulo;
         };
         QMultiHash<QString, qsizetype> nuevas;
         for (qsizetype i = 0; i < _entradas.size(); ++i)
