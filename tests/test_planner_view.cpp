@@ -35,6 +35,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <ctime>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -803,6 +804,12 @@ void TestPlannerView::monthMergedOncePerChange()
     s.view->setVista(Vista::mes);
     QCOMPARE(mergedSince(), 0);
     QCOMPARE(s.view->mes()->celda(QDate(2025, 3, 20))->items().size(), antes20 - 1);
+    // The computer moves to another zone: the next tick merges the month again in local time.
+    qputenv("TZ", "Europe/Madrid");
+    tzset();
+    s.view->alReloj();
+    PlannerFixture::useBogotaTime();
+    QCOMPARE(mergedSince(), PlannerLayout::kCeldas);
 }
 
 void TestPlannerView::gallery()

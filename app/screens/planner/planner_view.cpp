@@ -394,17 +394,19 @@ void PlannerView::_alCambiarControlador()
 
 void PlannerView::_reconstruir()
 {
-    // The merged dates go with the lists they were merged from; months looked at once and left
-    // are not kept for ever.
+    // The merged dates go with the lists and the local time they were merged in; months looked
+    // at once and left are not kept for ever.
+    _ahora = _leerAhora();
+    const int desfase = _ahora.offsetFromUtc();
     if ((_controller && (_controller->gcalEvents() != _eventosVistos || _controller->reminders() != _recordatoriosVistos))
-        || _delDia.size() > kDiasGuardados)
+        || desfase != _desfaseVisto || _delDia.size() > kDiasGuardados)
         _delDia.clear();
+    _desfaseVisto = desfase;
     if (_controller) {
         _eventosVistos = _controller->gcalEvents();
         _recordatoriosVistos = _controller->reminders();
         _recosVistos = _controller->recos();
     }
-    _ahora = _leerAhora();
     _pestanas->setAgenda(_estado.enAgenda);
 
     if (!_estado.enAgenda) {

@@ -157,9 +157,10 @@ private:
     AgendaDatos _agenda;
     PlannerFiguras _figuras;
     QList<Json> _recos;
-    // The merged dates, kept while the events and the reminders stay the same (a tick, a change
-    // of period or of the recommendations merges nothing again).
+    // The merged dates, kept while the events, the reminders and the offset of local time stay
+    // the same (a tick, a change of period or of the recommendations merges nothing again).
     QHash<QDate, QList<PItem>> _delDia;
+    int _desfaseVisto = 0;  // the offset of local time the merged dates were merged in
     int _diasMezclados = 0;
     QTimer _reloj;                // runs while the view is on screen
     QElapsedTimer _desdeReloj;    // since the last tick (or the creation)
