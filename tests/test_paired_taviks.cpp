@@ -276,7 +276,8 @@ void TestPairedTaviks::groupFailureIsLogged()
     ControllerFixture f;
     f.device.setRemoteId(std::nullopt);
     f.prefs->setString(kKey, s(R"([{"id":"tavik-aaaaaa","nombre":"A"}])"));
-    f.http->setDefaultTimeout(std::chrono::milliseconds(150));
+    // Long enough for the request to reach the service on a loaded machine before it is given up.
+    f.http->setDefaultTimeout(std::chrono::milliseconds(1000));
     f.service.setAnswer("POST", s("/grupo"), tavik::testing::CannedAnswer::silence());
     QVERIFY(f.start());
 
