@@ -5,10 +5,13 @@
 // breakpoints. Also renders each view for review.
 
 #include "app_context.h"
+#include "screens/planner/planner_agenda_list.h"
 #include "screens/planner/planner_bar.h"
+#include "screens/planner/planner_filters.h"
 #include "screens/planner/planner_box.h"
 #include "screens/planner/planner_legend.h"
 #include "screens/planner/planner_month.h"
+#include "screens/planner/planner_screen.h"
 #include "screens/planner/planner_stat.h"
 #include "screens/planner/planner_tabs.h"
 #include "screens/planner/planner_time_line.h"
@@ -25,12 +28,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <ctime>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -77,6 +82,32 @@ Json agendaSemana()
                            event("8", "Clase de inglés", ms(2025, 3, 4, 18, 0), ms(2025, 3, 4, 19, 30)),
                            event("9", "Entrega del informe", ms(2025, 4, 1, 11, 0), ms(2025, 4, 1, 12, 0)),
                        })}};
+}
+
+// The week's events of one calendar only (the Outlook ones left out).
+Json agendaGoogle()
+{
+    const Json semana = agendaSemana();
+    Json events = Json::array();
+    for (const Json &e : semana["events"])
+        if (e["prov"] == "google")
+            events.push_back(e);
+    return {{"events", events}};
+}
+
+// A thousand events over March 2025, ten a day at the most.
+Json agendaMil(const std::string &extra = {})
+{
+    Json events = Json::array();
+    for (int i = 0; i < 1000; ++i) {
+        const int day = 1 + i % 31;
+        const int hour = 7 + (i / 31) % 14;
+        events.push_back(event(std::to_string(i), "Evento " + std::to_string(i), ms(2025, 3, day, hour, 0),
+                               ms(2025, 3, day, hour, 45), false, i % 3 == 0 ? "ms" : "google"));
+    }
+    if (!extra.empty())
+        events.push_back(event("extra", extra, ms(2025, 3, 20, 21, 0), ms(2025, 3, 20, 22, 0)));
+    return {{"events", events}};
 }
 
 Json recordatorios()
@@ -137,6 +168,8 @@ private Q_SLOTS:
     void crearRefreshesAfterSave();
     void breakpoints_data();
     void breakpoints();
+    void agendaChangesInPlace();
+    void monthMergedOncePerChange();
 
     void gallery();
 
@@ -579,6 +612,204 @@ void TestPlannerView::breakpoints()
     // Widening (or narrowing) across the line changes the arrangement back and forth.
     s.window->resize(QSize(bodyWidth + 64 + (stacked ? 1 : -1), 900));
     QTRY_COMPARE(s.view->apilado(), !stacked);
+}
+
+// A real change of the agenda's data, fetched through the controller: the list and the filter
+// panel keep what stays (the calendar rows, the focus on one of them, the list's scroll) and
+// change only what changed.
+void TestPlannerView::agendaChangesInPlace()
+{
+    Setup s;
+    QVERIFY(PlannerFixture::open(s, tavik::testing::kRobotId, QSize(1440, 760)));
+    s.f->service.setJson("GET", kGcal, agendaGoogle());
+    s.f->service.setJson("GET", kReminders, recordatorios());
+    s.f->service.setJson("GET", kRecos, recos());
+    s.view = crearPlanner(*s.context, s.window.get(), PlannerTiming{std::chrono::hours(1)});
+    s.layout->addWidget(s.view);
+    s.view->setEnAgenda(true);
+    s.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    QTRY_VERIFY(s.f->finishedCount(kGcal) == 1 && s.f->finishedCount(kReminders) == 1 && s.f->finishedCount(kRecos) == 1);
+    auto *lista = qobject_cast<PlannerAgendaList *>(s.view->agendaWidget());
+    auto *filtros = s.view->findChild<PlannerFiltros *>();
+    QVERIFY(lista && filtros);
+    auto titulos = [&] {
+        QStringList out;
+        for (const AgendaGrupo &g : lista->grupos())
+            for (const AgendaFila &f : g.filas)
+                out << f.item.titulo;
+        return out;
+    };
+    QTRY_VERIFY(titulos().contains(u"Viaje a Medellín"_s));
+    QVERIFY(titulos().contains(u"Feria del libro"_s));
+    QVERIFY(!filtros->calendario(u"Outlook"_s));
+
+    // The owner is on the "Google" calendar row and has scrolled the list part-way.
+    QPointer<PlannerCalendarioFila> google = filtros->calendario(u"Google"_s);
+    QPointer<PlannerCalendarioFila> tavikFila = filtros->calendario(u"Tavik"_s);
+    QVERIFY(google && tavikFila);
+    s.window->activateWindow();
+    google->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(google->hasFocus());
+    QScrollBar *bar = lista->scrollArea()->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 150);
+    bar->setValue(150);  // inside "Hoy": the rows above it stay as they are
+    QPointer<QWidget> lienzo = lista->lienzo();
+    const QStringList antes = titulos();
+
+    // On the service: an Outlook event is added, one event is gone, another is renamed.
+    Json cambiada = agendaGoogle();
+    Json events = Json::array();
+    for (Json e : cambiada["events"]) {
+        if (e["id"] == "5")
+            continue;  // "Feria del libro"
+        if (e["id"] == "7")
+            e["title"] = "Viaje a Cali";
+        events.push_back(e);
+    }
+    events.push_back(::event("10", "Cena con Laura", ms(2025, 3, 12, 20, 0), ms(2025, 3, 12, 22, 0), false, "ms"));
+    s.f->service.setJson("GET", kGcal, Json{{"events", events}});
+    s.view->refrescar();
+    QTRY_VERIFY(s.f->finishedCount(kGcal) == 2 && s.f->finishedCount(kReminders) == 2 && s.f->finishedCount(kRecos) == 2);
+    QCoreApplication::processEvents();  // the update of the turn after the answers
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // What changed.
+    const QStringList despues = titulos();
+    QVERIFY2(despues.contains(u"Cena con Laura"_s), qPrintable(despues.join(u", "_s)));
+    QVERIFY(!despues.contains(u"Feria del libro"_s));
+    QVERIFY(despues.contains(u"Viaje a Cali"_s));
+    QVERIFY(!despues.contains(u"Viaje a Medellín"_s));
+    QCOMPARE(despues.size(), antes.size());
+    QVERIFY(filtros->calendario(u"Outlook"_s));
+    QCOMPARE(filtros->calendarios().size(), 3);
+    QCOMPARE(filtros->calendarios()[1]->etiqueta(), u"Outlook"_s);  // in order of first appearance
+    // What stayed.
+    QVERIFY(lienzo && lienzo == lista->lienzo());
+    QVERIFY(google && tavikFila);
+    QCOMPARE(filtros->calendario(u"Google"_s), google.data());
+    QCOMPARE(filtros->calendario(u"Tavik"_s), tavikFila.data());
+    QVERIFY(google->hasFocus());
+    QCOMPARE(bar->value(), 150);
+
+    // A minute later the meeting has ended and leaves the list above the owner's place: the row
+    // at the top of the list stays where it was on screen.
+    auto enPantalla = [&](const QString &titulo) {
+        for (int g = 0; g < lista->grupos().size(); ++g)
+            for (int i = 0; i < lista->grupos()[g].filas.size(); ++i)
+                if (lista->grupos()[g].filas[i].item.titulo == titulo)
+                    return lista->rectFila(g, i).top() - bar->value();
+        return -1;
+    };
+    const int llamada = enPantalla(u"Llamada con Marta"_s);
+    QVERIFY(llamada > 0);
+    m_planner.clock().set(QDateTime(QDate(2025, 3, 5), QTime(10, 1)));
+    s.view->alReloj();
+    QVERIFY(!titulos().contains(u"Reunión de equipo"_s));
+    QCOMPARE(enPantalla(u"Llamada con Marta"_s), llamada);
+    QVERIFY(google->hasFocus());
+
+    // And the kept row still does its job.
+    QTest::keyClick(google, Qt::Key_Return);
+    QVERIFY(s.view->estado().ocultos.contains(u"Google"_s));
+    QVERIFY(!google->isChecked());
+
+    // The owner is on the Outlook row when its last event goes: the focus moves to the row that
+    // takes its place.
+    filtros->calendario(u"Outlook"_s)->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(filtros->calendario(u"Outlook"_s)->hasFocus());
+    s.f->service.setJson("GET", kGcal, agendaGoogle());
+    const int fetched = s.f->finishedCount(kGcal);
+    s.f->controller->fetchGCalEvents(s.view);
+    QTRY_COMPARE(s.f->finishedCount(kGcal), fetched + 1);
+    QTRY_VERIFY(!filtros->calendario(u"Outlook"_s));
+    QCOMPARE(filtros->calendarios().size(), 2);
+    QCOMPARE(filtros->calendario(u"Tavik"_s), tavikFila.data());
+    QVERIFY(tavikFila->hasFocus());
+}
+
+// The month of a thousand events is merged once for each change of the events or the reminders:
+// not again for a tick, a change of the recommendations, a fetch that brings the same lists or a
+// period looked at again; the focused day keeps its cell.
+void TestPlannerView::monthMergedOncePerChange()
+{
+    Setup s;
+    QVERIFY(PlannerFixture::open(s, tavik::testing::kRobotId, QSize(1440, 900)));
+    s.f->service.setJson("GET", kGcal, agendaMil());
+    s.f->service.setJson("GET", kReminders, recordatorios());
+    s.f->service.setJson("GET", kRecos, recos());
+    s.view = new PlannerView(*s.context, s.window.get(), PlannerTiming{std::chrono::hours(1)});
+    s.layout->addWidget(s.view);
+    s.window->show();
+    QTRY_VERIFY(s.f->finishedCount(kGcal) == 1 && s.f->finishedCount(kReminders) == 1 && s.f->finishedCount(kRecos) == 1);
+    QCoreApplication::processEvents();
+    QTRY_COMPARE(s.f->controller->gcalEvents().size(), 1000);
+    s.view->setVista(Vista::mes);
+    PlannerMonth *month = s.view->mes();
+    QVERIFY(month);
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    s.window->activateWindow();
+    QPointer<PlannerMonthCell> dia20 = month->celda(QDate(2025, 3, 20));
+    dia20->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(dia20->hasFocus());
+    const int antes20 = int(dia20->items().size());
+
+    QSignalSpy rebuilt(s.view, &PlannerView::reconstruido);
+    int merged = s.view->diasMezclados();
+    auto fetchAndSettle = [&](const QString &path, auto fetch) {
+        const int done = s.f->finishedCount(path);
+        fetch();
+        QTRY_COMPARE(s.f->finishedCount(path), done + 1);
+        QCoreApplication::processEvents();  // the update of the turn after the answer
+    };
+    auto mergedSince = [&] {
+        const int n = s.view->diasMezclados() - merged;
+        merged = s.view->diasMezclados();
+        return n;
+    };
+
+    // A calendar fetch that brings one more event: one rebuild, one merge of the 42 cells.
+    s.f->service.setJson("GET", kGcal, agendaMil("Concierto"));
+    fetchAndSettle(kGcal, [&] { s.f->controller->fetchGCalEvents(s.view); });
+    QCOMPARE(rebuilt.size(), 1);
+    QCOMPARE(mergedSince(), PlannerLayout::kCeldas);
+    QCOMPARE(dia20->items().size(), antes20 + 1);
+    // The same list again: nothing.
+    fetchAndSettle(kGcal, [&] { s.f->controller->fetchGCalEvents(s.view); });
+    QCOMPARE(rebuilt.size(), 1);
+    QCOMPARE(mergedSince(), 0);
+    // A tick (which rebuilds at once and fetches the same reminders): no merge.
+    fetchAndSettle(kReminders, [&] { s.view->alReloj(); });
+    QCOMPARE(rebuilt.size(), 2);
+    QCOMPARE(mergedSince(), 0);
+    // Other recommendations: a rebuild, no merge.
+    s.f->service.setJson("GET", kRecos, Json{{"recos", Json::array()}});
+    fetchAndSettle(kRecos, [&] { s.f->controller->fetchRecos(s.view); });
+    QCOMPARE(rebuilt.size(), 3);
+    QCOMPARE(mergedSince(), 0);
+    // Other reminders: one merge.
+    Json menos = recordatorios();
+    menos["reminders"].erase(menos["reminders"].begin());
+    s.f->service.setJson("GET", kReminders, menos);
+    fetchAndSettle(kReminders, [&] { s.f->controller->fetchReminders(s.view); });
+    QCOMPARE(rebuilt.size(), 4);
+    QCOMPARE(mergedSince(), PlannerLayout::kCeldas);
+    // The concert came, the daily routine's two times went; the owner is still on the 20th.
+    QCOMPARE(dia20->items().size(), antes20 - 1);
+    QCOMPARE(s.view->mes(), month);
+    QCOMPARE(month->celda(QDate(2025, 3, 20)), dia20.data());
+    QVERIFY(dia20->hasFocus());
+    // The day and back to the month: every date was merged already.
+    s.view->setVista(Vista::dia);
+    s.view->setVista(Vista::mes);
+    QCOMPARE(mergedSince(), 0);
+    QCOMPARE(s.view->mes()->celda(QDate(2025, 3, 20))->items().size(), antes20 - 1);
+    // The computer moves to another zone: the next tick merges the month again in local time.
+    qputenv("TZ", "Europe/Madrid");
+    tzset();
+    s.view->alReloj();
+    PlannerFixture::useBogotaTime();
+    QCOMPARE(mergedSince(), PlannerLayout::kCeldas);
 }
 
 void TestPlannerView::gallery()

@@ -13,14 +13,17 @@
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace tavik {
 
@@ -66,6 +69,35 @@ public:
         setAccessibleDescription(grupos.isEmpty() ? QStringLiteral("Nada en estos días.") : QString());
         update();
     }
+
+    // Where the content scrolled to at `top` should scroll now that the groups changed from
+    // `antes`: the first entry that was in sight at the top and is still listed stays where it
+    // was on screen; when none is, the same place (nothing to follow). Rows are followed by
+    // their item, headings by their title.
+    int seguir(const QList<AgendaGrupo> &antes, const QList<Entrada> &entradasAntes, int top) const
+    {
+        const auto &grupos = _owner->_grupos;
+        auto clave = [](const QList<AgendaGrupo> &gs, const Entrada &e) {
+            return e.fila < 0 ? gs[e.grupo].titulo : gs[e.grupo].filas[e.fila].item.titulo;
+        };
+        QMultiHash<QString, qsizetype> nuevas;
+        for (qsizetype i = 0; i < _entradas.size(); ++i)
+            nuevas.insert(clave(grupos, _entradas[i]), i);
+        auto it = std::upper_bound(entradasAntes.cbegin(), entradasAntes.cend(), top,
+                                   [](int y, const Entrada &e) { return y < e.y + e.alto(); });
+        for (; it != entradasAntes.cend(); ++it) {
+            const auto [desde, hasta] = nuevas.equal_range(clave(antes, *it));
+            for (auto n = desde; n != hasta; ++n) {
+                const Entrada &e = _entradas[*n];
+                if ((it->fila < 0) != (e.fila < 0))
+                    continue;
+                if (it->fila < 0 || antes[it->grupo].filas[it->fila].item == grupos[e.grupo].filas[e.fila].item)
+                    return top + e.y - it->y;
+            }
+        }
+        return top;
+    }
+    const QList<Entrada> &entradas() const { return _entradas; }
 
     QRect rectDe(int grupo, int fila) const
     {
@@ -271,8 +303,24 @@ void PlannerAgendaList::mostrar(const QDate &fecha, const QDateTime &now, const 
     QList<AgendaGrupo> grupos = PlannerAgenda::grupos(fecha, now, items);
     if (grupos == _grupos)
         return;
-    _grupos = std::move(grupos);
+    // The same days with other items (a fetch, the minute's tick): what the owner was looking at
+    // stays in place on screen, whatever came or went above it.
+    QScrollBar *barra = _scroll->verticalScrollBar();
+    const bool anclar = barra->value() > 0 && fecha == _fecha && verCompletados == _verCompletados;
+    const QList<AgendaGrupo> antes = std::exchange(_grupos, std::move(grupos));
+    const auto entradasAntes = _lienzo->entradas();
+    const int top = barra->value();
+    _fecha = fecha;
+    _verCompletados = verCompletados;
     _lienzo->rehacer();
+    if (!anclar)
+        return;
+    const int destino = _lienzo->seguir(antes, entradasAntes, top);
+    if (destino == top)
+        return;
+    // The scroll range follows the new height at once, so the new place can be set now.
+    _lienzo->resize(_lienzo->width(), std::max(_scroll->viewport()->height(), _lienzo->minimumHeight()));
+    barra->setValue(destino);
 }
 
 }  // namespace tavik

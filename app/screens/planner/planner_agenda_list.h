@@ -5,7 +5,8 @@
 // days grouped as the selected day, the next day and the days after ("Próximos"). The rows are
 // drawn rather than built one widget each, so any number of items scrolls smoothly. The list
 // keeps no state: the planner view hands it what to show after every rebuild and it calls the
-// view's actions.
+// view's actions. When the items of the same days change (a fetch, the minute's tick), the row
+// at the top of the scrolled list stays where it was on screen.
 
 #include "app_export.h"
 #include "screens/planner/planner_agenda.h"
@@ -57,6 +58,8 @@ Q_SIGNALS:
 private:
     class Lienzo;
     QList<AgendaGrupo> _grupos;
+    QDate _fecha;                 // the selected day of the groups shown
+    bool _verCompletados = false;
     PlannerNavFecha *_nav;
     PlannerPillButton *_hoy;
     PlannerSwitch *_switch;

@@ -10,6 +10,7 @@
 #include "widgets/styled_label.h"
 #include "widgets/transparent_scroll.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
@@ -152,6 +153,14 @@ PlannerCalendarioFila::PlannerCalendarioFila(const QString &etiqueta, QRgb color
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void PlannerCalendarioFila::setColorPunto(QRgb rgb)
+{
+    if (rgb == _color)
+        return;
+    _color = rgb;
+    update();
 }
 
 QSize PlannerCalendarioFila::sizeHint() const
@@ -298,26 +307,52 @@ void PlannerFiltros::mostrar(const QString &filtro, const QList<QPair<QString, i
         f->setActual(f->filtro().clave == filtro);
     }
 
-    // The calendar rows are made again only when the calendars change, so focus stays put.
-    if (calendarios != _calendariosDatos) {
-        for (auto *c : std::as_const(_calendarios)) {
-            c->hide();
-            c->deleteLater();
-        }
-        _calendarios.clear();
-        _calendariosDatos = calendarios;
-        QWidget *host = _filas.first()->parentWidget();
-        for (const auto &[etiqueta, rgb] : calendarios) {
-            auto *c = new PlannerCalendarioFila(etiqueta, rgb, host);
-            _calendariosLayout->addWidget(c);
-            _calendarios << c;
+    if (calendarios != _calendariosDatos)
+        _ponerCalendarios(calendarios);
+    for (auto *c : std::as_const(_calendarios))
+        c->setChecked(!ocultos.contains(c->etiqueta()));
+}
+
+void PlannerFiltros::_ponerCalendarios(const QList<QPair<QString, QRgb>> &calendarios)
+{
+    // Rows are kept by their label: a calendar still listed keeps its row (and the focus, a
+    // press in progress, the scroll of the panel), a new one gets a row at its place, a gone one
+    // loses its row.
+    _calendariosDatos = calendarios;
+    QWidget *foco = QApplication::focusWidget();
+    int focoEn = -1;  // where the focused row stood, when it goes
+    QList<PlannerCalendarioFila *> nuevas;
+    nuevas.reserve(calendarios.size());
+    QWidget *host = _filas.first()->parentWidget();
+    for (const auto &[etiqueta, rgb] : calendarios) {
+        PlannerCalendarioFila *c = calendario(etiqueta);
+        if (c) {
+            _calendarios.removeOne(c);
+            c->setColorPunto(rgb);
+        } else {
+            c = new PlannerCalendarioFila(etiqueta, rgb, host);
             const QString label = etiqueta;
             connect(c, &QAbstractButton::clicked, this,
                     [this, label](bool ticked) { Q_EMIT calendarioCambiado(label, ticked); });
         }
+        nuevas << c;
     }
-    for (auto *c : std::as_const(_calendarios))
-        c->setChecked(!ocultos.contains(c->etiqueta()));
+    for (PlannerCalendarioFila *c : std::as_const(_calendarios)) {
+        if (c == foco)
+            focoEn = int(_calendariosLayout->indexOf(c));
+        c->hide();
+        c->deleteLater();
+    }
+    _calendarios = nuevas;
+    for (int i = 0; i < _calendarios.size(); ++i) {
+        if (_calendariosLayout->indexOf(_calendarios[i]) != i) {
+            _calendariosLayout->removeWidget(_calendarios[i]);
+            _calendariosLayout->insertWidget(i, _calendarios[i]);
+        }
+    }
+    // The focus of a row that went moves to the row now in its place.
+    if (focoEn >= 0 && !_calendarios.isEmpty())
+        _calendarios[std::min(focoEn, int(_calendarios.size()) - 1)]->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace tavik

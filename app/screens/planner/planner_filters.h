@@ -55,6 +55,7 @@ public:
     PlannerCalendarioFila(const QString &etiqueta, QRgb color, QWidget *parent = nullptr);
     const QString &etiqueta() const { return _etiqueta; }
     QRgb colorPunto() const { return _color; }
+    void setColorPunto(QRgb rgb);
     QSize sizeHint() const override;
 
 protected:
@@ -86,6 +87,8 @@ Q_SIGNALS:
     void calendarioCambiado(const QString &etiqueta, bool visible);
 
 private:
+    void _ponerCalendarios(const QList<QPair<QString, QRgb>> &calendarios);
+
     QList<PlannerFiltroFila *> _filas;
     QList<PlannerCalendarioFila *> _calendarios;
     QList<QPair<QString, QRgb>> _calendariosDatos;

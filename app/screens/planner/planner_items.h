@@ -1,8 +1,8 @@
 #pragma once
 
 // The planner's entries: calendar events of the linked calendars and the owner's reminders,
-// merged one day at a time. Items are not stored: every rebuild of the planner asks for the
-// items of each day it shows. Pure: no widget, nothing kept between calls.
+// merged one day at a time. Pure: no widget, nothing kept between calls (the planner view keeps
+// the items of the days it shows until the events or the reminders change).
 
 #include "app_export.h"
 #include "models/calendar_event.h"

@@ -34,6 +34,9 @@ namespace {
 const QList<CalendarEvent> kSinEventos;
 const QList<Reminder> kSinRecordatorios;
 
+// Merged dates kept between rebuilds, at most about: a month grid and an agenda's fortnight.
+constexpr qsizetype kDiasGuardados = 64;
+
 // Takes every item out of a layout without deleting the widgets, then deletes the layout.
 void soltarLayout(QWidget *owner)
 {
@@ -219,8 +222,10 @@ QList<PItem> PlannerView::itemsDe(const QDate &fecha) const
 const QList<PItem> &PlannerView::_itemsDelDia(const QDate &fecha)
 {
     auto it = _delDia.find(fecha);
-    if (it == _delDia.end())
+    if (it == _delDia.end()) {
+        ++_diasMezclados;
         it = _delDia.insert(fecha, itemsDe(fecha));
+    }
     return *it;
 }
 
@@ -389,13 +394,19 @@ void PlannerView::_alCambiarControlador()
 
 void PlannerView::_reconstruir()
 {
+    // The merged dates go with the lists and the local time they were merged in; months looked
+    // at once and left are not kept for ever.
+    _ahora = _leerAhora();
+    const int desfase = _ahora.offsetFromUtc();
+    if ((_controller && (_controller->gcalEvents() != _eventosVistos || _controller->reminders() != _recordatoriosVistos))
+        || desfase != _desfaseVisto || _delDia.size() > kDiasGuardados)
+        _delDia.clear();
+    _desfaseVisto = desfase;
     if (_controller) {
         _eventosVistos = _controller->gcalEvents();
         _recordatoriosVistos = _controller->reminders();
         _recosVistos = _controller->recos();
     }
-    _ahora = _leerAhora();
-    _delDia.clear();
     _pestanas->setAgenda(_estado.enAgenda);
 
     if (!_estado.enAgenda) {
@@ -458,7 +469,6 @@ void PlannerView::_reconstruir()
     _stats[2]->setCuenta(_figuras.rutinas);
     _recos = PlannerPeriods::recosVigentes(_controller ? _controller->recos() : QList<Json>(), _ahora);
 
-    _delDia.clear();
     _disponer();
     Q_EMIT reconstruido();
 }

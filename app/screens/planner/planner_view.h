@@ -90,6 +90,8 @@ public:
     // The recommendations still current.
     const QList<Json> &recos() const { return _recos; }
     int vueltas() const { return _vueltas; }
+    // How many dates this view has merged (each at most once for the same events and reminders).
+    int diasMezclados() const { return _diasMezclados; }
     // Whether the body stacks box and column in one scrolling list (narrow).
     bool apilado() const { return _apilado; }
 
@@ -144,7 +146,7 @@ private:
     void _alCambiarControlador();
     void _disponer();
     QDateTime _leerAhora() const;
-    // The items of a date within one rebuild: each date is merged once per rebuild.
+    // The items of a date, merged once for the events and reminders of the last rebuild.
     const QList<PItem> &_itemsDelDia(const QDate &fecha);
 
     AppContext &_ctx;
@@ -155,7 +157,11 @@ private:
     AgendaDatos _agenda;
     PlannerFiguras _figuras;
     QList<Json> _recos;
-    QHash<QDate, QList<PItem>> _delDia;  // cleared at the start of every rebuild
+    // The merged dates, kept while the events, the reminders and the offset of local time stay
+    // the same (a tick, a change of period or of the recommendations merges nothing again).
+    QHash<QDate, QList<PItem>> _delDia;
+    int _desfaseVisto = 0;  // the offset of local time the merged dates were merged in
+    int _diasMezclados = 0;
     QTimer _reloj;                // runs while the view is on screen
     QElapsedTimer _desdeReloj;    // since the last tick (or the creation)
     int _vueltas = 0;
