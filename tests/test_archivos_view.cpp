@@ -112,7 +112,7 @@ struct Rig {
         ws = std::make_unique<WorkspaceService>(nullptr, CanalWorkspace(&registry), nullptr, s);
         bool done = false;
         ws->init([&] { done = true; });
-        QTest::qWaitFor([&] { return done; }, 5000);
+        QVERIFY2(QTest::qWaitFor([&] { return done; }, 5000), "the workspace did not start");
         ctx.workspace = ws.get();
         ctx.mail = &mail;
         view = std::make_unique<ArchivosView>(ctx);

@@ -344,7 +344,8 @@ void TestArranque::firstFrameReportNamesItsScreen()
         QFile f(report.fileName());
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     };
-    QTest::qWaitFor([&]() { return lines().contains(QLatin1String("tavik: first frame")); }, 5000);
+    // Checked below, once the error stream is put back.
+    (void)QTest::qWaitFor([&]() { return lines().contains(QLatin1String("tavik: first frame")); }, 5000);
     qunsetenv("TAVIK_REPORT_FIRST_FRAME");
     std::fflush(stderr);
     ::dup2(saved, STDERR_FILENO);

@@ -364,9 +364,9 @@ private slots:
         QCOMPARE(cuandoLegible(QDateTime(today.addDays(-3), QTime(1, 0)), today), u"Hace 3 días"_s);
         QCOMPARE(cuandoLegible(QDateTime(QDate(2026, 3, 3), QTime(1, 0)), today), u"3 mar"_s);
         QCOMPARE(cuandoLegible(QDateTime(QDate(2025, 3, 8), QTime(1, 0)), today), u"8 mar 2025"_s);
-        QCOMPARE(tipoDe(WsFile{.path = u"/w/x.PDF"_s}), u"PDF"_s);
-        QCOMPARE(tipoDe(WsFile{.path = u"/w/x.zzz"_s}), u"ZZZ"_s);
-        QCOMPARE(tipoDe(WsFile{.path = u"/w/sin"_s}), u"Archivo"_s);
+        QCOMPARE(tipoDe(WsFile{.path = u"/w/x.PDF"_s, .modified = {}}), u"PDF"_s);
+        QCOMPARE(tipoDe(WsFile{.path = u"/w/x.zzz"_s, .modified = {}}), u"ZZZ"_s);
+        QCOMPARE(tipoDe(WsFile{.path = u"/w/sin"_s, .modified = {}}), u"Archivo"_s);
     }
 
     void gallery()

@@ -413,7 +413,7 @@ private Q_SLOTS:
         const auto read = [&]() {
             std::optional<std::optional<AudioSnapshot>> result;
             watch->read(this, [&result](const std::optional<AudioSnapshot> &s) { result = s; });
-            QTest::qWaitFor([&result]() { return result.has_value(); }, 5000);
+            (void)QTest::qWaitFor([&result]() { return result.has_value(); }, 5000);  // the caller checks
             return result;
         };
         const auto first = read();

@@ -177,7 +177,7 @@ void TestSheetLifetime::screensCloseWhatTheyOpened()
         if (opens == u"nueva idea"_s)
             ideas->agregar();
         else
-            ideas->borrar(Nota{.id = u"n1"_s, .texto = u"Comprar pan"_s});
+            ideas->borrar(Nota{.id = u"n1"_s, .texto = u"Comprar pan"_s, .tema = {}});
         const auto sheets = shell.findChildren<BottomSheet *>();
         const auto dialogs = shell.findChildren<InWindowDialog *>();
         abierto = !sheets.isEmpty() ? static_cast<QWidget *>(sheets.last())
