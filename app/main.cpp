@@ -20,9 +20,10 @@ bool arrancarApp(const engine::HostContext &context, ArranqueOpciones opciones)
         return false;
     try {
         // The bundled fonts and the dark theme hold for every window of the process.
-        loadBundledFonts();
+        // (The Files editor's monospace waits for the first frame: Arranque registers it then.)
+        loadFirstFrameFonts();
         if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
-            applyTavikTheme(*app);
+            applyTavikTheme(*app, false);
     } catch (const std::exception &e) {
         // Start-up goes on with the toolkit's own look.
         qWarning().noquote() << QStringLiteral("Startup error: ") + QString::fromUtf8(e.what());

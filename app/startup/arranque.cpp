@@ -32,6 +32,7 @@
 #include "platform/name_search.h"
 #include "services/notifications/notification_service.h"
 #include "startup/startup_error_screen.h"
+#include "theme/fonts.h"
 #include "theme/tavik_theme.h"
 #include "utils/clock.h"
 #include "utils/desktop_nav.h"
@@ -435,6 +436,8 @@ bool Arranque::eventFilter(QObject *watched, QEvent *event)
     if (!m_primerFrame && m_host && watched == m_host->window() && event->type() == QEvent::UpdateRequest
         && m_host->isVisible()) {
         m_primerFrame = true;
+        // The fonts the first screens do not draw with.
+        QTimer::singleShot(0, this, []() { loadBundledFonts(); });
         if (qEnvironmentVariableIsSet("TAVIK_REPORT_FIRST_FRAME")) {
             // The screen the first frame shows: "(shell)", "(connecting)", "(error)", ...
             const QString what = m_root && m_root->current() ? RootChoice::nombre(m_root->choice().kind)

@@ -7,7 +7,7 @@
 #include <QGuiApplication>
 #include <QResource>
 
-#include <optional>
+#include <vector>
 
 // The resource file is compiled into App; registering it again is harmless (Qt ignores a
 // second registration of the same data), and it keeps the fonts available even when the
@@ -75,45 +75,73 @@ QStringList BundledFonts::missing() const
     return out;
 }
 
-BundledFonts loadBundledFonts()
+namespace {
+
+struct Registration {
+    FontFile file;
+    bool firstFrame;  // needed by the first screens; the rest can wait until they are shown
+    bool tried = false;
+    bool ok = false;
+};
+
+std::vector<Registration> &registrations()
 {
-    static std::optional<BundledFonts> loaded;
-    if (loaded)
-        return *loaded;
+    static std::vector<Registration> list{
+        {{":/tavik/fonts/poppins/poppins_regular.ttf", familyPoppins(), &BundledFonts::poppins}, true},
+        {{":/tavik/fonts/poppins/poppins_medium.ttf", familyPoppins(), &BundledFonts::poppins}, true},
+        {{":/tavik/fonts/poppins/poppins_semibold.ttf", familyPoppins(), &BundledFonts::poppins}, true},
+        {{":/tavik/fonts/poppins/poppins_bold.ttf", familyPoppins(), &BundledFonts::poppins}, true},
+        {{":/tavik/fonts/poppins/poppins_extrabold.ttf", familyPoppins(), &BundledFonts::poppins}, true},
+        {{":/tavik/fonts/inter/inter_regular.ttf", familyInter(), &BundledFonts::inter}, true},
+        {{":/tavik/fonts/inter/inter_medium.ttf", familyInter(), &BundledFonts::inter}, true},
+        {{":/tavik/fonts/inter/inter_semibold.ttf", familyInter(), &BundledFonts::inter}, true},
+        {{":/tavik/fonts/inter/inter_bold.ttf", familyInter(), &BundledFonts::inter}, true},
+        // Only the Files editor writes in the monospace family.
+        {{":/tavik/fonts/roboto_mono/roboto_mono_regular.ttf", familyRobotoMono(), &BundledFonts::robotoMono}, false},
+        {{":/tavik/fonts/roboto_mono/roboto_mono_bold.ttf", familyRobotoMono(), &BundledFonts::robotoMono}, false},
+        {{":/tavik/fonts/material_symbols/material_symbols_rounded.ttf", familySymbolsRounded(),
+          &BundledFonts::symbolsRounded},
+         true},
+        {{":/tavik/fonts/material_symbols/material_symbols_rounded_filled.ttf", familySymbolsRoundedFilled(),
+          &BundledFonts::symbolsRoundedFilled},
+         true},
+    };
+    return list;
+}
+
+// Registers the files not tried yet (only those of the first screens with `firstFrameOnly`);
+// answers which families have every file of theirs registered.
+BundledFonts registerFonts(bool firstFrameOnly)
+{
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return {};
-
     if (!QFile::exists(QStringLiteral(":/tavik/fonts/inter/inter_regular.ttf")))
         initFontResources();
-
-    const FontFile files[] = {
-        {":/tavik/fonts/poppins/poppins_regular.ttf", familyPoppins(), &BundledFonts::poppins},
-        {":/tavik/fonts/poppins/poppins_medium.ttf", familyPoppins(), &BundledFonts::poppins},
-        {":/tavik/fonts/poppins/poppins_semibold.ttf", familyPoppins(), &BundledFonts::poppins},
-        {":/tavik/fonts/poppins/poppins_bold.ttf", familyPoppins(), &BundledFonts::poppins},
-        {":/tavik/fonts/poppins/poppins_extrabold.ttf", familyPoppins(), &BundledFonts::poppins},
-        {":/tavik/fonts/inter/inter_regular.ttf", familyInter(), &BundledFonts::inter},
-        {":/tavik/fonts/inter/inter_medium.ttf", familyInter(), &BundledFonts::inter},
-        {":/tavik/fonts/inter/inter_semibold.ttf", familyInter(), &BundledFonts::inter},
-        {":/tavik/fonts/inter/inter_bold.ttf", familyInter(), &BundledFonts::inter},
-        {":/tavik/fonts/roboto_mono/roboto_mono_regular.ttf", familyRobotoMono(), &BundledFonts::robotoMono},
-        {":/tavik/fonts/roboto_mono/roboto_mono_bold.ttf", familyRobotoMono(), &BundledFonts::robotoMono},
-        {":/tavik/fonts/material_symbols/material_symbols_rounded.ttf", familySymbolsRounded(),
-         &BundledFonts::symbolsRounded},
-        {":/tavik/fonts/material_symbols/material_symbols_rounded_filled.ttf",
-         familySymbolsRoundedFilled(), &BundledFonts::symbolsRoundedFilled},
-    };
-
-    // A family counts as loaded when every one of its files did.
     BundledFonts result;
     result.poppins = result.inter = result.robotoMono = true;
     result.symbolsRounded = result.symbolsRoundedFilled = true;
-    for (const auto &file : files) {
-        if (!addFont(file))
-            result.*(file.flag) = false;
+    for (Registration &r : registrations()) {
+        if (!r.tried && (r.firstFrame || !firstFrameOnly)) {
+            r.tried = true;
+            r.ok = addFont(r.file);
+        }
+        // A family counts as loaded when every one of its files did.
+        if (!r.ok)
+            result.*(r.file.flag) = false;
     }
-    loaded = result;
     return result;
+}
+
+}  // namespace
+
+BundledFonts loadBundledFonts()
+{
+    return registerFonts(false);
+}
+
+BundledFonts loadFirstFrameFonts()
+{
+    return registerFonts(true);
 }
 
 }  // namespace tavik

@@ -30,8 +30,11 @@ struct TAVIK_APP_EXPORT BundledFonts
 };
 
 // Registers every bundled font file with the application's font database. Needs a
-// QGuiApplication. Safe to call any number of times: the files are registered once and later
-// calls answer the first result.
+// QGuiApplication. Safe to call any number of times: each file is registered once.
 TAVIK_APP_EXPORT BundledFonts loadBundledFonts();
+// The same for the files the first screens draw with (all but the Files editor's monospace),
+// so that the rest can be registered once the first frame is out. The answer names the
+// families not registered yet as missing.
+TAVIK_APP_EXPORT BundledFonts loadFirstFrameFonts();
 
 }  // namespace tavik

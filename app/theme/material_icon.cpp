@@ -128,7 +128,7 @@ private:
 
 IconGlyph resolveIcon(const QString &rawName, IconStyle style)
 {
-    loadBundledFonts();
+    loadFirstFrameFonts();
     QString name = rawName.trimmed();
     if (name.endsWith(QLatin1String("_rounded"))) {
         name.chop(8);

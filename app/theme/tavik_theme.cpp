@@ -235,9 +235,11 @@ TextStyle textStyle(TextRole role)
     return theme().text(role);
 }
 
-bool applyTavikTheme(QApplication &app)
+bool applyTavikTheme(QApplication &app, bool allFonts)
 {
-    const BundledFonts fonts = loadBundledFonts();
+    BundledFonts fonts = allFonts ? loadBundledFonts() : loadFirstFrameFonts();
+    if (!allFonts)
+        fonts.robotoMono = true;  // registered once the first frame is out
     const TavikTheme &t = theme();
     // Fusion draws the stock widgets from the palette alone, the same on every platform.
     if (auto *fusion = QStyleFactory::create(QStringLiteral("Fusion")))

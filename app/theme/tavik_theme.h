@@ -166,6 +166,8 @@ TAVIK_APP_EXPORT extern const QList<BoxShadow> kCardShadow;
 // Loads the bundled fonts and installs the theme on the whole application: style, palette,
 // application font (body medium) and the style sheet of the stock widgets. Returns whether
 // every bundled family loaded.
-TAVIK_APP_EXPORT bool applyTavikTheme(QApplication &app);
+// With `allFonts` false only the fonts of the first screens are registered now (see
+// loadFirstFrameFonts); the answer is then about those.
+TAVIK_APP_EXPORT bool applyTavikTheme(QApplication &app, bool allFonts = true);
 
 }  // namespace tavik

@@ -1,6 +1,7 @@
 #include "screens/files/archivos_dialogos.h"
 
 #include "screens/files/files_format.h"
+#include "theme/fonts.h"
 #include "theme/material_icon.h"
 #include "theme/tavik_theme.h"
 #include "widgets/gold_button.h"
@@ -171,6 +172,7 @@ EditorDialog::EditorDialog(QWidget *anchor, const QString &fileName, const QStri
       m_save(new GoldButton(QStringLiteral("Guardar")))
 {
     body()->addWidget(m_editor, 1);
+    loadBundledFonts();  // the monospace family is registered after the first frame
     const TextStyle mono = textStyle(TextRole::Mono);
     m_editor->setFont(mono.font());
     m_editor->setPlainText(text);
