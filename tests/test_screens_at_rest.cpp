@@ -147,8 +147,9 @@ private Q_SLOTS:
     void updateRunsLaterAndOnlyWhileItsOwnerLives();
 
 private:
-    // Shows the shell on `section` with its data loaded and the robot's status in force.
-    bool openSection(ScreenFixture &s, DesktopShell &shell, const QString &section, int height);
+    // The shell on `section`, with every list's data loaded and the robot's status in force;
+    // null when it could not be brought there.
+    std::unique_ptr<DesktopShell> openSection(ScreenFixture &s, const QString &section, int height);
 
     ManualClock m_clock{kNow};
     std::unique_ptr<TestEnv> m_env;
@@ -161,34 +162,39 @@ void TestScreensAtRest::identicalStatusCreatesNoWidget_data()
         QTest::newRow(qPrintable(s.label)) << s.label;
 }
 
-bool TestScreensAtRest::openSection(ScreenFixture &s, DesktopShell &shell, const QString &section, int height)
+std::unique_ptr<DesktopShell> TestScreensAtRest::openSection(ScreenFixture &s, const QString &section, int height)
 {
-    shell.resize(1280, height);
-    shell.show();
-    if (!QTest::qWaitForWindowExposed(&shell))
-        return false;
-    shell.select(shellSectionIndex(section));
-    if (shell.selectedLabel() != section)
-        return false;
+    s.f.prefs->setString(u"robotDeviceId"_s, kDevice);
+    seed(s.f.service);
+    if (!s.start())
+        return nullptr;
+    auto shell = std::make_unique<DesktopShell>(s.ctx);
+    shell->resize(1280, height);
+    shell->show();
+    if (!QTest::qWaitForWindowExposed(shell.get()))
+        return nullptr;
+    shell->select(shellSectionIndex(section));
+    if (shell->selectedLabel() != section)
+        return nullptr;
     // The section may restart the link when it opens (the link then reports "connecting"): the
     // robot's status is pushed until it is the one in force.
     for (int i = 0; i < 3 && s.f.controller->status() != connectedStatus(); ++i) {
         s.f.device.emitStatus(connectedStatus());
         if (!settle(s.f))
-            return false;
+            return nullptr;
     }
-    return s.f.controller->status() == connectedStatus();
+    if (s.f.controller->status() != connectedStatus())
+        return nullptr;
+    return shell;
 }
 
 void TestScreensAtRest::identicalStatusCreatesNoWidget()
 {
     QFETCH(QString, section);
     ScreenFixture s;
-    s.f.prefs->setString(u"robotDeviceId"_s, kDevice);
-    seed(s.f.service);
-    QVERIFY(s.start());
-    DesktopShell shell(s.ctx);
-    QVERIFY(openSection(s, shell, section, 860));
+    const std::unique_ptr<DesktopShell> opened = openSection(s, section, 860);
+    QVERIFY(opened);
+    DesktopShell &shell = *opened;
 
     // Every widget is compared; a widget already on its way out (hidden, deleted on a later
     // turn) is not one the owner sees.
@@ -257,11 +263,9 @@ void TestScreensAtRest::newlyDatedReportPaintsNothing()
 {
     QFETCH(QString, section);
     ScreenFixture s;
-    s.f.prefs->setString(u"robotDeviceId"_s, kDevice);
-    seed(s.f.service);
-    QVERIFY(s.start());
-    DesktopShell shell(s.ctx);
-    QVERIFY(openSection(s, shell, section, 860));
+    const std::unique_ptr<DesktopShell> opened = openSection(s, section, 860);
+    QVERIFY(opened);
+    DesktopShell &shell = *opened;
     QTest::qWait(50);
     QVERIFY(settle(s.f));
 
