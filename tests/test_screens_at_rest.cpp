@@ -28,7 +28,8 @@ using namespace tavik::testing;
 
 namespace {
 
-const QString kDevice = u"D9B4"_s;
+// Stored in its canonical form: no canonicalisation answer comes late to restart the link.
+const QString kDevice = u"tavik-00d9b4"_s;
 const QDateTime kNow(QDate(2025, 3, 5), QTime(10, 0));
 
 qint64 secs(int day, int hour)
@@ -320,8 +321,7 @@ void TestScreensAtRest::changesInOneTurnGiveOneUpdate()
     DeviceStatus st = connectedStatus();
     st.battery = 99;
     s.f.device.emitStatus(st);
-    // (Later changes of the link on a loaded machine may follow it: it need not stay the last.)
-    QTRY_VERIFY(seen.contains(99));
+    QTRY_COMPARE(seen.last(), 99);
 }
 
 void TestScreensAtRest::updateRunsLaterAndOnlyWhileItsOwnerLives()
