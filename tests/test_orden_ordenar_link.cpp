@@ -28,15 +28,6 @@ using tavik::testing::TestEnv;
 
 namespace {
 
-QList<QByteArray> answersOf(const FakeService &fake)
-{
-    QList<QByteArray> out;
-    for (const QByteArray &f : fake.receivedFrames())
-        if (!f.startsWith(R"({"t":"media")"))
-            out.append(f);
-    return out;
-}
-
 void archivoViejo(const QString &path)
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -151,8 +142,8 @@ void TestOrdenOrdenarLink::answers()
     QVERIFY(rig.fake.waitForLinkCount(before + 1));
     QVERIFY(QTest::qWaitFor([&] { return rig.link->conectado(); }, 5000));
     QVERIFY(rig.fake.pushFrame(order));
-    QVERIFY(QTest::qWaitFor([&] { return !answersOf(rig.fake).isEmpty(); }, 5000));
-    QCOMPARE(answersOf(rig.fake), QList<QByteArray>{answer});
+    QVERIFY(QTest::qWaitFor([&] { return !rig.fake.receivedAnswers().isEmpty(); }, 5000));
+    QCOMPARE(rig.fake.receivedAnswers(), QList<QByteArray>{answer});
     QTRY_COMPARE(int(rig.panel.tipo()), tipo);
     if (tipo == int(tavik::PanelTipo::borrar)) {
         QCOMPARE(rig.panel.etiqueta(), u"¿Cuál?"_s);

@@ -103,18 +103,10 @@ struct Rig {
     }
     QByteArray order(const QByteArray &frame)
     {
-        const qsizetype before = answers().size();
-        if (!fake.pushFrame(frame) || !QTest::qWaitFor([&] { return answers().size() > before; }, 5000))
+        const qsizetype before = fake.receivedAnswers().size();
+        if (!fake.pushFrame(frame) || !QTest::qWaitFor([&] { return fake.receivedAnswers().size() > before; }, 5000))
             return "<no answer>";
-        return answers().constLast();
-    }
-    QList<QByteArray> answers() const
-    {
-        QList<QByteArray> out;
-        for (const QByteArray &f : fake.receivedFrames())
-            if (!f.startsWith(R"({"t":"media")"))
-                out.append(f);
-        return out;
+        return fake.receivedAnswers().constLast();
     }
     QStringList processes() const
     {

@@ -45,15 +45,6 @@ Q_DECLARE_METATYPE(Canal)
 
 namespace {
 
-QList<QByteArray> answersOf(const FakeService &fake)
-{
-    QList<QByteArray> out;
-    for (const QByteArray &f : fake.receivedFrames())
-        if (!f.startsWith(R"({"t":"media")"))
-            out.append(f);
-    return out;
-}
-
 struct Rig {
     Rig()
     {
@@ -243,8 +234,8 @@ void TestOrdenesPcLink::answers()
     QVERIFY(rig.fake.waitForLinkCount(before + 1));
     QVERIFY(QTest::qWaitFor([&] { return rig.link->conectado(); }, 5000));
     QVERIFY(rig.fake.pushFrame(order));
-    QVERIFY(QTest::qWaitFor([&] { return !answersOf(rig.fake).isEmpty(); }, 5000));
-    QCOMPARE(answersOf(rig.fake), QList<QByteArray>{answer});
+    QVERIFY(QTest::qWaitFor([&] { return !rig.fake.receivedAnswers().isEmpty(); }, 5000));
+    QCOMPARE(rig.fake.receivedAnswers(), QList<QByteArray>{answer});
 
     QStringList opened;
     for (const QUrl &u : std::as_const(rig.launcher.opened))

@@ -52,15 +52,6 @@ QByteArray ordenGrande(const QByteArray &id, int n)
     return frame;
 }
 
-QList<QByteArray> answersOf(const FakeService &fake)
-{
-    QList<QByteArray> out;
-    for (const QByteArray &f : fake.receivedFrames())
-        if (!f.startsWith(R"({"t":"media")"))
-            out.append(f);
-    return out;
-}
-
 }  // namespace
 
 class TestPanelBorrarLink : public QObject {
@@ -118,9 +109,9 @@ void TestPanelBorrarLink::bigOrderKeepsTheLinkAnswering()
     reloj.start();
     QVERIFY(fake.pushFrame(grande));
     QVERIFY(fake.pushFrame(R"({"t":"orden","id":"p2","accion":"elegir_borrar","args":{"opciones":[]}})"));
-    QTRY_COMPARE_WITH_TIMEOUT(answersOf(fake).size(), 2, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(fake.receivedAnswers().size(), 2, 60000);
     const qint64 ms = reloj.elapsed();
-    QCOMPARE(answersOf(fake),
+    QCOMPARE(fake.receivedAnswers(),
              (QList<QByteArray>{R"({"id":"b1","ok":true})", R"({"id":"p2","ok":true})"}));
     qInfo().noquote() << "18000 options: the next order answered" << ms << "ms after the big one was pushed";
 

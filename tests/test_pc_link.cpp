@@ -44,16 +44,6 @@ bool esMedia(const QByteArray &frame)
     return frame.startsWith(R"({"t":"media")");
 }
 
-// What the app sent other than "media": the answers to orders.
-QList<QByteArray> answersOf(const FakeService &fake)
-{
-    QList<QByteArray> out;
-    for (const QByteArray &f : fake.receivedFrames())
-        if (!esMedia(f))
-            out.append(f);
-    return out;
-}
-
 QList<QByteArray> mediaOf(const FakeService &fake)
 {
     QList<QByteArray> out;
@@ -195,7 +185,7 @@ struct Rig {
 
     bool waitForAnswers(int count)
     {
-        return QTest::qWaitFor([&] { return answersOf(fake).size() >= count; }, 5000);
+        return QTest::qWaitFor([&] { return fake.receivedAnswers().size() >= count; }, 5000);
     }
 
     FakeService fake;
@@ -448,7 +438,7 @@ void TestPcLink::halfOpenLinkIsAbortedAndRebuilt()
 
     // The new link carries orders again.
     QVERIFY(rigBase.fake.pushFrame(R"({"t":"orden","id":"r1","accion":"nada"})"));
-    QTRY_COMPARE(answersOf(rigBase.fake).size(), 1);
+    QTRY_COMPARE(rigBase.fake.receivedAnswers().size(), 1);
 }
 
 // The system woke or the network came back: an open link is rebuilt at once, and a pending
@@ -630,7 +620,7 @@ void TestPcLink::unreadableFramesKeepLinkUp()
     QCOMPARE(seen.at(0), QByteArray(R"({"ok":1})"));
     QVERIFY(rig.link->conectado());
     QCOMPARE(rig.fake.linkConnectionCount(), 1);
-    QVERIFY(answersOf(rig.fake).isEmpty());
+    QVERIFY(rig.fake.receivedAnswers().isEmpty());
 
     // Far above the limit, the socket itself refuses the frame; the link comes back.
     QVERIFY(rig.fake.pushFrame(QByteArray(4096 * 16 + 10, ' ')));
@@ -722,7 +712,7 @@ void TestPcLink::answers()
     QVERIFY(rig.connectAs(QStringLiteral("tavik-a1b2c3")));
     QVERIFY(rig.fake.pushFrame(order));
     QVERIFY(rig.waitForAnswers(1));
-    QCOMPARE(answersOf(rig.fake).constFirst(), answer);
+    QCOMPARE(rig.fake.receivedAnswers().constFirst(), answer);
 
     auto &nav = tavik::DesktopNav::instancia();
     QCOMPARE(int(nav.tick()), navTicks);
@@ -759,7 +749,7 @@ void TestPcLink::badArgsAndEmptyIdAreNotAnswered()
     QVERIFY(rig.waitForAnswers(1));
     // Frames are handled in order: had anything before "last" been answered, it would be first.
     QTRY_COMPARE(runs, 2);
-    QCOMPARE(answersOf(rig.fake), (QList<QByteArray>{R"({"id":"last","ok":true})"}));
+    QCOMPARE(rig.fake.receivedAnswers(), (QList<QByteArray>{R"({"id":"last","ok":true})"}));
     QCOMPARE(unhandled.size(), 2);
     tavik::setUnhandledObserver(previous);
 }
@@ -780,11 +770,11 @@ void TestPcLink::overlappingOrdersAnswerAsTheyEnd()
 
     pending.at(1).second(PcResultado::listo(QStringLiteral("dos")));
     QVERIFY(rig.waitForAnswers(1));
-    QCOMPARE(answersOf(rig.fake).constFirst(), QByteArray(R"({"id":"B","ok":true,"voz":"dos"})"));
+    QCOMPARE(rig.fake.receivedAnswers().constFirst(), QByteArray(R"({"id":"B","ok":true,"voz":"dos"})"));
     pending.at(0).second(PcResultado::listo(QStringLiteral("uno")));
     pending.at(0).second(PcResultado::listo(QStringLiteral("otra vez")));  // a second answer is ignored
     QVERIFY(rig.waitForAnswers(2));
-    QCOMPARE(answersOf(rig.fake),
+    QCOMPARE(rig.fake.receivedAnswers(),
              (QList<QByteArray>{R"({"id":"B","ok":true,"voz":"dos"})", R"({"id":"A","ok":true,"voz":"uno"})"}));
 }
 
@@ -820,7 +810,7 @@ void TestPcLink::answerDroppedWhenItsLinkIsGone()
     held(PcResultado::listo(QStringLiteral("tarde")));
     QVERIFY(rig.fake.pushFrame(R"({"t":"orden","id":"new","accion":"abrir","args":{"q":"ya"}})"));
     QVERIFY(rig.waitForAnswers(1));
-    QCOMPARE(answersOf(rig.fake), (QList<QByteArray>{R"({"id":"new","ok":true,"voz":"ya"})"}));
+    QCOMPARE(rig.fake.receivedAnswers(), (QList<QByteArray>{R"({"id":"new","ok":true,"voz":"ya"})"}));
 }
 
 void TestPcLink::mediaOnlyOnChange()

@@ -11,6 +11,7 @@
 #include "services/workspace/workspace_service.h"
 #include "tests/support/temp_preferences.h"
 #include "tests/support/test_env.h"
+#include "tests/support/workspace_wait.h"
 #include "utils/safe_file.h"
 
 #include <QDateTime>
@@ -89,20 +90,11 @@ struct Host {
 
 struct Workspace {
     Workspace() : host(registry), ws(&prefs.prefs(), tavik::CanalWorkspace(&registry), nullptr) {}
-    bool start()
-    {
-        bool done = false;
-        ws.init([&] { done = true; });
-        return QTest::qWaitFor([&] { return done; }, 5000) && ws.listo() && !ws.error();
-    }
+    bool start() { return tavik::testing::startWorkspace(ws); }
     template<typename Call>
     QPair<QString, QString> wait(Call call)
     {
-        std::optional<QPair<QString, QString>> answer;
-        call([&](const QString &path, const QString &error) { answer = {path, error}; });
-        if (!QTest::qWaitFor([&] { return answer.has_value(); }, 5000))
-            return {u"<no answer>"_s, u"<no answer>"_s};
-        return *answer;
+        return tavik::testing::waitForPathAnswer(call);
     }
 
     TempPreferences prefs;

@@ -9,6 +9,7 @@
 #include "services/workspace/ws_file.h"
 #include "tests/support/temp_preferences.h"
 #include "tests/support/test_env.h"
+#include "tests/support/workspace_wait.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -107,21 +108,12 @@ struct Rig {
         s.demoraMs = 30;
         return s;
     }
-    bool start()
-    {
-        bool done = false;
-        ws.init([&] { done = true; });
-        return QTest::qWaitFor([&] { return done; }, 5000) && ws.listo() && !ws.error();
-    }
+    bool start() { return tavik::testing::startWorkspace(ws); }
     // Runs one guarded operation and answers (path, error).
     template<typename Call>
     QPair<QString, QString> wait(Call call)
     {
-        std::optional<QPair<QString, QString>> answer;
-        call([&](const QString &path, const QString &error) { answer = {path, error}; });
-        if (!QTest::qWaitFor([&] { return answer.has_value(); }, 5000))
-            return {u"<no answer>"_s, u"<no answer>"_s};
-        return *answer;
+        return tavik::testing::waitForPathAnswer(call);
     }
     QString borrar(const QString &path)
     {

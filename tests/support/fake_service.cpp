@@ -270,6 +270,15 @@ int FakeService::openLinkCount() const
     return n;
 }
 
+QList<QByteArray> FakeService::receivedAnswers() const
+{
+    QList<QByteArray> out;
+    for (const QByteArray &f : m_frames)
+        if (!f.startsWith(R"({"t":"media")"))
+            out.append(f);
+    return out;
+}
+
 bool FakeService::waitForFrames(int count, int timeoutMs)
 {
     return spinUntil([&] { return m_frames.size() >= count; }, timeoutMs);

@@ -108,6 +108,8 @@ public:
     int linkConnectionCount() const { return m_handshakes.size(); }
     const QList<LinkHandshake> &handshakes() const { return m_handshakes; }
     const QList<QByteArray> &receivedFrames() const { return m_frames; }
+    // The frames received other than the link's own "media" reports: the answers to orders.
+    QList<QByteArray> receivedAnswers() const;
     void clearFrames() { m_frames.clear(); }
     bool waitForFrames(int count, int timeoutMs = 5000);
     bool waitForLinkCount(int count, int timeoutMs = 5000);
