@@ -6,6 +6,8 @@
 #include "app_export.h"
 #include "engine/host_context.h"
 
+#include <thread>
+
 namespace tavik {
 
 struct ArranqueOpciones;
@@ -21,5 +23,22 @@ struct ArranqueOpciones;
 TAVIK_APP_EXPORT bool tavikAppMain(const engine::HostContext &context);
 // The same with start-up's facilities replaced (tests).
 TAVIK_APP_EXPORT bool arrancarApp(const engine::HostContext &context, ArranqueOpciones opciones);
+
+// The part of the start that any thread may do, begun on a thread of its own while the host
+// builds its window: the first screens' fonts, the secret store's library and the TLS backend.
+// Start-up does each of them again where it needs it, which then finds it done (or waits for it
+// to be): nothing depends on this having run. Made once the application object exists; the
+// thread is joined when the object goes.
+class TAVIK_APP_EXPORT StartupWarmUp
+{
+public:
+    StartupWarmUp();
+    ~StartupWarmUp();
+    StartupWarmUp(const StartupWarmUp &) = delete;
+    StartupWarmUp &operator=(const StartupWarmUp &) = delete;
+
+private:
+    std::thread m_thread;
+};
 
 }  // namespace tavik

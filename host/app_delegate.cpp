@@ -4,11 +4,15 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QIconEngine>
 #include <QKeySequence>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+
+#include <algorithm>
 
 namespace tavik {
 
@@ -34,6 +38,42 @@ QPixmap caraSonriente(int size)
     p.drawArc(QRectF(s * 0.30, s * 0.36, s * 0.40, s * 0.34), 200 * 16, 140 * 16);
     return pixmap;
 }
+
+// The drawn face, drawn at a size the first time that size is asked for: a start that only
+// shows the window and the menu-bar item draws two or three sizes, not every one offered.
+class CaraEngine : public QIconEngine
+{
+public:
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::max(1, std::min(size.width(), size.height()));
+        for (const QPixmap &drawn : m_drawn) {
+            if (drawn.width() == side)
+                return drawn;
+        }
+        m_drawn.append(caraSonriente(side));
+        return m_drawn.constLast();
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (int side : {16, 22, 24, 32, 48, 64, 128, 256})
+            sizes.append(QSize(side, side));
+        return sizes;
+    }
+
+    QIconEngine *clone() const override { return new CaraEngine(*this); }
+    QString key() const override { return QStringLiteral("tavik-cara"); }
+
+private:
+    QList<QPixmap> m_drawn;
+};
 
 }  // namespace
 
@@ -62,10 +102,7 @@ AppDelegate::~AppDelegate()
 
 QIcon AppDelegate::icono()
 {
-    QIcon drawn;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        drawn.addPixmap(caraSonriente(size));
-    return QIcon::fromTheme(QStringLiteral("face-smile"), drawn);
+    return QIcon::fromTheme(QStringLiteral("face-smile"), QIcon(new CaraEngine));
 }
 
 void AppDelegate::instalarIconoDeBarra()
@@ -76,7 +113,9 @@ void AppDelegate::instalarIconoDeBarra()
     m_menu->addSeparator();
     m_menu->addAction(m_salir);
 
-    m_statusItem = new QSystemTrayIcon(icono(), this);
+    // The application's icon, once set, is the same face: it is not looked up again.
+    const QIcon appIcon = QGuiApplication::windowIcon();
+    m_statusItem = new QSystemTrayIcon(appIcon.isNull() ? icono() : appIcon, this);
     m_statusItem->setToolTip(QStringLiteral("Tavik"));
     m_statusItem->setContextMenu(m_menu.get());
     // A click on the item itself opens the window, as it does on most Linux desktops.

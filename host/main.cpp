@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <memory>
@@ -23,6 +24,12 @@
 int main(int argc, char *argv[])
 {
     tavik::GuardedApplication app(argc, argv);
+    const tavik::StartupWarmUp warmUp;
+    // The raster engine splits every fill taller than a few dozen lines across the global thread
+    // pool, one thread per core by default. For this window's cards the hand-offs cost more than
+    // they save (the first frame came later with them), and every thread keeps its memory: two
+    // are enough. The app's own background work runs on pools of its own.
+    QThreadPool::globalInstance()->setMaxThreadCount(2);
     QApplication::setApplicationName(QStringLiteral("Tavik"));
     QApplication::setOrganizationName(QStringLiteral("Tavik"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tavik"));

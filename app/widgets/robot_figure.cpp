@@ -59,6 +59,8 @@ std::pair<QPixmap, QPointF> pictureOf(const QRectF &bounds, qreal dpr, Paint &&p
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.translate(-at);
     paint(p);
+    // Ended first: a pixmap copied while a painter is on it is copied pixel by pixel.
+    p.end();
     return {pixmap, at};
 }
 

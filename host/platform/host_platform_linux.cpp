@@ -118,6 +118,7 @@ HostPlatformLinux::HostPlatformLinux(ProcessRunner &runner, const QDBusConnectio
     , m_mpris(bus, kTimeLimitMs)
     , m_audio(runner, audio)
 {
+    m_writer.setMaxThreadCount(1);
 }
 
 QString HostPlatformLinux::bookmarksFile()
@@ -146,8 +147,8 @@ QString HostPlatformLinux::folderIconName()
     // milliseconds, and the library loader's lock with them): the picture is written on a
     // worker once the start is over. The folder names it at once; a file manager that looks
     // before it is written shows the plain folder until it looks again.
-    QTimer::singleShot(m_iconWriteDelay, this, [picture, file]() {
-        QThreadPool::globalInstance()->start([picture, file]() {
+    QTimer::singleShot(m_iconWriteDelay, this, [this, picture, file]() {
+        m_writer.start([picture, file]() {
             QSaveFile out(file);
             if (!out.open(QIODevice::WriteOnly) || !picture.save(&out, "PNG") || !out.commit())
                 logDebug(QStringLiteral("host folder icon: could not write ") + file);

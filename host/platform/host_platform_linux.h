@@ -22,6 +22,7 @@
 
 #include <QDBusConnection>
 #include <QPointer>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <chrono>
@@ -80,6 +81,8 @@ private:
     QPointer<QWidget> m_dialogParent;
     PactlAudioWatch m_audio;
     std::chrono::milliseconds m_iconWriteDelay{3000};
+    // Writes the folder icon's picture, off the global pool (whose threads the painting borrows).
+    QThreadPool m_writer;
 };
 
 }  // namespace tavik

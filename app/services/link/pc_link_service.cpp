@@ -21,6 +21,7 @@ namespace tavik {
 namespace {
 
 const QString kLog = QStringLiteral("pc_link: ");
+constexpr std::chrono::milliseconds kEsperaVigilarRed{1000};
 
 // The text form of a channel value: text as it is, numbers in decimal, flags as true/false,
 // nothing for null or anything else.
@@ -67,8 +68,10 @@ PcLinkService::PcLinkService(PcActions *actions, const TavikHttp *http, CanalWor
     connect(&m_timerPing, &QTimer::timeout, this, [this]() { alTickPing(); });
     m_timerPong.setSingleShot(true);
     connect(&m_timerPong, &QTimer::timeout, this, [this]() { alSinPong(); });
+    // Loading the system's network backend takes milliseconds the first attempt need not wait
+    // for: the watch starts a moment later (a change meanwhile is still caught by the pings).
     if (m_settings.vigilarRed)
-        vigilarRedDelSistema();
+        QTimer::singleShot(kEsperaVigilarRed, this, [this]() { vigilarRedDelSistema(); });
 }
 
 void PcLinkService::vigilarRedDelSistema()

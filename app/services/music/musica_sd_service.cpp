@@ -589,7 +589,7 @@ void MusicaSdService::agregar(const QStringList &paths, const QString &carpeta, 
     });
     watcher->setFuture(promesa->future());
     const std::shared_ptr<std::atomic<bool>> cancelar = m_cancelar;
-    QThreadPool::globalInstance()->start([promesa, paths, carpeta, maxEntradas, maxProfundidad, cancelar]() {
+    m_pool.start([promesa, paths, carpeta, maxEntradas, maxProfundidad, cancelar]() {
         promesa->start();
         promesa->addResult(recorrer(paths, carpeta, maxEntradas, maxProfundidad, cancelar.get()));
         promesa->finish();

@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <atomic>
 #include <chrono>
@@ -226,6 +227,9 @@ private:
     int m_recorridos = 0;  // folder walks under way
     // Set when the service is disposed: walks still running on a worker stop early.
     std::shared_ptr<std::atomic<bool>> m_cancelar = std::make_shared<std::atomic<bool>>(false);
+    // The folder walks, off the global pool (whose threads the painting borrows); a walk told to
+    // stop ends soon, and the pool waits for it when the service goes.
+    QThreadPool m_pool;
 };
 
 }  // namespace tavik
