@@ -7,8 +7,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QGlyphRun>
-#include <QTextLayout>
+#include <QRawFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -60,8 +59,8 @@ private Q_SLOTS:
     void appliedToTheWholeApplication();
     void iconNamesResolveThroughLigatures_data();
     void iconNamesResolveThroughLigatures();
-    void iconTableAgreesWithTheFontsLigatures_data();
-    void iconTableAgreesWithTheFontsLigatures();
+    void iconTableNamesTheFontsCodePoints_data();
+    void iconTableNamesTheFontsCodePoints();
     void iconsRenderCentredAndDistinct();
     void unknownIconDrawsNothing();
     void shadowFallsBelowTheBoxAndFades();
@@ -308,39 +307,39 @@ void TestTheme::iconNamesResolveThroughLigatures()
         QCOMPARE(glyph.index, resolveIcon(same).index);
 }
 
-void TestTheme::iconTableAgreesWithTheFontsLigatures_data()
+void TestTheme::iconTableNamesTheFontsCodePoints_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("style");
-    for (const char *name : {"home", "settings", "push_pin", "10k", "delete", "favorite", "storefront", "folder",
-                             "library_music", "account_balance_wallet", "lightbulb", "mail", "event", "grass",
-                             "sentiment_satisfied_alt", "signal_cellular_connected_no_internet_0_bar", "zoom_out_map"}) {
-        QTest::newRow(qPrintable(QStringLiteral("%1 filled").arg(QLatin1String(name))))
-            << QString::fromLatin1(name) << int(IconStyle::Rounded);
-        QTest::newRow(qPrintable(QStringLiteral("%1 outlined").arg(QLatin1String(name))))
-            << QString::fromLatin1(name) << int(IconStyle::Outlined);
-    }
+    QTest::addColumn<uint>("code");
+    // The code points the icon package's own ligatures give these names.
+    const std::pair<const char *, uint> known[] = {
+        {"home", 0xE88A}, {"settings", 0xE8B8}, {"push_pin", 0xF10D}, {"10k", 0xE951}, {"delete", 0xE872},
+        {"favorite", 0xE87D}, {"storefront", 0xEA12}, {"folder", 0xE2C7}, {"library_music", 0xE030},
+        {"account_balance_wallet", 0xE850}, {"lightbulb", 0xE0F0}, {"mail", 0xE0BE}, {"event", 0xE24F},
+        {"grass", 0xF205}, {"sentiment_satisfied_alt", 0xE0ED},
+        {"signal_cellular_connected_no_internet_0_bar", 0xF0AC}, {"zoom_out_map", 0xE56B}};
+    for (const auto &[name, code] : known)
+        QTest::newRow(name) << QString::fromLatin1(name) << code;
 }
 
-// The name table and the fonts were made together: a name's code point maps to the very glyph
-// that the font's own ligature table makes of the name.
-void TestTheme::iconTableAgreesWithTheFontsLigatures()
+// The name table gives each name its code point, and both fonts draw a glyph there (the fonts
+// keep only what their character maps reach).
+void TestTheme::iconTableNamesTheFontsCodePoints()
 {
     QFETCH(QString, name);
-    QFETCH(int, style);
-    const IconGlyph glyph = resolveIcon(name, IconStyle(style));
-    QVERIFY(glyph.isValid());
-    QFont font(glyph.family);
-    font.setFamilies({glyph.family});
-    font.setPixelSize(24);
-    font.setStyleStrategy(QFont::NoFontMerging);
-    QTextLayout layout(name, font);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    const QList<QGlyphRun> runs = layout.glyphRuns();
-    QCOMPARE(runs.size(), 1);
-    QCOMPARE(runs.first().glyphIndexes(), QList<quint32>{glyph.index});
+    QFETCH(uint, code);
+    for (const IconStyle style : {IconStyle::Rounded, IconStyle::Outlined}) {
+        const IconGlyph glyph = resolveIcon(name, style);
+        QVERIFY(glyph.isValid());
+        QCOMPARE(uint(glyph.code), code);
+        QFont font(glyph.family);
+        font.setFamilies({glyph.family});
+        font.setPixelSize(24);
+        font.setStyleStrategy(QFont::NoFontMerging);
+        const QRawFont raw = QRawFont::fromFont(font);
+        QCOMPARE(raw.familyName(), glyph.family);
+        QVERIFY(!raw.pathForGlyph(glyph.index).isEmpty());
+    }
 }
 
 void TestTheme::iconsRenderCentredAndDistinct()

@@ -15,11 +15,19 @@ decompression. In the filled instance the required alternates ("rclt": home -> h
 folded into the character map and the ligatures, so a code point names the filled glyph directly.
 The table lists every ligature name of the fonts, sorted, with the code point of its glyph (the
 lowest one when a glyph has several).
+
+The app finds glyphs through the table and the character map only, so the fonts keep just that:
+the glyphs no code point reaches (each instance holds both forms of every icon, and reaches one)
+and the ligatures and glyph names are dropped. Every code point keeps its outline and advance;
+the files are half the size. The glyphs of the icons the app's sources name come first, so the
+few the app draws share pages instead of touching the whole file.
 """
 
 import sys
+import re
 from pathlib import Path
 
+from fontTools import subset
 from fontTools.ttLib import TTFont
 from fontTools.varLib import instancer
 
@@ -95,6 +103,58 @@ def name_table(font):
     return dict(sorted(names.items()))
 
 
+def slim(font):
+    """Keeps the glyphs the character map reaches, without ligatures or glyph names."""
+    options = subset.Options()
+    options.layout_features = []
+    options.drop_tables += ["GSUB", "GPOS", "GDEF"]
+    options.glyph_names = False
+    options.name_IDs = ["*"]
+    options.name_languages = ["*"]
+    options.name_legacy = True
+    options.notdef_outline = True
+    options.recalc_bounds = False
+    options.recalc_timestamp = False
+    subsetter = subset.Subsetter(options=options)
+    subsetter.populate(unicodes=font.getBestCmap().keys())
+    subsetter.subset(font)
+
+
+def named_in_sources(names):
+    """The icon names quoted in the app's sources (a quoted word that is no icon is harmless)."""
+    found = set()
+    for path in sorted((ROOT / "app").rglob("*")):
+        if path.suffix in (".cpp", ".h") and path != TABLE:
+            found.update(w for w in re.findall(r'"([a-z0-9_]+)"', path.read_text(errors="replace")) if w in names)
+    return sorted(found)
+
+
+def table_codes():
+    """The icon-name table already written: name -> code point."""
+    text = TABLE.read_text()
+    names = re.findall(r'"([a-z0-9_]+)\\0"', text)
+    codes = [int(c, 16) for c in re.findall(r"\{\d+, 0x([0-9A-F]+)\}", text)]
+    return dict(zip(names, codes))
+
+
+def cluster(font, names):
+    """Puts the glyphs of the icons the app's sources name first, in name order."""
+    for tag in font.keys():
+        font[tag]  # every table read under the old glyph order
+    cmap = font.getBestCmap()
+    order = font.getGlyphOrder()
+    first = [order[0]]
+    for name in named_in_sources(names):
+        glyph = cmap.get(names[name])
+        if glyph and glyph not in first:
+            first.append(glyph)
+    chosen = set(first)
+    order = first + [g for g in order if g not in chosen]
+    font.setGlyphOrder(order)
+    font["glyf"].glyphOrder = order
+    return len(first) - 1
+
+
 def write_table(names):
     """One string of the names (each ended by a zero) and their offsets and code points, in
     name order: read-only data with no relocations."""
@@ -122,9 +182,14 @@ def write_table(names):
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     source = args[0] if args else "package/material-symbols-rounded.woff2"
-    # A table from the fonts already made (no instancing): make_icon_fonts.py --table-only
-    if "--table-only" in sys.argv:
-        write_table(name_table(TTFont(FONTS / "material_symbols_rounded.ttf")))
+    # Only the fonts already made, slimmed again (no instancing): make_icon_fonts.py --slim-only
+    if "--slim-only" in sys.argv:
+        codes = table_codes()
+        for path in (FONTS / "material_symbols_rounded.ttf", FONTS / "material_symbols_rounded_filled.ttf"):
+            font = TTFont(path)
+            slim(font)
+            cluster(font, codes)
+            font.save(path)
         return
     outlined = instance(source, 0)
     filled = instance(source, 1)
@@ -133,6 +198,9 @@ def main():
     names = name_table(outlined)
     if name_table(filled).keys() != names.keys():
         sys.exit("the two instances name different icons")
+    for font in (outlined, filled):
+        slim(font)
+        cluster(font, names)
     outlined.save(FONTS / "material_symbols_rounded.ttf")
     filled.save(FONTS / "material_symbols_rounded_filled.ttf")
     write_table(names)
