@@ -24,11 +24,10 @@ TAVIK_APP_EXPORT bool tavikAppMain(const engine::HostContext &context);
 // The same with start-up's facilities replaced (tests).
 TAVIK_APP_EXPORT bool arrancarApp(const engine::HostContext &context, ArranqueOpciones opciones);
 
-// The part of the start that any thread may do, begun on a thread of its own while the host
-// builds its window: the first screens' fonts, the secret store's library and the TLS backend.
-// Start-up does each of them again where it needs it, which then finds it done (or waits for it
-// to be): nothing depends on this having run. Made once the application object exists; the
-// thread is joined when the object goes.
+// Opens, on a thread of its own while the host builds its window, the system libraries that
+// start-up opens later by name (the desktop keyring's, OpenSSL's), so that opening them then
+// finds them in place. Nothing depends on it having run. Made once the application object exists
+// and only in the instance that runs the app; the thread is joined when the object goes.
 class TAVIK_APP_EXPORT StartupWarmUp
 {
 public:

@@ -24,7 +24,6 @@
 int main(int argc, char *argv[])
 {
     tavik::GuardedApplication app(argc, argv);
-    const tavik::StartupWarmUp warmUp;
     // The raster engine splits every fill taller than a few dozen lines across the global thread
     // pool, one thread per core by default. For this window's cards the hand-offs cost more than
     // they save (the first frame came later with them), and every thread keeps its memory: two
@@ -66,6 +65,10 @@ int main(int argc, char *argv[])
     if (instance.start(testCommand.isEmpty() ? QByteArray("show") : testCommand, testCommand.isEmpty())
         == tavik::SingleInstance::Role::Secondary)
         return app.exec();
+
+    // Only the instance that runs the app warms its start up: a later launch only hands its
+    // message over and ends.
+    const tavik::StartupWarmUp warmUp;
 
     platform = std::make_unique<tavik::HostPlatformLinux>(runner, QDBusConnection::sessionBus());
     host = std::make_unique<tavik::HostApp>(*platform, &tavik::tavikAppMain, testControl);

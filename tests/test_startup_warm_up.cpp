@@ -1,16 +1,13 @@
-// The start's helper thread: it registers the first screens' fonts (and loads the secret store's
-// library and the TLS backend) while the GUI thread builds the window. A GUI-thread call made
-// meanwhile waits for it and finds the fonts registered, each file once.
-// A process of its own: every other test registers the fonts on the GUI thread.
+// The start's helper thread opens the keyring's and OpenSSL's libraries while the GUI thread
+// builds the window; the TLS backend then finds OpenSSL in place.
+// A process of its own: the libraries must not be open before the helper runs.
 
 #include "app_entry.h"
-#include "theme/fonts.h"
-#include "theme/material_icon.h"
 
-#include <QApplication>
-#include <QFontDatabase>
 #include <QSslSocket>
 #include <QTest>
+
+#include <dlfcn.h>
 
 using namespace tavik;
 
@@ -19,28 +16,22 @@ class TestStartupWarmUp : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void fontsComeFromTheHelperOnce();
+    void opensTheLibrariesAhead();
 };
 
-void TestStartupWarmUp::fontsComeFromTheHelperOnce()
+void TestStartupWarmUp::opensTheLibrariesAhead()
 {
-    QVERIFY(!QFontDatabase::families().contains(familyInter()));
-    int count = 0;
-    {
-        const StartupWarmUp warmUp;
-        // At once, as start-up does: the helper is most likely registering right now.
-        const BundledFonts first = loadFirstFrameFonts();
-        QVERIFY(first.poppins && first.inter && first.symbolsRounded && first.symbolsRoundedFilled);
-        QVERIFY(resolveIcon(QStringLiteral("home")).isValid());
-        count = QFontDatabase::families().size();
+    const char *const names[] = {"libsecret-1.so.0", "libssl.so.3"};
+    for (const char *name : names)
+        QVERIFY2(!dlopen(name, RTLD_LAZY | RTLD_NOLOAD), name);
+    { const StartupWarmUp warmUp; }
+    for (const char *name : names) {
+        if (dlopen(name, RTLD_LAZY | RTLD_NOLOAD))
+            continue;
+        // Not open: only because this system has no such library.
+        QVERIFY2(!dlopen(name, RTLD_LAZY), name);
     }
-    // The helper is done: it registered nothing after the GUI thread's call, and not the
-    // Files editor's monospace.
-    const QStringList families = QFontDatabase::families();
-    QCOMPARE(families.size(), count);
-    QVERIFY(!families.contains(familyRobotoMono()));
     QVERIFY(QSslSocket::supportsSsl());
-    QVERIFY(loadBundledFonts().all());
 }
 
 QTEST_MAIN(TestStartupWarmUp)

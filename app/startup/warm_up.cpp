@@ -1,23 +1,25 @@
 #include "app_entry.h"
 
-#include "theme/fonts.h"
+#include <QtGlobal>
 
-#include <QLibrary>
-#include <QSslSocket>
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+#include <dlfcn.h>
+#endif
 
 namespace tavik {
 
 StartupWarmUp::StartupWarmUp()
     : m_thread([]() {
-          // In the order start-up comes to them: the theme wants the fonts first, the stored
-          // pairing the secret store, the PC link the TLS backend.
-          loadFirstFrameFonts();
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-          // The secret store opens the desktop's keyring through this library, loaded by name
-          // on its first question; loaded here first, that question finds it in place.
-          QLibrary(QStringLiteral("secret-1"), 0).load();
+          // The libraries start-up opens later by name: the desktop keyring's (the secret store's
+          // first question) and OpenSSL's (the TLS backend, when the PC link is made). Mapping
+          // and relocating them is most of what opening them costs; done here first, the later
+          // opening finds them in place. A name this system lacks is simply not found. Plain
+          // dlopen, nothing of Qt's: the helper shares no lock with the GUI thread but the
+          // dynamic loader's own. The handles are never closed: the process keeps the libraries.
+          for (const char *name : {"libsecret-1.so.0", "libcrypto.so.3", "libssl.so.3"})
+              dlopen(name, RTLD_LAZY | RTLD_LOCAL);
 #endif
-          QSslSocket::supportsSsl();
       })
 {
 }

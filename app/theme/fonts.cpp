@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QMutex>
 #include <QResource>
 
 #include <vector>
@@ -112,14 +111,10 @@ std::vector<Registration> &registrations()
 
 // Registers the files not tried yet (only those of the first screens with `firstFrameOnly`);
 // answers which families have every file of theirs registered.
-// Any thread may register (the font database is thread-safe): a call made while another is
-// under way waits for it, and then finds its files done.
 BundledFonts registerFonts(bool firstFrameOnly)
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return {};
-    static QBasicMutex mutex;
-    const QMutexLocker lock(&mutex);
     if (!QFile::exists(QStringLiteral(":/tavik/fonts/inter/inter_regular.ttf")))
         initFontResources();
     BundledFonts result;

@@ -30,8 +30,7 @@ struct TAVIK_APP_EXPORT BundledFonts
 };
 
 // Registers every bundled font file with the application's font database. Needs a
-// QGuiApplication. Safe to call any number of times, from any thread: each file is registered
-// once, and a call made while another is under way waits for it.
+// QGuiApplication. Safe to call any number of times: each file is registered once.
 TAVIK_APP_EXPORT BundledFonts loadBundledFonts();
 // The same for the files the first screens draw with (all but the Files editor's monospace),
 // so that the rest can be registered once the first frame is out. The answer names the
