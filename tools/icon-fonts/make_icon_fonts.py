@@ -38,7 +38,7 @@ FILLED = "Material Symbols Rounded Filled"
 
 
 def instance(source, fill):
-    font = TTFont(source)
+    font = TTFont(source, recalcTimestamp=False)
     font = instancer.instantiateVariableFont(font, {"FILL": fill, "GRAD": 0, "opsz": 24, "wght": 400})
     font.flavor = None
     return font
@@ -186,7 +186,7 @@ def main():
     if "--slim-only" in sys.argv:
         codes = table_codes()
         for path in (FONTS / "material_symbols_rounded.ttf", FONTS / "material_symbols_rounded_filled.ttf"):
-            font = TTFont(path)
+            font = TTFont(path, recalcTimestamp=False)  # the same files give the same bytes
             slim(font)
             cluster(font, codes)
             font.save(path)
