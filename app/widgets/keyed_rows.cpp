@@ -20,7 +20,8 @@ bool holds(QBoxLayout *layout, const QList<LayoutSlot> &items)
                 return false;
         } else {
             QSpacerItem *gap = item->spacerItem();
-            if (!gap || (across ? gap->sizeHint().width() : gap->sizeHint().height()) != items[i].gap)
+            if (!gap || layout->stretch(i) != items[i].stretch
+                || (across ? gap->sizeHint().width() : gap->sizeHint().height()) != items[i].gap)
                 return false;
         }
     }
@@ -63,18 +64,32 @@ void placeInOrder(QBoxLayout *layout, const QList<LayoutSlot> &items)
         for (const LayoutSlot &slot : items) {
             if (slot.widget)
                 layout->addWidget(slot.widget);
+            else if (slot.stretch > 0)
+                layout->addStretch(slot.stretch);
             else
                 layout->addSpacing(slot.gap);
         }
         if (QWidget *host = layout->parentWidget())
             stackInOrder(host, items);
     }
-    QWidget *host = layout->parentWidget();
-    if (!host || !host->isVisible())
-        return;
     for (const LayoutSlot &slot : items)
-        if (slot.widget && slot.widget->isHidden() && !slot.widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
-            slot.widget->show();
+        showInPlace(slot.widget);
+}
+
+void dropLater(QPointer<QWidget> &widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    widget->deleteLater();
+    widget = nullptr;
+}
+
+void showInPlace(QWidget *widget)
+{
+    if (widget && widget->isHidden() && !widget->testAttribute(Qt::WA_WState_ExplicitShowHide)
+        && widget->parentWidget() && widget->parentWidget()->isVisible())
+        widget->show();
 }
 
 }  // namespace tavik

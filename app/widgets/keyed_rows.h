@@ -30,13 +30,16 @@ class QBoxLayout;
 
 namespace tavik {
 
-// One place in a box layout: a widget, or a fixed gap along the layout's direction.
+// One place in a box layout: a widget, a fixed gap along the layout's direction, or a stretch
+// that takes the room left.
 struct TAVIK_APP_EXPORT LayoutSlot {
     QWidget *widget = nullptr;
     int gap = 0;
+    int stretch = 0;
 
-    static LayoutSlot of(QWidget *widget) { return {widget, 0}; }
-    static LayoutSlot space(int gap) { return {nullptr, gap}; }
+    static LayoutSlot of(QWidget *widget) { return {widget, 0, 0}; }
+    static LayoutSlot space(int gap) { return {nullptr, gap, 0}; }
+    static LayoutSlot stretchBy(int factor = 1) { return {nullptr, 0, factor}; }
 };
 
 // Makes `layout` hold `items` in that order. Widgets already in it stay where they are in the
@@ -45,8 +48,16 @@ struct TAVIK_APP_EXPORT LayoutSlot {
 // other children), as if made in it: a row's shadow falls over the row above it, never over the
 // row below. Listed widgets not hidden on purpose are shown at once (not on the next turn, as a
 // layout would), so the list never lays out a turn without them. Widgets that were in the
-// layout and are not listed are only taken out. The layout holds widgets and gaps only.
+// layout and are not listed are only taken out. The layout holds widgets, gaps and stretches only.
 TAVIK_APP_EXPORT void placeInOrder(QBoxLayout *layout, const QList<LayoutSlot> &items);
+
+// Drops a widget no longer shown: hidden at once, deleted on the next turn (a click inside it
+// may still be running); `widget` is then null.
+TAVIK_APP_EXPORT void dropLater(QPointer<QWidget> &widget);
+
+// Shows a widget just put into a shown layout at once, rather than on the layout's next turn
+// (a layout pass in between would see the list without it), unless it was hidden on purpose.
+TAVIK_APP_EXPORT void showInPlace(QWidget *widget);
 
 // The rows of one list, by key. One refresh asks `row()` for each item shown now, in order,
 // then calls `finish()`. An item whose key comes back gets its row of the last refresh; the

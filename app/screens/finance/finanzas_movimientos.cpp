@@ -10,6 +10,7 @@
 #include "utils/pesos.h"
 #include "widgets/divider.h"
 #include "widgets/flow_layout.h"
+#include "widgets/keyed_rows.h"
 #include "widgets/section_header.h"
 #include "widgets/styled_label.h"
 #include "widgets/tavik_card.h"
@@ -353,33 +354,6 @@ void soltar(QWidget *w)
     w->deleteLater();
 }
 
-// Shows a widget just put into a shown layout at once rather than on a later turn (as the layout
-// would): a layout pass in between would see the list without it and could shrink the scrolled
-// page under the scroll position.
-void mostrar(QWidget *w)
-{
-    if (w && w->isHidden() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->parentWidget()
-        && w->parentWidget()->isVisible())
-        w->show();
-}
-
-// Puts `widgets` into `layout` in this order, then a stretch when `estirar`, touching it only when
-// the order differs.
-void ordenar(QBoxLayout *layout, const QList<QWidget *> &widgets, bool estirar = false)
-{
-    bool igual = layout->count() == widgets.size() + (estirar ? 1 : 0);
-    for (int i = 0; igual && i < widgets.size(); ++i)
-        igual = layout->itemAt(i)->widget() == widgets[i];
-    if (igual)
-        return;
-    while (QLayoutItem *item = layout->takeAt(0))
-        delete item;
-    for (QWidget *w : widgets)
-        layout->addWidget(w);
-    if (estirar)
-        layout->addStretch(1);
-}
-
 TextStyle diaStyle()
 {
     return textStyle(TextRole::BodySmall).withSize(12);
@@ -556,19 +530,17 @@ void FinanzasMovimientos::pintarGrupo(Grupo &g, const MovimientosGrupo &datos, b
     }
     g.filas = nuevas;
 
-    QList<QWidget *> orden;
+    QList<LayoutSlot> orden;
     for (qsizetype i = 0; i < g.filas.size(); ++i) {
         QWidget *linea = g.filas[i].linea;
-        orden << linea << g.filas[i].fila;
+        orden << LayoutSlot::of(linea) << LayoutSlot::of(g.filas[i].fila);
         // A line between rows, none above the first.
         if (i == 0)
             linea->hide();
         else if (linea->isHidden() && linea->testAttribute(Qt::WA_WState_ExplicitShowHide))
             linea->show();
     }
-    ordenar(g.card->body(), orden);
-    for (QWidget *w : std::as_const(orden))
-        mostrar(w);
+    placeInOrder(g.card->body(), orden);
 }
 
 void FinanzasMovimientos::pintarGrupos(const QList<MovimientosGrupo> &grupos)
@@ -593,14 +565,13 @@ void FinanzasMovimientos::pintarGrupos(const QList<MovimientosGrupo> &grupos)
     }
     soltarGrupos();
     m_grupos = nuevos;
-    QList<QWidget *> orden;
+    QList<LayoutSlot> orden;
     for (const Grupo &g : std::as_const(m_grupos))
-        orden << g.box;
+        orden << LayoutSlot::of(g.box);
     // While the list shrinks, the room it still has until the page lays out again stays empty
     // below the last card (no card grows into it).
-    ordenar(m_gruposLayout, orden, true);
-    for (QWidget *w : std::as_const(orden))
-        mostrar(w);
+    orden << LayoutSlot::stretchBy();
+    placeInOrder(m_gruposLayout, orden);
 }
 
 void FinanzasMovimientos::soltarGrupos()
@@ -628,7 +599,7 @@ void FinanzasMovimientos::pintarChips()
     chip->setAccessibleName(QStringLiteral("Quitar filtro ") + catEtiqueta(*m_filtro.cat));
     chip->setToolTip(QStringLiteral("Quitar filtro"));
     m_chipsFlow->addWidget(chip);
-    mostrar(chip);
+    showInPlace(chip);
     m_chipCat = chip;
 }
 
@@ -663,7 +634,7 @@ void FinanzasMovimientos::pintarCuerpo()
         }
         }
         m_cuerpoLayout->addWidget(m_cuerpo);
-        mostrar(m_cuerpo);
+        showInPlace(m_cuerpo);
     }
     if (m_vista.cuerpo == MovimientosVista::Cuerpo::Grupos)
         pintarGrupos(MovimientosFormato::porDia(m_vista.filas, m_hoy));
@@ -704,8 +675,8 @@ void FinanzasMovimientos::pintarBotones()
         m_menos = nullptr;
     }
     m_botonesHost->setVisible(m_mas || m_menos);
-    mostrar(m_mas);
-    mostrar(m_menos);
+    showInPlace(m_mas);
+    showInPlace(m_menos);
 }
 
 void FinanzasMovimientos::rebuild()

@@ -9,6 +9,7 @@
 #include "widgets/clear_layout.h"
 #include "widgets/gold_button.h"
 #include "widgets/icon_button.h"
+#include "widgets/keyed_rows.h"
 #include "widgets/notice.h"
 #include "widgets/page_stack.h"
 #include "widgets/refresh_action.h"
@@ -510,15 +511,8 @@ void FinanzasScreen::reconstruir()
     // Nothing the body shows changed (a load started, a reload brought the same figures, the
     // movements' filter changed): only the movements section follows.
     Dibujo dibujo = _dibujo();
-    if (_dibujado == dibujo) {
-        if (!_periodo)
-            return;
-        if (_movimientos && !_hooks.movimientos)
-            return;
-        if (_movimientos && _hooks.actualizarMovimientos
-            && _hooks.actualizarMovimientos(*this, *_periodo, _movimientos))
-            return;
-    }
+    if (_dibujado == dibujo && (!_periodo || _movimientosAlDia(*_periodo)))
+        return;
     _dibujado = std::move(dibujo);
     const bool hadFocus = _bodyHost->isAncestorOf(QApplication::focusWidget());
     _grafica->hide();
@@ -562,26 +556,28 @@ void FinanzasScreen::reconstruir()
     }
     // The new parts show at once, not on a later turn: a layout pass in between would see the
     // body without them, shrink the scrolled page and lose the scroll position.
-    if (_bodyHost->isVisible())
-        for (QWidget *w : _bodyHost->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            if (w->isHidden() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
-                w->show();
+    for (QWidget *w : _bodyHost->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        showInPlace(w);
     if (hadFocus && !_bodyHost->isAncestorOf(QApplication::focusWidget()))
         _navegador->anterior()->setFocus(Qt::OtherFocusReason);
     // The floating button comes last in the tab order.
     QWidget::setTabOrder(_bodyHost, _anotar);
 }
 
+bool FinanzasScreen::_movimientosAlDia(const FinPeriodo &periodo)
+{
+    if (!_movimientos)
+        return false;
+    // A stand-in (no hook) shows nothing that depends on the report.
+    return !_hooks.movimientos
+        || (_hooks.actualizarMovimientos && _hooks.actualizarMovimientos(*this, periodo, _movimientos));
+}
+
 QWidget *FinanzasScreen::_seccionMovimientos(const FinPeriodo &periodo)
 {
-    if (_movimientos) {
-        // A stand-in (no hook) shows nothing that depends on the report.
-        if (!_hooks.movimientos)
-            return _movimientos;
-        if (_hooks.actualizarMovimientos && _hooks.actualizarMovimientos(*this, periodo, _movimientos))
-            return _movimientos;
-        _soltarMovimientos();
-    }
+    if (_movimientosAlDia(periodo))
+        return _movimientos;
+    _soltarMovimientos();
     QWidget *seccion = _hooks.movimientos ? _hooks.movimientos(*this, periodo, _bodyHost) : nullptr;
     if (!seccion)
         seccion = new QWidget(_bodyHost);

@@ -140,11 +140,7 @@ void IdeasScreen::_mostrarLista(const QList<Nota> &notas, const QDate &today)
 {
     // The list changes in place: a note listed before keeps its card (updated when the note
     // changed), so the focus, a press in progress and the scroll position stay where they are.
-    if (_estado) {
-        _estado->hide();
-        _estado->deleteLater();
-        _estado = nullptr;
-    }
+    dropLater(_estado);
     QList<LayoutSlot> filas;
     for (const IdeasRow &row : IdeasFormat::porDia(notas, today)) {
         switch (row.kind) {
@@ -179,10 +175,7 @@ void IdeasScreen::_mostrarEstado(IdeasFormat::Body body)
     // The spinner and the empty state hold nothing that takes the focus; a card may.
     _cards.clear(_addButton);
     _headers.clear();
-    if (_estado) {
-        _estado->hide();
-        _estado->deleteLater();
-    }
+    dropLater(_estado);
     _estado = body == IdeasFormat::Body::Loading ? _loading() : _vacio();
     placeInOrder(_bodyLayout, {LayoutSlot::of(_estado)});
 }

@@ -69,16 +69,6 @@ QWidget *heredero(const QList<Row *> &antes, const QList<Row *> &ahora, Control 
     return c && c->focusPolicy() != Qt::NoFocus ? c : otherwise;
 }
 
-// Drops a message no longer shown.
-void soltar(QPointer<QWidget> &w)
-{
-    if (!w)
-        return;
-    w->hide();
-    w->deleteLater();
-    w = nullptr;
-}
-
 }  // namespace
 
 int CorreoAvisosView::intervaloPorDefectoMs()
@@ -357,9 +347,9 @@ void CorreoAvisosView::rebuildWaiting()
     };
     const bool error = m_shownErr && m_shown.isEmpty();
     if (!error)
-        soltar(m_waitingError);
+        dropLater(m_waitingError);
     if (error || !esperando.isEmpty())
-        soltar(m_waitingEmpty);
+        dropLater(m_waitingEmpty);
     if (error) {
         if (!m_waitingError)
             m_waitingError = vacio(s("error_outline"), kTituloError, s("Revisa la conexión y dale a Actualizar."),
@@ -405,7 +395,7 @@ void CorreoAvisosView::rebuildArrivals()
         items << LayoutSlot::of(m_arrivalsEmpty);
         m_emptyTitles << kTituloLlegaron;
     } else {
-        soltar(m_arrivalsEmpty);
+        dropLater(m_arrivalsEmpty);
         for (int i = 0; i < llegadas.size(); ++i) {
             const Llegada &l = llegadas[i];
             if (i > 0)

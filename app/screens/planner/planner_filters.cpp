@@ -7,6 +7,7 @@
 #include "theme/material_icon.h"
 #include "theme/tavik_theme.h"
 #include "widgets/divider.h"
+#include "widgets/keyed_rows.h"
 #include "widgets/styled_label.h"
 #include "widgets/transparent_scroll.h"
 
@@ -344,12 +345,10 @@ void PlannerFiltros::_ponerCalendarios(const QList<QPair<QString, QRgb>> &calend
         c->deleteLater();
     }
     _calendarios = nuevas;
-    for (int i = 0; i < _calendarios.size(); ++i) {
-        if (_calendariosLayout->indexOf(_calendarios[i]) != i) {
-            _calendariosLayout->removeWidget(_calendarios[i]);
-            _calendariosLayout->insertWidget(i, _calendarios[i]);
-        }
-    }
+    QList<LayoutSlot> orden;
+    for (PlannerCalendarioFila *c : std::as_const(_calendarios))
+        orden << LayoutSlot::of(c);
+    placeInOrder(_calendariosLayout, orden);
     // The focus of a row that went moves to the row now in its place.
     if (focoEn >= 0 && !_calendarios.isEmpty())
         _calendarios[std::min(focoEn, int(_calendarios.size()) - 1)]->setFocus(Qt::OtherFocusReason);
