@@ -37,6 +37,7 @@
 
 #include <ctime>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace tavik;
@@ -178,18 +179,20 @@ private:
         PlannerView *view = nullptr;
     };
     // The planner in a window over a controller paired with a robot; the fake service answers
-    // the week's events, the reminders and the recommendations (or nothing when `datos` is false).
-    Setup open(QSize size = QSize(1440, 900), bool datos = true, bool wait = true);
+    // the week's events (or `eventos`), the reminders and the recommendations (or nothing when
+    // `datos` is false).
+    Setup open(QSize size = QSize(1440, 900), bool datos = true, bool wait = true,
+               const std::optional<Json> &eventos = std::nullopt);
 
     PlannerFixture m_planner;
 };
 
-TestPlannerView::Setup TestPlannerView::open(QSize size, bool datos, bool wait)
+TestPlannerView::Setup TestPlannerView::open(QSize size, bool datos, bool wait, const std::optional<Json> &eventos)
 {
     Setup s;
     if (!PlannerFixture::open(s, tavik::testing::kRobotId, size))
         return s;
-    s.f->service.setJson("GET", kGcal, datos ? agendaSemana() : Json{{"events", Json::array()}});
+    s.f->service.setJson("GET", kGcal, eventos ? *eventos : datos ? agendaSemana() : Json{{"events", Json::array()}});
     s.f->service.setJson("GET", kReminders, datos ? recordatorios() : Json{{"reminders", Json::array()}});
     s.f->service.setJson("GET", kRecos, datos ? recos() : Json{{"recos", Json::array()}});
     // A long tick: the tests tick by hand.
@@ -733,16 +736,9 @@ void TestPlannerView::agendaChangesInPlace()
 // period looked at again; the focused day keeps its cell.
 void TestPlannerView::monthMergedOncePerChange()
 {
-    Setup s;
-    QVERIFY(PlannerFixture::open(s, tavik::testing::kRobotId, QSize(1440, 900)));
-    s.f->service.setJson("GET", kGcal, agendaMil());
-    s.f->service.setJson("GET", kReminders, recordatorios());
-    s.f->service.setJson("GET", kRecos, recos());
-    s.view = new PlannerView(*s.context, s.window.get(), PlannerTiming{std::chrono::hours(1)});
-    s.layout->addWidget(s.view);
-    s.window->show();
-    QTRY_VERIFY(s.f->finishedCount(kGcal) == 1 && s.f->finishedCount(kReminders) == 1 && s.f->finishedCount(kRecos) == 1);
-    QCoreApplication::processEvents();
+    Setup s = open(QSize(1440, 900), true, true, agendaMil());
+    QVERIFY(s.f);
+    QVERIFY(s.f->finishedCount(kGcal) == 1 && s.f->finishedCount(kReminders) == 1 && s.f->finishedCount(kRecos) == 1);
     QTRY_COMPARE(s.f->controller->gcalEvents().size(), 1000);
     s.view->setVista(Vista::mes);
     PlannerMonth *month = s.view->mes();
