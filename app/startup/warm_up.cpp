@@ -17,7 +17,8 @@ StartupWarmUp::StartupWarmUp()
           // opening finds them in place. A name this system lacks is simply not found. Plain
           // dlopen, nothing of Qt's: the helper shares no lock with the GUI thread but the
           // dynamic loader's own. The handles are never closed: the process keeps the libraries.
-          for (const char *name : {"libsecret-1.so.0", "libcrypto.so.3", "libssl.so.3"})
+          // (OpenSSL's libssl brings its libcrypto with it.)
+          for (const char *name : {"libsecret-1.so.0", "libssl.so.3"})
               dlopen(name, RTLD_LAZY | RTLD_LOCAL);
 #endif
       })

@@ -124,7 +124,7 @@ def named_in_sources(names):
     """The icon names quoted in the app's sources (a quoted word that is no icon is harmless)."""
     found = set()
     for path in sorted((ROOT / "app").rglob("*")):
-        if path.suffix in (".cpp", ".h") and path != TABLE:
+        if path.suffix in (".cpp", ".h"):
             found.update(w for w in re.findall(r'"([a-z0-9_]+)"', path.read_text(errors="replace")) if w in names)
     return sorted(found)
 
@@ -137,22 +137,21 @@ def table_codes():
     return dict(zip(names, codes))
 
 
-def cluster(font, names):
-    """Puts the glyphs of the icons the app's sources name first, in name order."""
+def cluster(font, codes):
+    """Puts the glyphs of these code points first, in their order."""
     for tag in font.keys():
         font[tag]  # every table read under the old glyph order
     cmap = font.getBestCmap()
     order = font.getGlyphOrder()
     first = [order[0]]
-    for name in named_in_sources(names):
-        glyph = cmap.get(names[name])
+    for code in codes:
+        glyph = cmap.get(code)
         if glyph and glyph not in first:
             first.append(glyph)
     chosen = set(first)
     order = first + [g for g in order if g not in chosen]
     font.setGlyphOrder(order)
     font["glyf"].glyphOrder = order
-    return len(first) - 1
 
 
 def write_table(names):
@@ -184,11 +183,12 @@ def main():
     source = args[0] if args else "package/material-symbols-rounded.woff2"
     # Only the fonts already made, slimmed again (no instancing): make_icon_fonts.py --slim-only
     if "--slim-only" in sys.argv:
-        codes = table_codes()
+        names = table_codes()
+        app_codes = [names[name] for name in named_in_sources(names)]
         for path in (FONTS / "material_symbols_rounded.ttf", FONTS / "material_symbols_rounded_filled.ttf"):
             font = TTFont(path, recalcTimestamp=False)  # the same files give the same bytes
             slim(font)
-            cluster(font, codes)
+            cluster(font, app_codes)
             font.save(path)
         return
     outlined = instance(source, 0)
@@ -198,9 +198,10 @@ def main():
     names = name_table(outlined)
     if name_table(filled).keys() != names.keys():
         sys.exit("the two instances name different icons")
+    app_codes = [names[name] for name in named_in_sources(names)]
     for font in (outlined, filled):
         slim(font)
-        cluster(font, names)
+        cluster(font, app_codes)
     outlined.save(FONTS / "material_symbols_rounded.ttf")
     filled.save(FONTS / "material_symbols_rounded_filled.ttf")
     write_table(names)
