@@ -275,7 +275,8 @@ void TestArchivosView::refrescoConservaScrollYFila()
     QListView *lista = r.view->lista();
     QTRY_VERIFY(lista->verticalScrollBar()->maximum() > 0);
     const int fila = int(r.view->filas().indexOf(r.fila(QStringLiteral("nota30.md"))));
-    QVERIFY(fila > 0);
+    // Newest first: the row's place depends on the file system's time stamps, not on the name.
+    QVERIFY2(fila >= 0, qPrintable(r.nombres().join(u',')));
     lista->setCurrentIndex(lista->model()->index(fila, 0));
     lista->verticalScrollBar()->setValue(lista->verticalScrollBar()->maximum() / 2);
     const int scroll = lista->verticalScrollBar()->value();
@@ -507,7 +508,7 @@ void TestArchivosView::noUtf8NoSeAbre()
     QVERIFY(r.refrescar());
     r.view->abrirCarpeta(r.root() + QStringLiteral("/Notas"));
     r.view->abrirFila(r.fila(QStringLiteral("latin.txt")));
-    QTRY_VERIFY(r.aviso().startsWith(QStringLiteral("No se pudo leer: ")));
+    QTRY_COMPARE(r.aviso(), QStringLiteral("No se pudo leer: latin.txt: no es texto UTF-8."));
     QCOMPARE(Notice::current(r.view.get())->kind(), NoticeKind::Error);
     QVERIFY(!r.dialogo<EditorDialog>());
     QCOMPARE(leer(path), latin1);

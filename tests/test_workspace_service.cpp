@@ -747,7 +747,7 @@ void TestWorkspaceService::readText()
     QVERIFY(!answer);  // always on a later turn
     QTRY_VERIFY(answer.has_value());
     if (!refused.isEmpty()) {
-        QCOMPARE(answer->error, u"No se pudo leer "_s + path + refused);
+        QCOMPARE(answer->error, QFileInfo(path).fileName() + refused);
         QCOMPARE(answer->text, QString());
         QCOMPARE(readAll(path), bytes);
         return;
@@ -781,10 +781,11 @@ void TestWorkspaceService::readRefusesWhatIsNotAFile()
         rig.ws.leerTexto(path, nullptr, [&](const QString &, FinDeLinea, const QString &e) { error = e; });
         QTRY_VERIFY(error.has_value());
         if (end.isEmpty())
-            QVERIFY2(error->startsWith(u"No se pudo leer "_s + path + u": "_s) && error->size() > path.size() + 18,
+            QVERIFY2(error->startsWith(QFileInfo(path).fileName() + u": "_s)
+                         && error->size() > QFileInfo(path).fileName().size() + 4,
                      qPrintable(*error));
         else
-            QCOMPARE(*error, u"No se pudo leer "_s + path + end);
+            QCOMPARE(*error, QFileInfo(path).fileName() + end);
     }
 }
 

@@ -116,10 +116,12 @@ QString extConPunto(const QString &name)
 }
 
 // The whole file as text for the editor, LF line ends, with the file's own line ends in `fin`.
+// A failure says which file and why ("nota.txt: no es texto UTF-8."); the screen puts its own
+// "No se pudo leer: " before it.
 QString textoParaEditar(const QString &path, FinDeLinea &fin)
 {
     const auto falla = [&path](const QString &motivo) {
-        return WsError(QStringLiteral("No se pudo leer ") + path + QStringLiteral(": ") + motivo);
+        return WsError(QFileInfo(path).fileName() + QStringLiteral(": ") + motivo);
     };
     const FileReadResult leido = readRegularFile(path, WorkspaceService::kLimiteEditor, true);
     switch (leido.status) {
