@@ -1,12 +1,14 @@
 // How the modal bottom sheet sizes its content: a content with wrapped text gets its height for
 // the panel's width (every line, nothing clipped), the sheet follows the content as it changes
-// and the window as it resizes, and only what is taller than the maximum height scrolls.
+// and the window as it resizes, and only what is taller than the maximum height scrolls. And its
+// answer may close the window it sits in.
 
 #include "theme/tavik_theme.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/styled_label.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -90,6 +92,7 @@ private Q_SLOTS:
     void followsTheContentAsItChanges();
     void followsTheWindowWidth();
     void scrollsOnlyPastTheMaximum();
+    void answerMayCloseTheWindow();
 };
 
 void TestBottomSheet::wrappedTextGetsItsFullHeight_data()
@@ -181,6 +184,28 @@ void TestBottomSheet::scrollsOnlyPastTheMaximum()
     QCOMPARE(sheet->panelGeometry().height(), 24 + form.root->heightForWidth(360));
     verifyNothingClipped(form);
     sheet->dismiss();
+}
+
+void TestBottomSheet::answerMayCloseTheWindow()
+{
+    // Whoever takes the answer may delete the window, and with it the sheet (the sanitizers watch).
+    auto window = std::make_unique<QWidget>();
+    window->resize(360, 500);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    Form form(kLong);
+    BottomSheet *sheet = BottomSheet::open(window.get(), form.root);
+    QPointer<BottomSheet> alive = sheet;
+    QList<QVariant> answers;
+    QObject::connect(sheet, &BottomSheet::closed, window.get(), [&](const QVariant &answer) {
+        answers.append(answer);
+        window.reset();
+    });
+    sheet->finish(QVariant(7));
+    QCOMPARE(answers, QList<QVariant>{QVariant(7)});
+    QVERIFY(!window);
+    QVERIFY(!alive);
+    QCoreApplication::processEvents();
 }
 
 int main(int argc, char **argv)

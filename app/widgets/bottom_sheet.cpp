@@ -135,8 +135,10 @@ void BottomSheet::finish(const QVariant &result)
     hide();
     if (m_previousFocus)
         m_previousFocus->setFocus(Qt::PopupFocusReason);
-    emit closed(result);
+    // Asked before the answer goes out: whoever gets it may close the window, and the sheet
+    // with it.
     deleteLater();
+    emit closed(result);
 }
 
 void BottomSheet::closeWithAnchor()
@@ -154,8 +156,8 @@ void BottomSheet::closeWithAnchor()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            emit closed(QVariant());
             deleteLater();
+            emit closed(QVariant());
         },
         Qt::QueuedConnection);
 }

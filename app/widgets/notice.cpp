@@ -144,8 +144,8 @@ void Notice::dismiss()
     if (parentWidget())
         parentWidget()->removeEventFilter(this);
     hide();
+    deleteLater();  // before the signal: a listener may delete the window, and the notice with it
     emit closed();
-    deleteLater();
 }
 
 void Notice::relayout()
