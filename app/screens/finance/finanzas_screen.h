@@ -177,10 +177,10 @@ private:
         bool operator==(const Dibujo &) const = default;
     };
     Dibujo _dibujo() const;
-    // The movements section for the shown report: the one shown, brought up to date, or a new one.
     // Whether the movements section shown can stay for `periodo`: a stand-in (no hook) always
     // can, a real one when the hook brought it up to date in place.
     bool _movimientosAlDia(const FinPeriodo &periodo);
+    // The movements section for the shown report: the one shown, brought up to date, or a new one.
     QWidget *_seccionMovimientos(const FinPeriodo &periodo);
     void _soltarMovimientos();
     void _actualizarNavegador();
