@@ -154,6 +154,14 @@ def cluster(font, codes):
     font["glyf"].glyphOrder = order
 
 
+def slim_and_order(fonts, names):
+    """Slims each font and puts first the glyphs of the icons the app's sources name."""
+    app_codes = [names[name] for name in named_in_sources(names)]
+    for font in fonts:
+        slim(font)
+        cluster(font, app_codes)
+
+
 def write_table(names):
     """One string of the names (each ended by a zero) and their offsets and code points, in
     name order: read-only data with no relocations."""
@@ -183,12 +191,10 @@ def main():
     source = args[0] if args else "package/material-symbols-rounded.woff2"
     # Only the fonts already made, slimmed again (no instancing): make_icon_fonts.py --slim-only
     if "--slim-only" in sys.argv:
-        names = table_codes()
-        app_codes = [names[name] for name in named_in_sources(names)]
-        for path in (FONTS / "material_symbols_rounded.ttf", FONTS / "material_symbols_rounded_filled.ttf"):
-            font = TTFont(path, recalcTimestamp=False)  # the same files give the same bytes
-            slim(font)
-            cluster(font, app_codes)
+        paths = (FONTS / "material_symbols_rounded.ttf", FONTS / "material_symbols_rounded_filled.ttf")
+        fonts = [TTFont(path, recalcTimestamp=False) for path in paths]  # the same files give the same bytes
+        slim_and_order(fonts, table_codes())
+        for font, path in zip(fonts, paths):
             font.save(path)
         return
     outlined = instance(source, 0)
@@ -198,10 +204,7 @@ def main():
     names = name_table(outlined)
     if name_table(filled).keys() != names.keys():
         sys.exit("the two instances name different icons")
-    app_codes = [names[name] for name in named_in_sources(names)]
-    for font in (outlined, filled):
-        slim(font)
-        cluster(font, app_codes)
+    slim_and_order((outlined, filled), names)
     outlined.save(FONTS / "material_symbols_rounded.ttf")
     filled.save(FONTS / "material_symbols_rounded_filled.ttf")
     write_table(names)
