@@ -1,6 +1,7 @@
 // The reference program of the benchmarks: the least a tray companion can be. One window, a tray
 // item and the app's own PC-link client answering every order at once ("ok"), nothing else — no
-// screens, no services, no fonts of its own. The benchmarks run it beside Tavik_Workspace in the
+// screens, no services, no fonts of its own, and not the App library (only the link client's
+// sources are built into it). The benchmarks run it beside Tavik_Workspace in the
 // same run, under the same environment (TAVIK_SERVICE_URL, the robot id below), and read the
 // same lines on standard error:
 //   "tavik: first frame"  the window's first paint

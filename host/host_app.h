@@ -45,9 +45,18 @@ public:
     AppDelegate *delegate() const { return m_delegate.get(); }
     engine::WindowManager *windowManager() const { return m_windowManager.get(); }
 
+    // Longest wait for the first frame before the audio server may be asked about.
+    static constexpr int kAudioHoldLimitMs = 5000;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QByteArray report() const;
+    void releaseAudio();
 
+    HostPlatform &m_platform;
+    bool m_audioHeld = false;
     AppEntry m_entry;
     bool m_testControl;
     engine::ChannelRegistry m_registry;

@@ -13,6 +13,7 @@
 #include "widgets/text_button.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace tavik;
@@ -49,6 +50,7 @@ private Q_SLOTS:
     void followsTheLinkState();
     void extraButtonRunsItsAction();
     void pulse();
+    void pulseFrameRate();
 };
 
 void TestConnectingScreen::texts_data()
@@ -255,6 +257,40 @@ void TestConnectingScreen::pulse()
     QTRY_VERIFY(remote.isAnimating());
     remote.hide();
     QVERIFY(!remote.isAnimating());
+}
+
+namespace {
+
+class CountingPulse : public ConnectingPulse {
+public:
+    using ConnectingPulse::ConnectingPulse;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        ++paints;
+        ConnectingPulse::paintEvent(event);
+    }
+};
+
+}  // namespace
+
+// While the owner waits, the rings grow at no more than 12 frames a second.
+void TestConnectingScreen::pulseFrameRate()
+{
+    CountingPulse pulse(true);
+    pulse.setActive(true);
+    pulse.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pulse));
+    QTRY_VERIFY(pulse.isAnimating());
+    QElapsedTimer elapsed;
+    pulse.paints = 0;
+    elapsed.start();
+    QTest::qWait(1000);
+    const qint64 ms = elapsed.elapsed();
+    QVERIFY2(pulse.paints > 0, "the rings do not move");
+    QVERIFY2(pulse.paints <= ms / ConnectingPulse::kFrameMs + 2, qPrintable(QString::number(pulse.paints)));
 }
 
 QTEST_MAIN(TestConnectingScreen)

@@ -137,6 +137,18 @@ private Q_SLOTS:
         QCOMPARE(reply->value, QVariant(true));
     }
 
+    // The audio system is asked about only once the window's first frame is out: the link may
+    // open, and ask, before it.
+    void audioWaitsForTheFirstFrame()
+    {
+        FakeHostPlatform platform;
+        HostApp host(platform, {});
+        host.start();
+        QVERIFY(platform.audioHeld);
+        QVERIFY(QTest::qWaitForWindowExposed(host.window()));
+        QTRY_VERIFY(!platform.audioHeld);
+    }
+
     void menuBarItem()
     {
         MainWindow window;

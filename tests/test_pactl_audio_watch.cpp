@@ -340,6 +340,26 @@ private Q_SLOTS:
         QCOMPARE(listRuns(), 2);
     }
 
+    // While held (the window's first frame is not out yet) no process starts: every question
+    // reads that nothing is known to play. Released, the next question starts the listener.
+    void heldStartsNothing()
+    {
+        PactlAudioWatch watch(*runner);
+        watch.setHeld(true);
+        for (int i = 0; i < 3; ++i) {
+            const auto answered = ask(watch);
+            QVERIFY(answered && !answered->has_value());
+        }
+        QCOMPARE(runner->listenerCount(), 0);
+        QCOMPARE(listRuns(), 0);
+
+        watch.setHeld(false);
+        const auto answered = ask(watch);
+        QVERIFY(answered && answered->has_value());
+        QCOMPARE(runner->listenerCount(), 1);
+        QVERIFY(watch.listening());
+    }
+
     // A listener that ran for a while and then ended (the server restarted) is tried again
     // after the first wait, not after the longest.
     void aSteadyListenerStartsTheWaitsAfresh()

@@ -37,6 +37,7 @@ private Q_SLOTS:
     void hopFramesComeAtPixelChanges();
     void restingFramesReuseThePictures();
     void paintsTheFigure();
+    void opaqueOnABackdrop();
 };
 
 void TestRobotFigure::bodyForColour_data()
@@ -218,10 +219,9 @@ void TestRobotFigure::hopFramesComeAtPixelChanges_data()
 {
     QTest::addColumn<qreal>("dpr");
     QTest::addColumn<int>("maxFrames");
-    // Ten pixels up and ten down at ratio 1; the quickest pixels near the ground come closer
-    // together than the motion interval at ratio 2, so some are skipped there.
-    QTest::newRow("ratio 1") << 1.0 << 21;
-    QTest::newRow("ratio 2") << 2.0 << 36;
+    // The hop is 0.75 s in the air: at most 12 frames a second at either ratio, plus the landing.
+    QTest::newRow("ratio 1") << 1.0 << 10;
+    QTest::newRow("ratio 2") << 2.0 << 10;
 }
 
 void TestRobotFigure::hopFramesComeAtPixelChanges()
@@ -234,20 +234,23 @@ void TestRobotFigure::hopFramesComeAtPixelChanges()
     long top = 0;
     int frames = 0;
     while (value < 0.30) {
-        const int next = RobotFigure::msToNextHopPixel(value, perMs, dpr);
+        // Without a floor, the next frame is the next change of pixel: none in between.
+        const int change = RobotFigure::msToNextHopPixel(value, perMs, dpr);
         const long before = pixel(value);
-        // Nothing new to show before then: the robot stays on its pixel.
-        for (int t = 2; t < next; t += 2)
+        for (int t = 2; t < change; t += 2)
             QCOMPARE(pixel(value + perMs * t), before);
-        const int ahead = std::max(RobotFigure::kMotionFrameMs, next);
-        value += perMs * ahead;
+        // With the motion interval as the floor: never sooner, and always a new picture.
+        const int next = RobotFigure::msToNextHopPixel(value, perMs, dpr, RobotFigure::kMotionFrameMs);
+        QVERIFY(next >= RobotFigure::kMotionFrameMs);
+        value += perMs * next;
         ++frames;
         top = std::min(top, pixel(value));
         QVERIFY(value >= 0.30 || pixel(value) != before);
     }
-    QCOMPARE(top, std::lround(-RobotFigure::kHopHeight * dpr));
+    // The robot still leaves the ground by most of the hop's height and lands.
+    QVERIFY2(top <= std::lround(-RobotFigure::kHopHeight * dpr * 0.8), qPrintable(QString::number(top)));
     QCOMPARE(pixel(value), 0L);
-    // At every frame of the old 16 ms clock a hop took 47 frames.
+    // At every frame of the old 16 ms clock a hop took 47 frames; at a pixel change, 21 (34 at 2).
     QVERIFY2(frames <= maxFrames, qPrintable(QString::number(frames)));
     // Settling from the top: frames too, down to the ground.
     const int settle = RobotFigure::msToNextHopPixel(0.15, -0.15 / RobotFigure::kSettleMs, dpr);
@@ -296,6 +299,28 @@ void TestRobotFigure::paintsTheFigure()
             light += c.alpha() == 255 && c.lightness() > 200;
         }
     QVERIFY2(light > 2000, qPrintable(QString::number(light)));
+}
+
+// On a one-colour backdrop the figure paints it and is opaque: a frame repaints nothing under
+// it. A translucent backdrop cannot be painted alone, so what lies under shows through again.
+void TestRobotFigure::opaqueOnABackdrop()
+{
+    QWidget under;
+    under.setAutoFillBackground(true);
+    QPalette palette = under.palette();
+    palette.setColor(QPalette::Window, Qt::red);
+    under.setPalette(palette);
+    auto *figure = new RobotFigure(120, Mood::happy, QStringLiteral("blanco"), &under);
+    figure->resize(200, 120);
+    const QColor fill = QColor::fromRgb(0x0C, 0x0A, 0x07);
+    figure->setBackdrop(fill);
+    QVERIFY(figure->testAttribute(Qt::WA_OpaquePaintEvent));
+    const QImage painted = figure->grab().toImage();
+    QCOMPARE(painted.pixelColor(0, 0), fill);
+    QCOMPARE(painted.pixelColor(painted.width() - 1, painted.height() - 1), fill);
+
+    figure->setBackdrop(QColor(0, 0, 0, 128));
+    QVERIFY(!figure->testAttribute(Qt::WA_OpaquePaintEvent));
 }
 
 QTEST_MAIN(TestRobotFigure)

@@ -5,6 +5,7 @@
 #include "theme/tavik_theme.h"
 #include "widgets/on_screen_watch.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QSvgRenderer>
@@ -202,13 +203,13 @@ int RobotFigure::msToNextHaloStep(qint64 ms)
     return kHaloCycleMs;
 }
 
-int RobotFigure::msToNextHopPixel(qreal value, qreal perMs, qreal dpr)
+int RobotFigure::msToNextHopPixel(qreal value, qreal perMs, qreal dpr, int atLeastMs)
 {
     // The robot is drawn on whole device pixels (paintEvent): a frame between two changes of
     // pixel would show the same picture again.
     const auto pixel = [dpr](qreal v) { return std::lround(hopCurve(v) * dpr); };
     const long shown = pixel(value);
-    for (int ahead = 2; ahead < kHopCycleMs; ahead += 2) {
+    for (int ahead = std::max(2, atLeastMs); ahead < kHopCycleMs; ahead += 2) {
         const qreal v = value + perMs * ahead;
         if (perMs > 0 ? v >= 0.30 : v <= 0)
             return ahead;  // on the ground
@@ -280,7 +281,9 @@ void RobotFigure::schedule()
     int delay = msToNextHaloStep(haloNow());
     if (inTheAir()) {
         const qreal perMs = m_hop == Hop::Repeating ? 1.0 / kHopCycleMs : -m_hopFrom / kSettleMs;
-        const int pixel = msToNextHopPixel(hopValue(), perMs, devicePixelRatioF());
+        // Each frame in the air shows the robot somewhere new, and frames come no closer than
+        // the motion interval: near the top of the hop, where it hardly moves, fewer come.
+        const int pixel = msToNextHopPixel(hopValue(), perMs, devicePixelRatioF(), kMotionFrameMs);
         delay = std::max(kMotionFrameMs, std::min(delay, pixel));
     } else if (m_hop == Hop::Repeating) {
         delay = std::min(delay, std::max(1, int(std::ceil((1 - hopValue()) * kHopCycleMs))));
@@ -442,10 +445,22 @@ void RobotFigure::preparePictures()
     }
 }
 
-void RobotFigure::paintEvent(QPaintEvent *)
+void RobotFigure::setBackdrop(const QColor &fill)
+{
+    const QColor backdrop = fill.isValid() && fill.alpha() == 255 ? fill : QColor();
+    if (backdrop == m_backdrop)
+        return;
+    m_backdrop = backdrop;
+    setAttribute(Qt::WA_OpaquePaintEvent, m_backdrop.isValid());
+    update();
+}
+
+void RobotFigure::paintEvent(QPaintEvent *event)
 {
     preparePictures();
     QPainter p(this);
+    if (m_backdrop.isValid())
+        p.fillRect(event->rect(), m_backdrop);
     p.drawPixmap(m_ground.at, m_ground.pixmap);
 
     // The glow and the robot move together with the hop, by whole device pixels.

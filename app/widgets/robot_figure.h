@@ -46,9 +46,9 @@ public:
     static constexpr qreal kHopHeight = 10;
     // The breathing's steps from faintest to brightest; a frame comes only at a change of step.
     static constexpr int kHaloSteps = 10;
-    // The shortest interval between two frames while the robot is in the air; a frame comes
-    // only when the hop moves the robot by a whole device pixel.
-    static constexpr int kMotionFrameMs = 16;
+    // The shortest interval between two frames while the robot is in the air (at most 12 frames
+    // a second); a frame comes only when the hop shows the robot on another device pixel.
+    static constexpr int kMotionFrameMs = 83;
 
     explicit RobotFigure(qreal size = 140, Mood mood = Mood::neutral,
                          const QString &color = QStringLiteral("negro"), QWidget *parent = nullptr);
@@ -60,6 +60,10 @@ public:
     void setMood(Mood mood);
     QString colorName() const { return m_color; }
     void setColorName(const QString &color);
+    // What lies under the figure when it is one opaque colour (the sidebar's fill): the figure
+    // paints it itself and is opaque, so that a frame of the hop repaints nothing under it. An
+    // invalid or translucent colour lets what lies under show through again.
+    void setBackdrop(const QColor &fill);
 
     // The colour names that have a body picture of their own.
     static const QStringList &knownColors();
@@ -81,8 +85,8 @@ public:
     static int msToNextHaloStep(qint64 ms);
     // How long until a hop at driver value `value`, moving by `perMs` a millisecond (upwards
     // through the cycle, or back to 0 when settling), shows the robot on another device pixel
-    // at ratio `dpr`, or lands (within 2 ms).
-    static int msToNextHopPixel(qreal value, qreal perMs, qreal dpr);
+    // at ratio `dpr` than now, or lands (within 2 ms), looking no sooner than `atLeastMs`.
+    static int msToNextHopPixel(qreal value, qreal perMs, qreal dpr, int atLeastMs = 2);
 
     // True while the hop repeats (mood happy).
     bool isHopping() const { return m_hop == Hop::Repeating; }
@@ -137,6 +141,7 @@ private:
     // The cached pictures and what they were drawn for.
     qreal m_picturesRatio = 0;
     QSize m_picturesSize;
+    QColor m_backdrop;
     Layer m_ground;
     Layer m_robot;
     QString m_robotKey;

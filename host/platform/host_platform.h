@@ -87,6 +87,10 @@ public:
 
     // The processes that play or record sound; nothing when no audio system answers.
     virtual void readAudio(QObject *context, std::function<void(const std::optional<AudioSnapshot> &)> done) = 0;
+    // Until `releaseAudio`, nothing watches the audio system: a question about it is answered that
+    // nothing is known to play. The window's first frame is not held up by the audio server.
+    virtual void holdAudio() {}
+    virtual void releaseAudio() {}
     // The title of the focused window of the application behind process `pid`, or nothing.
     virtual void windowTitle(qint64 pid, const AudioApp &app, QObject *context,
                              std::function<void(const std::optional<QString> &)> done) = 0;

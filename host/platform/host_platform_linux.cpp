@@ -412,6 +412,16 @@ void HostPlatformLinux::readAudio(QObject *context, std::function<void(const std
     m_audio.read(context, std::move(done));
 }
 
+void HostPlatformLinux::holdAudio()
+{
+    m_audio.setHeld(true);
+}
+
+void HostPlatformLinux::releaseAudio()
+{
+    m_audio.setHeld(false);
+}
+
 ProcessRequest HostPlatformLinux::pactlRequest(const QString &list)
 {
     return PactlAudioWatch::listRequest(list);

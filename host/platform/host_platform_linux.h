@@ -56,6 +56,8 @@ public:
     qint64 automationStatus(const QString &bundle) override;
     bool appRunning(const QString &bundle) override;
     void readAudio(QObject *context, std::function<void(const std::optional<AudioSnapshot> &)> done) override;
+    void holdAudio() override;
+    void releaseAudio() override;
     void windowTitle(qint64 pid, const AudioApp &app, QObject *context,
                      std::function<void(const std::optional<QString> &)> done) override;
 

@@ -49,6 +49,10 @@ bool PactlAudioWatch::changesStreams(const QByteArray &line)
 void PactlAudioWatch::read(QObject *context, std::function<void(const std::optional<AudioSnapshot> &)> done)
 {
     auto answer = onceWhileAlive<const std::optional<AudioSnapshot> &>(context, std::move(done));
+    if (!m_listening && m_held) {
+        answer(std::nullopt);
+        return;
+    }
     if (!m_listening) {
         const QDateTime now = Clock::current().now();
         // A clock set back since the last end does not hold the listener off for longer.

@@ -52,6 +52,10 @@ public:
     // once, while `context` lives.
     void read(QObject *context, std::function<void(const std::optional<AudioSnapshot> &)> done);
 
+    // While held, no listener starts and every question is answered that nothing is known to
+    // play (a listener already running goes on).
+    void setHeld(bool held) { m_held = held; }
+
     // The listener runs (started and not known to have ended).
     bool listening() const { return m_listening; }
     // The wait before the listener is tried again after its last end; zero before any end.
@@ -77,6 +81,7 @@ private:
     ProcessRunner &m_runner;
     Settings m_settings;
     bool m_listening = false;
+    bool m_held = false;
     quint64 m_generation = 0;          // one per listener: what an older one says is ignored
     QDateTime m_listenerStarted;
     QDateTime m_retryAt;               // no new listener before this (invalid: at once)

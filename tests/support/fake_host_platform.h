@@ -40,6 +40,8 @@ public:
     std::optional<tavik::AudioSnapshot> audio;
     // Window titles by application identifier; a missing one reads as no title.
     QHash<QString, QString> titles;
+    // Whether the audio system is held off (holdAudio without releaseAudio since).
+    bool audioHeld = false;
 
     // Answers the picker left open.
     void finishPick(const QStringList &paths);
@@ -59,6 +61,8 @@ public:
     void readAudio(QObject *context, std::function<void(const std::optional<tavik::AudioSnapshot> &)> done) override;
     void windowTitle(qint64 pid, const tavik::AudioApp &app, QObject *context,
                      std::function<void(const std::optional<QString> &)> done) override;
+    void holdAudio() override { audioHeld = true; }
+    void releaseAudio() override { audioHeld = false; }
 
 private:
     void later(QObject *context, std::function<void()> work);

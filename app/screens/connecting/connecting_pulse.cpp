@@ -69,9 +69,9 @@ ConnectingPulse::ConnectingPulse(bool remoto, QWidget *parent) : QWidget(parent)
 {
     setFixedSize(kSide, kSide);
     m_clock.start();
-    // The rings grow by under a pixel per frame at 30 frames a second: as smooth as 60, at half
-    // the cost while the owner waits.
-    m_frames.setInterval(33);
+    // 12 frames a second: the rings grow by about two pixels a frame, which the eye still takes
+    // for a steady swell, at a fraction of the cost while the owner waits.
+    m_frames.setInterval(kFrameMs);
     connect(&m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     m_watch = new OnScreenWatch(this, [this](bool) { updateTimer(); });
 }

@@ -30,6 +30,8 @@ class TAVIK_APP_EXPORT ConnectingPulse : public QWidget
 public:
     static constexpr int kSide = 120;
     static constexpr int kCycleMs = 1400;
+    // The interval between two frames while the rings grow: at most 12 frames a second.
+    static constexpr int kFrameMs = 83;
 
     explicit ConnectingPulse(bool remoto = true, QWidget *parent = nullptr);
 

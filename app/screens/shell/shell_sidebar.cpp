@@ -90,6 +90,8 @@ ShellSidebar::ShellSidebar(AppContext &context, QWidget *parent)
 {
     setFixedWidth(kWidth);
     setAutoFillBackground(false);
+    // The figure sits on the sidebar's fill alone: it paints that itself.
+    m_figure->setBackdrop(color(ColorRole::CardFill));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(kMarginX, kMarginY, kMarginX, kMarginY);
