@@ -47,6 +47,7 @@ private Q_SLOTS:
     void init();
     void noRobotIdShowsSetupAndOpensNoLink();
     void storedRobotAndTokenConnect();
+    void silentSecretStoreDoesNotHoldStartUp();
     void firstScreenIsTheRightOne_data();
     void firstScreenIsTheRightOne();
     void unreachableLinkEndsTheWaitAtOnce_data();
@@ -80,6 +81,8 @@ struct App {
     engine::ChannelRegistry registry;
     Arranque *arranque = nullptr;
     QString secretValue;
+    FakeSecretStore::Silent secretsSilent = FakeSecretStore::Silent::none;
+    std::optional<std::chrono::milliseconds> plazoSecretos;
     bool failPrefs = false;
     std::function<void(RootScreens &)> screens;
     // How long the first screen waits for the link (unset: start-up's own default).
@@ -116,6 +119,7 @@ struct App {
             auto s = std::make_unique<FakeSecretStore>();
             if (!secretValue.isEmpty())
                 s->setValue(Vinculo::kSecretKey, secretValue);
+            s->setSilent(secretsSilent);
             secrets = s.get();
             return s;
         };
@@ -131,6 +135,7 @@ struct App {
         o.fadeMs = 0;
         if (esperaEnlace)
             o.esperaEnlace = *esperaEnlace;
+        o.plazoSecretos = plazoSecretos;
         countBuilt(o.pantallas);
         if (screens)
             screens(o.pantallas);
@@ -217,6 +222,30 @@ void TestArranque::storedRobotAndTokenConnect()
              QByteArray("Bearer tok-1"));
     // The pushed status connects: the shell shows.
     QTRY_COMPARE(app.shown(), QStringLiteral("root-shell"));
+}
+
+// A secret store that never answers holds start-up only for its bound: the token still kept in
+// the old preference connects the link, and the preference keeps it.
+void TestArranque::silentSecretStoreDoesNotHoldStartUp()
+{
+    App app;
+    app.prefs->setString(QStringLiteral("robotDeviceId"), kId);
+    app.prefs->setInteger(QStringLiteral("permisosVersion"), 2);
+    const QString legacy = QStringLiteral("{\"tavik-0a1b2c\":\"tok-old\"}");
+    app.prefs->setString(QStringLiteral("vinculo_tokens"), legacy);
+    app.secretsSilent = FakeSecretStore::Silent::all;
+    app.plazoSecretos = std::chrono::milliseconds(100);
+    app.service.setGreeting([](const LinkHandshake &) {
+        return QList<QByteArray>{QByteArray(R"({"t":"estado","estado":{"dev":"tavik-0a1b2c"}})")};
+    });
+    QVERIFY(app.start());
+    QVERIFY(app.waitStarted());
+    QVERIFY(app.service.waitForLinkCount(1));
+    QCOMPARE(app.service.handshakes().first().header("Authorization"), QByteArray("Bearer tok-old"));
+    QTRY_COMPARE(app.shown(), QStringLiteral("root-shell"));
+    AppContext &c = app.arranque->context();
+    QVERIFY(!c.vinculo->recordado());
+    QCOMPARE(c.prefs->string(QStringLiteral("vinculo_tokens"), QString()), legacy);
 }
 
 void TestArranque::firstScreenIsTheRightOne_data()

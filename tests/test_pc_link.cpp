@@ -9,6 +9,7 @@
 #include "services/http/tavik_http.h"
 #include "services/workspace/workspace_canal.h"
 #include "tests/support/fake_service.h"
+#include "tests/support/fake_sleep_clocks.h"
 #include "tests/support/fake_tokens.h"
 #include "utils/desktop_nav.h"
 #include "utils/unhandled.h"
@@ -19,6 +20,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 
 #include <deque>
 #include <memory>
@@ -214,6 +216,9 @@ private Q_SLOTS:
     void connectionBound();
     void halfOpenLinkIsAbortedAndRebuilt();
     void wakeOrNetworkBackReconnectsAtOnce();
+    void suspendRebuildsTheLinkStallKeepsIt_data();
+    void suspendRebuildsTheLinkStallKeepsIt();
+    void busyThreadIsNoWakeUp();
 
     void decoder_data();
     void decoder();
@@ -481,6 +486,91 @@ void TestPcLink::wakeOrNetworkBackReconnectsAtOnce()
     QVERIFY(!rig.link->reintentoPendiente());
     QVERIFY(!rig.link->conectado());
     QCOMPARE(rigBase.fake.linkConnectionCount(), before);
+}
+
+void TestPcLink::suspendRebuildsTheLinkStallKeepsIt_data()
+{
+    QTest::addColumn<qint64>("stallMs");
+    QTest::addColumn<qint64>("suspendMs");
+    QTest::addColumn<bool>("rebuilt");
+    QTest::newRow("60 s stall") << qint64(60'000) << qint64(0) << false;
+    QTest::newRow("60 s suspend") << qint64(0) << qint64(60'000) << true;
+    QTest::newRow("60 s stall and 20 s suspend") << qint64(60'000) << qint64(20'000) << false;
+    QTest::newRow("60 s stall and 31 s suspend") << qint64(60'000) << qint64(31'000) << true;
+}
+
+// Between two ping ticks the thread was held up, the system suspended, or both: only time spent
+// suspended beyond the 30 s bound rebuilds the link (and drops the answers of the orders the old
+// link brought); a stall keeps the link and its answers.
+void TestPcLink::suspendRebuildsTheLinkStallKeepsIt()
+{
+    QFETCH(qint64, stallMs);
+    QFETCH(qint64, suspendMs);
+    QFETCH(bool, rebuilt);
+    tavik::testing::FakeSleepClocks clocks;
+    auto settings = quickSettings();
+    settings.intervaloPing = 30ms;
+    settings.limitePong = 1h;  // the pongs play no part here
+    settings.relojes = &clocks;
+    Rig rig(settings);
+    PcActions::Respuesta held;
+    rig.actions.setManejador(QStringLiteral("abrir"), [&](const QStringList &args, PcActions::Respuesta r) {
+        if (args.value(0) == QLatin1String("lento"))
+            held = r;
+        else
+            r(PcResultado::listo(args.value(0)));
+    });
+    QVERIFY(rig.connectAs(QStringLiteral("tavik-a1b2c3")));
+    QVERIFY(rig.fake.pushFrame(R"({"t":"orden","id":"during","accion":"abrir","args":{"q":"lento"}})"));
+    QTRY_VERIFY(bool(held));
+    QSignalSpy changed(rig.link.get(), &PcLinkService::conectadoChanged);
+
+    clocks.stall(stallMs);
+    clocks.suspend(suspendMs);
+    if (rebuilt) {
+        QVERIFY(rig.fake.waitForLinkCount(2));
+        QTRY_VERIFY(rig.link->conectado());
+        QCOMPARE(changed.size(), 2);  // down, then up again
+    } else {
+        QTest::qWait(200);  // observation window for an absence: several ping ticks
+        QCOMPARE(rig.fake.linkConnectionCount(), 1);
+        QCOMPARE(changed.size(), 0);
+    }
+    held(PcResultado::listo(QStringLiteral("tarde")));
+    QVERIFY(rig.fake.pushFrame(R"({"t":"orden","id":"after","accion":"abrir","args":{"q":"ya"}})"));
+    if (rebuilt) {
+        QVERIFY(rig.waitForAnswers(1));
+        QCOMPARE(rig.fake.receivedAnswers(), (QList<QByteArray>{R"({"id":"after","ok":true,"voz":"ya"})"}));
+    } else {
+        QVERIFY(rig.waitForAnswers(2));
+        QCOMPARE(rig.fake.receivedAnswers(), (QList<QByteArray>{R"({"id":"during","ok":true,"voz":"tarde"})",
+                                                                R"({"id":"after","ok":true,"voz":"ya"})"}));
+    }
+}
+
+// The thread is held up far beyond the ping interval and the sleep bound, on the system's own
+// clocks: the link stays and the answer of the order that waited goes out on it.
+void TestPcLink::busyThreadIsNoWakeUp()
+{
+    auto settings = quickSettings();
+    settings.intervaloPing = 20ms;
+    settings.limitePong = 1h;
+    settings.saltoDeReloj = 100ms;
+    Rig rig(settings);
+    PcActions::Respuesta held;
+    rig.actions.setManejador(QStringLiteral("abrir"), [&](const QStringList &, PcActions::Respuesta r) { held = r; });
+    QVERIFY(rig.connectAs(QStringLiteral("tavik-a1b2c3")));
+    QVERIFY(rig.fake.pushFrame(R"({"t":"orden","id":"during","accion":"abrir","args":{"q":"x"}})"));
+    QTRY_VERIFY(bool(held));
+    QSignalSpy changed(rig.link.get(), &PcLinkService::conectadoChanged);
+    QTest::qWait(60);  // a few ping ticks on time first
+    QThread::msleep(500);  // the stall: the next tick comes 480 ms late
+    QTest::qWait(100);  // observation window for an absence: the late tick and a few more
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(rig.fake.linkConnectionCount(), 1);
+    held(PcResultado::listo(QStringLiteral("tarde")));
+    QVERIFY(rig.waitForAnswers(1));
+    QCOMPARE(rig.fake.receivedAnswers(), (QList<QByteArray>{R"({"id":"during","ok":true,"voz":"tarde"})"}));
 }
 
 void TestPcLink::connectionBound()

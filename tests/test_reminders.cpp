@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <memory>
+#include <functional>
 #include <optional>
 
 using tavik::Json;
@@ -65,6 +66,8 @@ private Q_SLOTS:
     void setAviso();
     void setAvisoOverlapping_data();
     void setAvisoOverlapping();
+    void setAvisoAndReadOverlapping_data();
+    void setAvisoAndReadOverlapping();
     void withoutDeviceId();
 };
 
@@ -547,10 +550,10 @@ void TestReminders::setAviso()
 void TestReminders::setAvisoOverlapping_data()
 {
     // Two taps, 15 then 30, over every order of their answers and every outcome. "read" is the
-    // value the service gave before them (-1: none, the default 10). Once the last answer is in,
-    // the value shown is what the service holds by the answers received: the latest success in
-    // the order the answers came, else the value read; while the latest tap is under way it
-    // shows that tap.
+    // value the service gave before them (-1: none, the default 10). The service takes each
+    // choice when it arrives and may answer late. Once the last answer is in, the value shown is
+    // what the service holds: the latest success in the order the taps were sent, else the
+    // value read; while the latest tap is under way it shows that tap.
     QTest::addColumn<int>("read");
     QTest::addColumn<int>("firstStatus");
     QTest::addColumn<int>("firstDelay");
@@ -575,8 +578,8 @@ void TestReminders::setAvisoOverlapping_data()
     QTest::newRow("both refused in order: the read value") << 20 << 500 << 100 << 500 << 400 << qint64(20)
                                                            << QList<qint64>{15, 30, 20};
     // Both under way; the second answers first.
-    QTest::newRow("30 taken, then 15 taken late: 15") << -1 << 200 << 400 << 200 << 0 << qint64(15)
-                                                      << QList<qint64>{15, 30, 15};
+    QTest::newRow("30 taken, then 15 taken late: 30 stays") << -1 << 200 << 400 << 200 << 0 << qint64(30)
+                                                            << QList<qint64>{15, 30};
     QTest::newRow("30 refused, then 15 taken late: 15") << -1 << 200 << 400 << 500 << 0 << qint64(15)
                                                         << QList<qint64>{15, 30, 10, 15};
     QTest::newRow("15 refused after 30 taken: 30 stays") << -1 << 500 << 400 << 200 << 0 << qint64(30)
@@ -602,27 +605,26 @@ void TestReminders::setAvisoOverlapping()
         f->ctl().fetchAviso(nullptr, [&]() { done = true; });
         QTRY_VERIFY(done);
     }
+    // What the service holds: each choice it takes, when it takes it.
+    qint64 held = read >= 0 ? read : 10;
     f->service.setHandler("POST", QStringLiteral("/reminders/aviso"), [&](const tavik::testing::RecordedRequest &r) {
         const bool first = r.body.contains("\"aviso_min\":15");
-        CannedAnswer a = CannedAnswer::json(Json::object(), first ? firstStatus : secondStatus);
+        const int status = first ? firstStatus : secondStatus;
+        if (status == 200)
+            held = first ? 15 : 30;
+        CannedAnswer a = CannedAnswer::json(Json::object(), status);
         a.delayMs = first ? firstDelay : secondDelay;
         return a;
     });
     QList<qint64> notified;
     QObject::connect(f->controller.get(), &tavik::TavikController::changed, f->controller.get(),
                      [&]() { notified.append(f->ctl().avisoMin()); });
-    // What the service holds by the answers received, in the order they come.
-    qint64 held = read >= 0 ? read : 10;
     QList<qint64> answered;
-    auto answer = [&](qint64 minutos) {
-        return [&, minutos](bool ok) {
-            answered << minutos;
-            if (ok)
-                held = minutos;
-        };
-    };
+    auto answer = [&](qint64 minutos) { return [&, minutos](bool) { answered << minutos; }; };
     f->ctl().setAviso(15, nullptr, answer(15));
-    // The first answer arrives before the second tap when it is not delayed.
+    // The service has the first tap before the second is sent; its answer arrives before the
+    // second tap when it is not delayed.
+    QTRY_COMPARE(f->requests("POST", QStringLiteral("/reminders/aviso")).size(), 1);
     if (firstDelay == 0)
         QTRY_COMPARE(answered.size(), 1);
     f->ctl().setAviso(30, nullptr, answer(30));
@@ -632,6 +634,72 @@ void TestReminders::setAvisoOverlapping()
     QCOMPARE(held, final);
     QCOMPARE(f->ctl().avisoMin(), final);
     QCOMPARE(notified, seen);
+}
+
+void TestReminders::setAvisoAndReadOverlapping_data()
+{
+    // A read of the lead time (as the settings view makes when it opens) and a tap on 15, the
+    // service holding 20 before. Either is sent first; the answers come in either order. At the
+    // end the value shown is what the service holds; while the tap is under way it shows 15.
+    QTest::addColumn<bool>("readFirst");
+    QTest::addColumn<int>("readDelay");
+    QTest::addColumn<int>("tapStatus");
+    QTest::addColumn<int>("tapDelay");
+    QTest::newRow("read sent first, answered after the tap taken") << true << 400 << 200 << 0;
+    QTest::newRow("read sent first, answered after the tap refused") << true << 400 << 500 << 0;
+    QTest::newRow("read sent first, answered first, tap taken") << true << 0 << 200 << 400;
+    QTest::newRow("tap sent first and taken, the read answered first") << false << 0 << 200 << 400;
+    QTest::newRow("tap sent first and refused, the read answered first") << false << 0 << 500 << 400;
+    QTest::newRow("tap sent first and taken, the read answered last") << false << 400 << 200 << 0;
+}
+
+void TestReminders::setAvisoAndReadOverlapping()
+{
+    QFETCH(bool, readFirst);
+    QFETCH(int, readDelay);
+    QFETCH(int, tapStatus);
+    QFETCH(int, tapDelay);
+    auto f = tavik::testing::pairedController();
+    QVERIFY(f);
+    const QString path = QStringLiteral("/reminders/aviso");
+    // What the service holds: the choice taken when it arrives; a read gives it as it is then.
+    qint64 held = 20;
+    f->service.setHandler("POST", path, [&](const tavik::testing::RecordedRequest &) {
+        if (tapStatus == 200)
+            held = 15;
+        CannedAnswer a = CannedAnswer::json(Json::object(), tapStatus);
+        a.delayMs = tapDelay;
+        return a;
+    });
+    f->service.setHandler("GET", path, [&](const tavik::testing::RecordedRequest &) {
+        CannedAnswer a = CannedAnswer::json({{"aviso_min", held}});
+        a.delayMs = readDelay;
+        return a;
+    });
+    bool tapSent = false;
+    bool tapAnswered = false;
+    bool readAnswered = false;
+    std::optional<qint64> shownAfterRead;  // when the read answered while the tap was under way
+    const std::function<void()> tap = [&] {
+        tapSent = true;
+        f->ctl().setAviso(15, nullptr, [&](bool) { tapAnswered = true; });
+    };
+    const std::function<void()> read = [&] {
+        f->ctl().fetchAviso(nullptr, [&] {
+            readAnswered = true;
+            if (tapSent && !tapAnswered)
+                shownAfterRead = f->ctl().avisoMin();
+        });
+    };
+    // Each reaches the service before the other is sent.
+    (readFirst ? read : tap)();
+    QTRY_COMPARE(f->service.requestsTo(path).size(), 1);
+    (readFirst ? tap : read)();
+    QTRY_VERIFY(tapAnswered && readAnswered);
+    QCOMPARE(f->service.requestsTo(path).size(), 2);
+    QCOMPARE(f->ctl().avisoMin(), held);
+    if (shownAfterRead)
+        QCOMPARE(*shownAfterRead, qint64(15));
 }
 
 void TestReminders::withoutDeviceId()

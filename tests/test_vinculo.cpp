@@ -151,6 +151,8 @@ private Q_SLOTS:
     void oldPreferenceMovesIntoTheSecretStore();
     void oldPreferenceStaysWhenTheMoveFails();
     void withoutSecretStoreTokensLiveForTheSession();
+    void silentSecretStoreDoesNotHoldTheLoad_data();
+    void silentSecretStoreDoesNotHoldTheLoad();
 
 private:
     std::unique_ptr<tavik::testing::TestEnv> m_env;
@@ -666,6 +668,61 @@ void TestVinculo::withoutSecretStoreTokensLiveForTheSession()
     QVERIFY(!log.mentions(QStringLiteral("mem-token-2")));
     QVERIFY(!log.mentions(QStringLiteral("old-1")));
     QVERIFY(!log.mentions(QStringLiteral("555555")));
+}
+
+void TestVinculo::silentSecretStoreDoesNotHoldTheLoad_data()
+{
+    QTest::addColumn<FakeSecretStore::Silent>("silent");
+    QTest::newRow("no call answered") << FakeSecretStore::Silent::all;
+    QTest::newRow("the move never answered") << FakeSecretStore::Silent::writes;
+}
+
+// A secret store that never answers (a keyring prompt nobody sees, a session bus that does not
+// reply): the load ends once the bound has passed, the old preference's token serves this
+// session, and the preference keeps it until a later run can move it.
+void TestVinculo::silentSecretStoreDoesNotHoldTheLoad()
+{
+    QFETCH(FakeSecretStore::Silent, silent);
+    LogCapture log;
+    Fixture f;
+    f.vinculo->setSecretTimeout(100ms);
+    const QString legacy = QStringLiteral(R"({"R1":"old-1"})");
+    f.prefs->setString(kKey, legacy);
+    f.secrets.setSilent(silent);
+    QSignalSpy changed(f.vinculo.get(), &Vinculo::changed);
+    int loads = 0;
+    f.vinculo->cargar(nullptr, [&] { ++loads; });
+    QVERIFY(QTest::qWaitFor([&] { return loads > 0; }, 5000));
+    QVERIFY(f.vinculo->cargado());
+    QCOMPARE(f.vinculo->cabecera(), QStringLiteral("old-1"));
+    QVERIFY(!f.vinculo->recordado());
+    QCOMPARE(f.prefs.reopen()->string(kKey, QString()), legacy);
+    QVERIFY(f.secrets.heldCount() > 0);
+    int notes = 0;
+    for (const auto &line : log.lines)
+        notes += line.contains(QStringLiteral("pairing will not be remembered")) ? 1 : 0;
+    QCOMPARE(notes, 1);
+    QVERIFY(!log.mentions(QStringLiteral("old-1")));
+
+    // The store answers long after: the load does not run again and the preference stays.
+    const int changes = changed.size();
+    f.secrets.answerHeld();
+    QTest::qWait(100);  // observation window for an absence
+    QCOMPARE(loads, 1);
+    QCOMPARE(changed.size(), changes);
+    QCOMPARE(f.vinculo->cabecera(), QStringLiteral("old-1"));
+    QCOMPARE(f.prefs.reopen()->string(kKey, QString()), legacy);
+
+    // A later run with a store that answers moves the token.
+    f.secrets.setSilent(FakeSecretStore::Silent::none);
+    Vinculo next(f.prefs.prefs(), f.secrets, *f.http);
+    bool loaded = false;
+    next.cargar(nullptr, [&] { loaded = true; });
+    QTRY_VERIFY(loaded);
+    QVERIFY(next.recordado());
+    QCOMPARE(next.cabecera(), QStringLiteral("old-1"));
+    QCOMPARE(stored(f), legacy);
+    QVERIFY(!f.prefs.reopen()->contains(kKey));
 }
 
 QTEST_GUILESS_MAIN(TestVinculo)

@@ -179,6 +179,8 @@ void Arranque::continuar()
         m_procesos = m_opciones.procesos();
         m_http = std::make_unique<TavikHttp>(ServiceConfig::current());
         m_vinculo = std::make_unique<Vinculo>(*m_prefs, *m_secretos, *m_http);
+        if (m_opciones.plazoSecretos)
+            m_vinculo->setSecretTimeout(*m_opciones.plazoSecretos);
         m_http->setTokenSource(m_vinculo.get());
         Vinculo::setInstance(m_vinculo.get());
         m_context->http = m_http.get();

@@ -5,15 +5,16 @@
 //
 // In order, without blocking the event loop: the toolkit and the window manager; then, on the
 // next turn, the preferences store; the pairing tokens (the secret store answers
-// asynchronously); the error handlers; the service graph (armar); the controller and the other
-// services of the context object handed to every screen; the two foreground checks (pending
-// music and the mail popup); and, once the controller has read the stored robot id (which opens
-// the PC link when there is one), the root view. When that first choice would be the connecting
-// screen, the root view waits up to `esperaEnlace` for the link's first status, so that the
-// shell is the first screen drawn. Nothing is drawn before the root view: its first screen is
-// the first frame. Any error on the way shows only the start-up error screen and logs
-// "Startup error: "; an unhandled asynchronous error logs "Unhandled async error: " and shows
-// the same screen while start-up has not finished.
+// asynchronously, within a time limit past which the tokens serve this run only); the error
+// handlers; the service graph (armar); the controller and the other services of the context
+// object handed to every screen; the two foreground checks (pending music and the mail popup);
+// and, once the controller has read the stored robot id (which opens the PC link when there is
+// one), the root view. When that first choice would be the connecting screen, the root view
+// waits up to `esperaEnlace` for the link's first status, so that the shell is the first screen
+// drawn. Nothing is drawn before the root view: its first screen is the first frame. Any error
+// on the way shows only the start-up error screen and logs "Startup error: "; an unhandled
+// asynchronous error logs "Unhandled async error: " and shows the same screen while start-up
+// has not finished.
 //
 // Test-only report lines on standard error: with TAVIK_REPORT_FIRST_FRAME set, "tavik: first
 // frame (<screen>)" at the first frame; with TAVIK_REPORT_LINK_OPEN set, "tavik: link open"
@@ -36,6 +37,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QStackedLayout;
 class QTimer;
@@ -72,6 +74,8 @@ struct TAVIK_APP_EXPORT ArranqueOpciones {
     std::function<std::unique_ptr<Preferences>()> abrirPreferencias;
     // Default: the OS secret store.
     std::function<std::unique_ptr<SecretStore>()> secretos;
+    // How long each secret-store call may take (unset: the pairing client's own bound).
+    std::optional<std::chrono::milliseconds> plazoSecretos;
     // Default: the desktop's URL opener.
     std::function<std::unique_ptr<UrlLauncher>()> urls;
     // Default: real processes.

@@ -4,6 +4,8 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <utility>
+
 namespace tavik::testing {
 
 void FakeSecretStore::answer(QObject *context, Callback done, Result result)
@@ -22,8 +24,29 @@ void FakeSecretStore::answer(QObject *context, Callback done, Result result)
         Qt::QueuedConnection);
 }
 
+bool FakeSecretStore::hold(std::function<void()> call, bool isWrite)
+{
+    if (m_silent == Silent::none || (m_silent == Silent::writes && !isWrite))
+        return false;
+    m_held.append(std::move(call));
+    return true;
+}
+
+void FakeSecretStore::answerHeld()
+{
+    const Silent silent = std::exchange(m_silent, Silent::none);
+    for (const auto &call : std::exchange(m_held, {}))
+        call();
+    m_silent = silent;
+}
+
 void FakeSecretStore::read(const QString &key, QObject *context, Callback done)
 {
+    if (hold([=, this, guard = QPointer<QObject>(context)] {
+            if (!context || guard)  // a caller that went away gets no answer
+                read(key, guard, done);
+        }, false))
+        return;
     Result result;
     if (m_unavailable) {
         result.error = QStringLiteral("no secret store");
@@ -38,6 +61,11 @@ void FakeSecretStore::read(const QString &key, QObject *context, Callback done)
 
 void FakeSecretStore::write(const QString &key, const QString &value, QObject *context, Callback done)
 {
+    if (hold([=, this, guard = QPointer<QObject>(context)] {
+            if (!context || guard)  // a caller that went away gets no answer
+                write(key, value, guard, done);
+        }, true))
+        return;
     Result result;
     if (m_unavailable) {
         result.error = QStringLiteral("no secret store");
@@ -51,6 +79,11 @@ void FakeSecretStore::write(const QString &key, const QString &value, QObject *c
 
 void FakeSecretStore::remove(const QString &key, QObject *context, Callback done)
 {
+    if (hold([=, this, guard = QPointer<QObject>(context)] {
+            if (!context || guard)  // a caller that went away gets no answer
+                remove(key, guard, done);
+        }, true))
+        return;
     Result result;
     if (m_unavailable)
         result.error = QStringLiteral("no secret store");

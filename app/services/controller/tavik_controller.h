@@ -152,11 +152,13 @@ public:
     // POST /reminders/toggle; whatever the status, then waits for fetchReminders (not after a
     // request error).
     void toggleReminder(const QString &id, bool enabled, QObject *context = nullptr, Done done = {});
-    // GET /reminders/aviso; on success sets avisoMin and notifies.
+    // GET /reminders/aviso; on success sets avisoMin and notifies, unless a setAviso sent after
+    // it has answered already (its value is newer) or the latest setAviso is still under way.
     void fetchAviso(QObject *context = nullptr, Done done = {});
     // Sets avisoMin at once (notify) and POSTs it; a failure answers false and, when no later
-    // setAviso was made meanwhile, puts back the value the service last confirmed or sent
-    // (notify). A failure of an earlier call changes nothing.
+    // setAviso was made meanwhile, puts back the value the service holds (notify): that of the
+    // latest call sent whose success or read has answered. A failure of an earlier call changes
+    // nothing; neither does a success of an earlier call answering after a later one's.
     void setAviso(qint64 minutos, QObject *context = nullptr, FlagDone done = {});
 
     // Agenda ---------------------------------------------------------------------------------
@@ -308,12 +310,17 @@ private:
     void _finPost(const QString &path, const Json &fields, QObject *context, FlagDone done);
     // fetchReminders, then asks the robot to resync.
     void _fetchRemindersAndSync(QObject *context, Done done);
+    // Takes `minutos` as what the service holds when the lead-time call `sent` is the latest
+    // one sent that told it; false (nothing changes) when a later call told it already.
+    bool _avisoSabido(quint64 sent, qint64 minutos);
 
     QList<Reminder> _reminders;
     bool _loadingReminders = false;
     qint64 _avisoMin = 10;
-    qint64 _avisoConfirmado = 10;    // the lead time the service last took: the latest success received, or read
-    quint64 _avisoGeneration = 0;    // the latest setAviso
+    qint64 _avisoConfirmado = 10;    // what the service holds by the answers so far
+    quint64 _avisoConfirmadoGen = 0; // the call (set or read) whose answer told _avisoConfirmado
+    quint64 _avisoGeneration = 0;    // counts the lead-time calls, set and read, in the order sent
+    quint64 _avisoUltimo = 0;        // the latest setAviso
     bool _avisoPendiente = false;    // the latest setAviso has not answered yet
     QList<CalendarEvent> _gcalEvents;
     bool _loadingGcal = false;

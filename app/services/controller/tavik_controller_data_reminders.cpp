@@ -87,18 +87,30 @@ void TavikController::fetchAviso(QObject *context, Done done)
     const QString id = _deviceForRequest(finish);
     if (id.isEmpty())
         return;
+    // The value read is what the service held once it had taken every choice sent before.
+    const quint64 sent = ++_avisoGeneration;
     data::getObject(
         *_http, this, _http->endpoint(QStringLiteral("/reminders/aviso"), {{QStringLiteral("device"), id}}),
         QStringLiteral("tavik_controller: fetch aviso "),
         [](const Json &body) { return json::whole(body, "aviso_min", 10); },
-        [this, finish](std::optional<qint64> minutos) {
-            if (minutos) {
-                _avisoMin = *minutos;
-                _avisoConfirmado = *minutos;
+        [this, finish, sent](std::optional<qint64> minutos) {
+            if (minutos && _avisoSabido(sent, *minutos) && !_avisoPendiente) {
+                _avisoMin = _avisoConfirmado;
                 _notify();
             }
             finish();
         });
+}
+
+bool TavikController::_avisoSabido(quint64 sent, qint64 minutos)
+{
+    // The service takes the calls in the order they were sent, so the answer of the latest one
+    // sent tells what it holds, whatever the order the answers come in.
+    if (sent < _avisoConfirmadoGen)
+        return false;
+    _avisoConfirmado = minutos;
+    _avisoConfirmadoGen = sent;
+    return true;
 }
 
 void TavikController::setAviso(qint64 minutos, QObject *context, FlagDone done)
@@ -109,11 +121,12 @@ void TavikController::setAviso(qint64 minutos, QObject *context, FlagDone done)
         return;
     // Shown at once, while this latest choice is under way (answers to earlier calls meanwhile
     // change nothing shown). Once the latest call has answered, what is shown is what the
-    // service holds by the answers received so far: the value of the latest success received,
-    // in the order the answers came (else the value last read). So a refused choice puts that
-    // value back, and a success that comes in after the latest call answered becomes the shown
-    // value, even when the latest call was refused.
+    // service holds by the answers received so far: the value of the success or read sent
+    // last (a success of an earlier call that answers late changes nothing), else the value
+    // held before. So a refused choice puts that value back, and a success of an earlier call
+    // still to come when the latest was refused becomes the shown value when it comes.
     const quint64 generation = ++_avisoGeneration;
+    _avisoUltimo = generation;
     _avisoPendiente = true;
     _avisoMin = minutos;
     _notify();
@@ -122,8 +135,8 @@ void TavikController::setAviso(qint64 minutos, QObject *context, FlagDone done)
                [this, finish, minutos, generation](const HttpResponse &r) {
                    const bool ok = r.ok();
                    if (ok)
-                       _avisoConfirmado = minutos;
-                   if (generation == _avisoGeneration)
+                       _avisoSabido(generation, minutos);
+                   if (generation == _avisoUltimo)
                        _avisoPendiente = false;
                    if (!_avisoPendiente && _avisoMin != _avisoConfirmado) {
                        _avisoMin = _avisoConfirmado;

@@ -5,9 +5,9 @@
 #include "services/orders/pc_resultado.h"
 #include "services/http/tavik_http.h"
 #include "utils/log.h"
+#include "utils/sleep_clocks.h"
 #include "utils/unhandled.h"
 
-#include <QDateTime>
 #include <QNetworkInformation>
 #include <QNetworkRequest>
 #include <QVariantMap>
@@ -120,12 +120,14 @@ void PcLinkService::alTickPing()
 {
     if (!m_socket || !m_abierto)
         return;
-    const qint64 ahora = QDateTime::currentMSecsSinceEpoch();
-    const qint64 esperado = qint64(m_settings.intervaloPing.count());
-    const bool durmio = m_ultimoTickMs > 0 && ahora - m_ultimoTickMs > esperado + qint64(m_settings.saltoDeReloj.count());
-    m_ultimoTickMs = ahora;
-    if (durmio) {
-        // The timers stood still while the system slept: the link is most likely gone.
+    // Only time spent suspended counts: a tick held up by a busy thread keeps the link (and the
+    // answers still to come on it).
+    const qint64 suspendido = tiempoSuspendidoMs();
+    const qint64 durmioMs = suspendido - m_suspendidoMs;
+    m_suspendidoMs = suspendido;
+    if (durmioMs > qint64(m_settings.saltoDeReloj.count())) {
+        // The system slept: the link is most likely gone.
+        logDebug(kLog + QStringLiteral("the system was suspended for %1 s").arg(durmioMs / 1000));
         redDeVuelta();
         return;
     }
@@ -133,6 +135,12 @@ void PcLinkService::alTickPing()
         return;
     m_socket->ping();
     m_timerPong.start(m_settings.limitePong);
+}
+
+qint64 PcLinkService::tiempoSuspendidoMs() const
+{
+    const SleepClocks &relojes = m_settings.relojes ? *m_settings.relojes : SleepClocks::system();
+    return relojes.totalMs() - relojes.awakeMs();
 }
 
 void PcLinkService::alSinPong()
@@ -281,7 +289,7 @@ void PcLinkService::alConectar(QWebSocket *socket)
     setConectado(true);
     if (socket != m_socket)  // a listener restarted the link meanwhile
         return;
-    m_ultimoTickMs = QDateTime::currentMSecsSinceEpoch();
+    m_suspendidoMs = tiempoSuspendidoMs();
     m_timerPong.stop();
     m_timerPing.start(m_settings.intervaloPing);
     vigilarAudio();

@@ -11,10 +11,11 @@
 // and back to 1 s after a successful connection. An open link is checked with a WebSocket ping
 // every 20 s; without a pong within 10 s it is taken as dead (a half-open link after sleep, a
 // network change or a silent proxy): aborted, then retried as after any drop. When the system
-// wakes or the network comes back (QNetworkInformation, where the platform has a backend), the
-// link is rebuilt at once. A socket that failed is aborted, never closed with a handshake. A start request for the same robot while an
-// attempt is still in flight waits for that attempt; one for another robot abandons it. So at
-// most one socket exists at any time.
+// wakes (seen at a ping tick: the time spent suspended jumped) or the network comes back
+// (QNetworkInformation, where the platform has a backend), the link is rebuilt at once. A socket
+// that failed is aborted, never closed with a handshake. A start request for the same robot
+// while an attempt is still in flight waits for that attempt; one for another robot abandons
+// it. So at most one socket exists at any time.
 
 #include "app_export.h"
 #include "services/link/estado_source.h"
@@ -36,6 +37,7 @@ class QWebSocket;
 namespace tavik {
 
 class PcActions;
+class SleepClocks;
 class TavikHttp;
 struct PcResultado;
 
@@ -51,8 +53,12 @@ public:
         qsizetype maxFrameBytes = 1024 * 1024;            // larger incoming frames are ignored
         std::chrono::milliseconds intervaloPing{20000};   // a ping this often while open
         std::chrono::milliseconds limitePong{10000};      // no pong within this: the link is dead
-        // A tick of the ping timer this much later than due means the system slept.
+        // Between two ticks of the ping timer, the system's clock that counts suspended time
+        // running this much ahead of the one that does not means the system slept. (A tick that
+        // is only late, the thread having been busy, is no sign: both clocks moved alike.)
         std::chrono::milliseconds saltoDeReloj{30000};
+        // The pair of clocks read for that; null: the system's.
+        const SleepClocks *relojes = nullptr;
         bool vigilarRed = true;                           // follow QNetworkInformation when it loads
     };
 
@@ -106,6 +112,8 @@ private:
     // Closes with the handshake an open, healthy socket; aborts any other (or with `abortar`).
     void cerrarSocket(bool abortar = false);
     void alTickPing();
+    // How far the clock that counts suspended time is ahead of the one that does not.
+    qint64 tiempoSuspendidoMs() const;
     void alSinPong();
     void vigilarRedDelSistema();
     void setConectado(bool conectado);
@@ -135,7 +143,9 @@ private:
 
     QTimer m_timerPing;
     QTimer m_timerPong;
-    qint64 m_ultimoTickMs = 0;  // wall-clock time of the last ping tick (or of opening)
+    // How far the clock that counts suspended time ran ahead of the other one, at the last ping
+    // tick (or at opening).
+    qint64 m_suspendidoMs = 0;
 
     QTimer m_timerAudio;
     std::optional<bool> m_mediaSonando;

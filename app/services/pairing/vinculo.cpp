@@ -7,7 +7,12 @@
 #include "utils/preferences.h"
 #include "utils/unhandled.h"
 
+#include <QPointer>
 #include <QSysInfo>
+#include <QTimer>
+
+#include <memory>
+#include <utility>
 
 namespace tavik {
 
@@ -181,7 +186,8 @@ void Vinculo::cargar(QObject *context, std::function<void()> done)
         if (done && caller.alive())
             guarded(done);
     };
-    m_secrets.read(kSecretKey, this, [this, finish = std::move(finish)](const SecretStore::Result &result) mutable {
+    auto read = [this](SecretStore::Callback answer) { m_secrets.read(kSecretKey, this, std::move(answer)); };
+    _secretCall(read, [this, finish = std::move(finish)](const SecretStore::Result &result) mutable {
         // Tokens won in this run before the load finished are newer: they stay. Their save may
         // already have replaced the stored map, so the merge is written back.
         const bool ownTokens = !m_tokens.isEmpty();
@@ -435,12 +441,43 @@ void Vinculo::_writeNext()
         QMetaObject::invokeMethod(this, [finish] { finish(false); }, Qt::QueuedConnection);
         return;
     }
-    m_secrets.write(kSecretKey, writeTokens(m_tokens), this,
-                    [this, finish](const SecretStore::Result &result) {
-                        if (!result.ok())
-                            _noteNoStore(result.error);
-                        finish(result.ok());
-                    });
+    auto write = [this, map = writeTokens(m_tokens)](SecretStore::Callback answer) {
+        m_secrets.write(kSecretKey, map, this, std::move(answer));
+    };
+    _secretCall(write, [this, finish](const SecretStore::Result &result) {
+        if (!result.ok())
+            _noteNoStore(result.error);
+        finish(result.ok());
+    });
+}
+
+void Vinculo::_secretCall(const std::function<void(SecretStore::Callback)> &call, SecretStore::Callback done)
+{
+    // Whichever comes first, the store's answer or the end of the bound, takes the callback.
+    auto pending = std::make_shared<SecretStore::Callback>(std::move(done));
+    auto *bound = new QTimer(this);
+    bound->setSingleShot(true);
+    const qint64 ms = m_secretTimeout.count();
+    connect(bound, &QTimer::timeout, this, [pending, bound, ms]() {
+        bound->deleteLater();
+        const SecretStore::Callback answer = std::exchange(*pending, {});
+        if (!answer)
+            return;
+        SecretStore::Result result;
+        result.outcome = SecretStore::Outcome::unavailable;
+        result.error = QStringLiteral("no answer within %1 ms").arg(ms);
+        answer(result);
+    });
+    bound->start(m_secretTimeout);
+    call([pending, guard = QPointer<QTimer>(bound)](const SecretStore::Result &result) {
+        if (guard) {
+            guard->stop();
+            guard->deleteLater();
+        }
+        const SecretStore::Callback answer = std::exchange(*pending, {});
+        if (answer)
+            answer(result);
+    });
 }
 
 }  // namespace tavik

@@ -7,6 +7,7 @@
 
 #include "app_export.h"
 #include "services/http/tavik_http.h"
+#include "services/pairing/secret_store.h"
 #include "utils/json_fwd.h"
 
 #include <QList>
@@ -23,7 +24,6 @@
 namespace tavik {
 
 class Preferences;
-class SecretStore;
 
 // The result of one pairing call.
 class TAVIK_APP_EXPORT VincRes {
@@ -58,6 +58,9 @@ public:
     using Tokens = QList<QPair<QString, QString>>;  // robot id -> token, in insertion order
 
     static constexpr std::chrono::milliseconds kTimeout{15000};
+    // How long a secret-store call may take. A store that waits on a keyring prompt or on a
+    // session bus that never answers counts as no store once this has passed.
+    static constexpr std::chrono::milliseconds kSecretTimeout{5000};
     // The secret store entry that holds the token map (one JSON object).
     static const QString kSecretKey;
 
@@ -103,6 +106,8 @@ public:
     void setHostNameProvider(std::function<QString()> provider) { m_hostName = std::move(provider); }
     // Replaces the 15 s bound (tests).
     void setTimeout(std::chrono::milliseconds bound) { m_timeout = bound; }
+    // Replaces the secret store's bound (tests).
+    void setSecretTimeout(std::chrono::milliseconds bound) { m_secretTimeout = bound; }
 
 Q_SIGNALS:
     void changed();
@@ -116,6 +121,10 @@ private:
     void _writeNext();
     void _setToken(const QString &device, const QString &token);
     void _noteNoStore(const QString &why);
+    // Runs one secret-store call (`call` passes the store its callback) and answers `done` once:
+    // with the store's answer, or as unavailable when none came within m_secretTimeout. A late
+    // answer is dropped.
+    void _secretCall(const std::function<void(SecretStore::Callback)> &call, SecretStore::Callback done);
     void _migrarPreferencias(bool mustSave, std::function<void()> done);
 
     Preferences &m_prefs;
@@ -126,6 +135,7 @@ private:
     bool m_cargado = false;
     bool m_memoryOnly = false;
     std::chrono::milliseconds m_timeout = kTimeout;
+    std::chrono::milliseconds m_secretTimeout = kSecretTimeout;
     std::function<QString()> m_hostName;
 
     // Saves run one at a time, each writing the whole map as it is when it starts.
