@@ -18,9 +18,10 @@
 //   - the process's CPU (all its threads) from /proc/<pid>/stat;
 //   - its resident memory (/proc/<pid>/smaps_rollup) before the order, with the screen shown, and
 //     after leaving it (back to "Resumen", or the panel closed, and the memory trim of the shell).
-// "Idle" is the first 500 ms in which the GUI thread ran for less than 25 ms, after the order was
-// answered and the screen's own request to the service was seen. The time to idle ends at the
-// last busy sample before that quiet span.
+// "Idle" is the first 500 ms in which the GUI thread ran for less than 15 ms more than in half a
+// second of the settled shell (plus half of that again), after the order was answered and the
+// screen's own request to the service was seen. The time to idle ends with the last stretch of
+// work before that quiet span.
 //
 // At the largest N, where the screen has a way to fetch its data again, the same data is fetched
 // once more (an unchanged refresh): F5 for Ideas and Finanzas (sent with xdotool, Tab until the
@@ -168,16 +169,21 @@ public:
         // One sample before `t`, so the first interval starts before it.
         return std::vector<Sample>(from == m_samples.begin() ? from : from - 1, m_samples.end());
     }
-    // The GUI thread's run time in the last `spanNs` (ns).
-    qint64 ranWithin(qint64 spanNs) const
+    // The thread's run time (ns) in the `spanNs` that ended `agoNs` before the last sample.
+    qint64 ranWithin(qint64 spanNs, qint64 agoNs = 0) const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_samples.size() < 2)
             return 0;
-        const qint64 end = m_samples.back().t;
-        auto it = std::lower_bound(m_samples.begin(), m_samples.end(), end - spanNs,
-                                   [](const Sample &s, qint64 at) { return s.t < at; });
-        return m_samples.back().run - it->run;
+        const auto at = [this](qint64 t) {
+            return std::lower_bound(m_samples.begin(), m_samples.end(), t,
+                                    [](const Sample &s, qint64 when) { return s.t < when; });
+        };
+        const qint64 end = m_samples.back().t - agoNs;
+        auto to = at(end);
+        if (to == m_samples.end())
+            to = m_samples.end() - 1;
+        return to->run - at(end - spanNs)->run;
     }
     qint64 firstTime() const
     {
@@ -509,6 +515,7 @@ private:
     std::unique_ptr<FakeService> m_service;
     Json m_estado;
     int m_nextId = 0;
+    qint64 m_quietRun = 25'000'000LL;  // ns of GUI run time in half a second that still count as idle
     QHash<QByteArray, qint64> m_answeredAt;  // order id -> steady ns
 };
 
@@ -567,14 +574,25 @@ double median(std::vector<double> v)
 
 bool Bench::settle(Program &program, int timeoutMs)
 {
+    // Settled: two seconds in a row in which the GUI thread ran about as much, and little. What it
+    // still runs then (the robot's figure breathing) is the floor that "idle" is measured against.
     Sampler sampler(program.pid());
     sampler.start();
     const qint64 start = nowNs();
+    const qint64 second = 1000'000'000LL;
+    qint64 floor = 0;
     const bool ok = waitFor([&]() {
-        return !program.running()
-            || (nowNs() - start > 1000'000'000LL && sampler.ranWithin(500'000'000LL) < 25'000'000LL);
+        if (!program.running())
+            return true;
+        if (nowNs() - start < 3 * second)
+            return false;
+        const qint64 last = sampler.ranWithin(second), before = sampler.ranWithin(second, second);
+        floor = std::max(last, before);
+        return last < 300'000'000LL && std::abs(last - before) <= std::max<qint64>(10'000'000LL, before / 4);
     }, timeoutMs);
     sampler.stop();
+    // Quiet: in half a second, at most half again the floor's share, plus 15 ms.
+    m_quietRun = floor * 3 / 4 + 15'000'000LL;
     return ok && program.running();
 }
 
@@ -628,7 +646,7 @@ Figures Bench::follow(Program &program, const std::function<QByteArray()> &trigg
         const qint64 mustStart = std::max({t0 + qint64(minMs) * 1000'000LL, id.isEmpty() ? 0 : m_answeredAt.value(id), expectAt});
         if (now - quietSpan < mustStart)
             continue;
-        if (sampler.ranWithin(quietSpan) < 25'000'000LL) {
+        if (sampler.ranWithin(quietSpan) < m_quietRun) {
             idle = true;
             break;
         }
@@ -643,8 +661,10 @@ Figures Bench::follow(Program &program, const std::function<QByteArray()> &trigg
     const std::vector<Sampler::Sample> samples = sampler.since(t0);
     // Busy intervals: the thread ran for at least a quarter of the interval, or was runnable at
     // its end. Stretches join over gaps of at most 4 ms.
-    qint64 lastBusyEnd = t0;
-    qint64 stretchStart = -1, stretchEnd = -1, longest = 0;
+    struct Stretch {
+        qint64 from, to;
+    };
+    std::vector<Stretch> stretches;
     for (size_t i = 1; i < samples.size(); ++i) {
         const Sampler::Sample &a = samples[i - 1];
         const Sampler::Sample &b = samples[i];
@@ -655,13 +675,19 @@ Figures Bench::follow(Program &program, const std::function<QByteArray()> &trigg
         if (!busy)
             continue;
         const qint64 from = std::max(a.t, t0);
-        if (stretchStart < 0 || from - stretchEnd > 4'000'000LL)
-            stretchStart = from;
-        stretchEnd = b.t;
-        longest = std::max(longest, stretchEnd - stretchStart);
-        // The span's own quiet half second does not count towards the time to idle.
-        if (!idle || b.t <= tEnd - quietSpan)
-            lastBusyEnd = b.t;
+        if (stretches.empty() || from - stretches.back().to > 4'000'000LL)
+            stretches.push_back({from, b.t});
+        else
+            stretches.back().to = b.t;
+    }
+    qint64 longest = 0;
+    qint64 lastBusyEnd = t0;
+    for (const Stretch &st : stretches) {
+        longest = std::max(longest, st.to - st.from);
+        // The time to idle ends with the last stretch of real work (an answered probe is a blip
+        // of a millisecond or two), not inside the quiet half second that ended the span.
+        if (st.to - st.from >= 6'000'000LL && (!idle || st.to <= tEnd - quietSpan))
+            lastBusyEnd = std::max(lastBusyEnd, st.to);
     }
     const qint64 idleAt = idle ? std::max(lastBusyEnd, id.isEmpty() ? t0 : m_answeredAt.value(id, t0)) : tEnd;
     qint64 runAtIdle = samples.empty() ? 0 : samples.back().run;
@@ -723,10 +749,11 @@ bool Bench::refreshByF5(Program &program, const QString &expect)
         m_service.get(), &FakeService::requestReceived, m_service.get(),
         [&](const tavik::testing::RecordedRequest &r) { asked = asked || r.path == expect; });
     for (int i = 0; i < 40 && !asked; ++i) {
-        xdotool({QStringLiteral("key"), QStringLiteral("--window"), QString::fromLatin1(window), QStringLiteral("F5")});
+        // Real key presses (XTEST) to the focused window: Qt may drop synthetic ones.
+        xdotool({QStringLiteral("key"), QStringLiteral("F5")});
         waitFor([&]() { return asked; }, 150);
         if (!asked)
-            xdotool({QStringLiteral("key"), QStringLiteral("--window"), QString::fromLatin1(window), QStringLiteral("Tab")});
+            xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
     }
     QObject::disconnect(c);
     return asked;
@@ -771,8 +798,8 @@ void Bench::runCase(const Screen &screen, int n, QList<Row> &rows)
     settling.start();
     if (!settle(program, 120000))
         return fail("the shell did not settle within 120 s");
-    std::fprintf(stderr, "  %s N=%d: shell settled %.1f s after the link opened\n", qPrintable(screen.key), n,
-                 settling.elapsed() / 1000.0);
+    std::fprintf(stderr, "  %s N=%d: shell settled %.1f s after the link opened; idle below %.0f ms per 0.5 s\n",
+                 qPrintable(screen.key), n, settling.elapsed() / 1000.0, double(m_quietRun) / 1e6);
     open.rssBefore = rssMb(program.pid());
 
     const Json order = screen.order(n);
