@@ -78,7 +78,8 @@ QString TestFakeServiceTool::startTool(QProcess &process, const QStringList &arg
     process.start();
     if (!process.waitForStarted(5000))
         return {};
-    QTest::qWaitFor([&]() { return process.canReadLine() || process.state() == QProcess::NotRunning; }, 10000);
+    if (!QTest::qWaitFor([&]() { return process.canReadLine() || process.state() == QProcess::NotRunning; }, 10000))
+        return {};
     const QString base = QString::fromUtf8(process.readLine()).trimmed();
     return base.startsWith(QLatin1String("http://127.0.0.1:")) ? base : QString();
 }
@@ -281,9 +282,10 @@ void TestFakeServiceTool::generatedListsHoldNItemsAndRepeat()
 
     if (QDate::currentDate() != m_generatedDay)
         QSKIP("the day changed since the services started (their dates count from the day)");
-    // The same count and seed give the same answer, byte for byte; another seed another one.
-    QCOMPARE(one.body, two.body);
-    QVERIFY(one.body != other.body);
+    // The same count and seed give the same list (around it, the fixture's answer may hold times
+    // of its own that count from the moment it was loaded); another seed another one.
+    QCOMPARE(two.json().toObject().value(lista).toArray(), items);
+    QVERIFY(other.json().toObject().value(lista).toArray() != items);
 }
 
 void TestFakeServiceTool::generatedMailsAndFinanceTotals()
