@@ -686,7 +686,7 @@ Figures Bench::follow(Program &program, const std::function<QByteArray()> &trigg
         longest = std::max(longest, st.to - st.from);
         // The time to idle ends with the last stretch of real work (an answered probe is a blip
         // of a millisecond or two), not inside the quiet half second that ended the span.
-        if (st.to - st.from >= 6'000'000LL && (!idle || st.to <= tEnd - quietSpan))
+        if (st.to - st.from >= 6'000'000LL && (!idle || st.from <= tEnd - quietSpan))
             lastBusyEnd = std::max(lastBusyEnd, st.to);
     }
     const qint64 idleAt = idle ? std::max(lastBusyEnd, id.isEmpty() ? t0 : m_answeredAt.value(id, t0)) : tEnd;
@@ -830,11 +830,11 @@ void Bench::runCase(const Screen &screen, int n, QList<Row> &rows)
         switch (screen.refresh) {
         case Refresh::f5:
             r.what = QStringLiteral("unchanged refresh (F5)");
-            r.f = follow(program, [&]() {
-                if (!refreshByF5(program, screen.expect))
-                    r.note = QStringLiteral("F5 did not reach the screen");
-                return QByteArray();
-            }, QString(), 0);
+            // Followed from the moment the screen asked the service again.
+            if (refreshByF5(program, screen.expect))
+                r.f = follow(program, []() { return QByteArray(); }, QString(), 0);
+            else
+                r.note = QStringLiteral("F5 did not reach the screen");
             break;
         case Refresh::tick: {
             r.what = QStringLiteral("unchanged refresh (its tick)");
