@@ -68,6 +68,8 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -258,7 +260,10 @@ public:
                                QStringLiteral("tcp")});
         m_server.setStandardOutputFile(QProcess::nullDevice());
         m_server.setStandardErrorFile(QProcess::nullDevice());
-        m_server.setChildProcessModifier([fds]() { ::close(fds[0]); });
+        m_server.setChildProcessModifier([fds]() {
+            ::close(fds[0]);
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // gone with the benchmark, however it ends
+        });
         m_server.start();
         ::close(fds[1]);
         if (!m_server.waitForStarted(5000)) {
@@ -326,6 +331,7 @@ public:
         m_process.setProcessEnvironment(m_env);
         m_process.setProgram(path);
         m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setChildProcessModifier([]() { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process,
                          [this]() { m_log += m_process.readAllStandardError(); });
     }
