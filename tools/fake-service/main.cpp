@@ -1,10 +1,12 @@
 // tavik-fake-service: the fake Tavik web service as a program, for running the app by hand and
 // for end-to-end tests. It answers the service's routes from a fixture file (a demo robot),
 // greets every PC link with the robot's status, and offers a control API under "/_control/" on
-// the same port. It listens on 127.0.0.1 only. The first line it prints is its base URL.
+// the same port. It listens on 127.0.0.1 only. The first line it prints is its base URL. With
+// --generate N its lists hold N generated items each (an owner with years of data).
 
 #include "tests/support/demo_fixture.h"
 #include "tests/support/fake_service.h"
+#include "tests/support/generated_fixture.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -157,8 +159,18 @@ int main(int argc, char *argv[])
     const QCommandLineOption fixtureOption(
         QStringLiteral("fixture"), QStringLiteral("Fixture file (default: fixture.json next to the program)."),
         QStringLiteral("FILE"));
+    const QCommandLineOption generateOption(
+        QStringLiteral("generate"),
+        QStringLiteral("Serve N generated items in every list (reminders, agenda, ideas, mail alerts, songs on the "
+                       "card, finance movements)."),
+        QStringLiteral("N"));
+    const QCommandLineOption seedOption(QStringLiteral("seed"),
+                                        QStringLiteral("Seed of the generated lists (default 1)."),
+                                        QStringLiteral("S"), QStringLiteral("1"));
     parser.addOption(portOption);
     parser.addOption(fixtureOption);
+    parser.addOption(generateOption);
+    parser.addOption(seedOption);
     parser.process(app);
 
     QTextStream err(stderr);
@@ -166,6 +178,21 @@ int main(int argc, char *argv[])
     const uint port = parser.value(portOption).toUInt(&portOk);
     if (!portOk || port > 65535) {
         err << "tavik-fake-service: --port needs a number from 0 to 65535\n";
+        return 2;
+    }
+    int generate = -1;
+    if (parser.isSet(generateOption)) {
+        bool ok = false;
+        generate = parser.value(generateOption).toInt(&ok);
+        if (!ok || generate < 0) {
+            err << "tavik-fake-service: --generate needs a count from 0 up\n";
+            return 2;
+        }
+    }
+    bool seedOk = false;
+    const uint seed = parser.value(seedOption).toUInt(&seedOk);
+    if (!seedOk) {
+        err << "tavik-fake-service: --seed needs a number from 0 up\n";
         return 2;
     }
     const QString fixturePath = parser.isSet(fixtureOption)
@@ -179,6 +206,9 @@ int main(int argc, char *argv[])
         err << "tavik-fake-service: " << e.what() << "\n";
         return 2;
     }
+    if (generate >= 0)
+        tavik::testing::installGenerated(
+            fixture, tavik::testing::GeneratedLists::make(generate, seed, QDateTime::currentDateTime()));
 
     FakeService service;
     Control control(service, fixture);
