@@ -30,8 +30,10 @@ void ArchivosView::Modelo::setFilas(const QList<WsFile> &filas)
 {
     // Whether each row lies inside, with the root resolved once for the whole listing.
     const std::function<bool(const WsFile &)> dentro = m_view->_dentroDelListado();
-    const std::optional<QSet<QString>> nuevos = caminos(filas);
-    const std::optional<QSet<QString>> viejos = caminos(m_filas);
+    std::optional<QSet<QString>> nuevos = caminos(filas);
+    // The paths of the rows shown were worked out by the listing before.
+    const std::optional<QSet<QString>> viejos = std::move(m_caminos);
+    m_caminos = nuevos;
     if (!nuevos || !viejos || m_dentro.size() != m_filas.size()) {
         beginResetModel();
         m_filas = filas;

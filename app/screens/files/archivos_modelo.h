@@ -9,8 +9,11 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QSet>
+#include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace tavik {
 
@@ -29,6 +32,7 @@ private:
     ArchivosView *m_view;
     QList<WsFile> m_filas;
     QList<bool> m_dentro;
+    std::optional<QSet<QString>> m_caminos = QSet<QString>();  // the rows' paths (none: repeated)
 };
 
 }  // namespace tavik

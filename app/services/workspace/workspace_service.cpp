@@ -582,7 +582,10 @@ void WorkspaceService::refrescar(std::function<void()> done)
                 // with an index at least as new as its own walk.
                 if (gen > m_instalada && !m_disposed) {
                     m_instalada = gen;
-                    m_indice = std::move(indice);
+                    std::swap(m_indice, indice);
+                    // The index it replaces is freed on the pool: tens of thousands of entries
+                    // are not the GUI thread's work.
+                    m_pool.start([viejo = std::move(indice)]() mutable { WsIndice().swap(viejo); });
                     vigilar();
                     Q_EMIT cambiado();
                 }

@@ -54,6 +54,14 @@ public:
     // The positions in archivos() of the folders that are not links.
     const QList<qsizetype> &carpetasReales() const { return m_carpetasReales; }
 
+    void swap(WsIndice &other) noexcept
+    {
+        m_archivos.swap(other.m_archivos);
+        m_carpetasReales.swap(other.m_carpetasReales);
+        m_caminos.swap(other.m_caminos);
+        m_nombres.swap(other.m_nombres);
+    }
+
     // `path` is the path of an entry.
     bool contiene(const QString &path) const { return m_caminos.contains(path); }
 
