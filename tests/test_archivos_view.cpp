@@ -32,13 +32,19 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <ctime>
+#include <sys/stat.h>
+#include <utime.h>
 #include <memory>
 
 using namespace tavik;
@@ -58,6 +64,22 @@ void escribir(const QString &path, const QByteArray &bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+// Sets the modification time of `path`, `segundos` from now.
+void fechar(const QString &path, int segundos)
+{
+    const time_t t = time(nullptr) + segundos;
+    struct utimbuf u{t, t};
+    QVERIFY(::utime(QFile::encodeName(path).constData(), &u) == 0);
+}
+
+// How much the hover tint covers the row at `row` of `lista`: the opacity of a pixel at the row's
+// left end, where only the tint is painted.
+int tinte(QListView *lista, int row)
+{
+    const QRect r = lista->visualRect(lista->model()->index(row, 0));
+    return qAlpha(lista->viewport()->grab().toImage().pixel(r.left() + 6, r.center().y()));
 }
 
 QByteArray png()
@@ -199,6 +221,8 @@ private slots:
     void refrescoConservaScrollYFila();
     void busquedaEsperaYRespuestaVieja();
     void filasSeResuelvenAlListar();
+    void indiceNuevoSoloTocaLoQueCambia();
+    void brilloSigueAlArchivo();
     void alcance();
     void menusPorTipo_data();
     void menusPorTipo();
@@ -207,6 +231,8 @@ private slots:
     void noUtf8NoSeAbre();
     void editorGuarda();
     void editorGuardaConCrlf();
+    void editorDevuelveLosMismosBytes_data();
+    void editorDevuelveLosMismosBytes();
     void correo_data();
     void correo();
     void correoEnvioYBorrador();
@@ -397,6 +423,89 @@ void TestArchivosView::filasSeResuelvenAlListar()
     QTRY_VERIFY(vp->grab().toImage() != listada);
 }
 
+// One file more in a large folder: the list gets that one row (no reset, no other row touched),
+// and whether rows lie inside comes from the index, not from resolving every row's path.
+void TestArchivosView::indiceNuevoSoloTocaLoQueCambia()
+{
+    Rig r;
+    const QString carpeta = r.root() + QStringLiteral("/Notas");
+    for (int i = 0; i < 300; ++i) {
+        escribir(carpeta + QStringLiteral("/nota%1.md").arg(i, 3, 10, QLatin1Char('0')), "x");
+        fechar(carpeta + QStringLiteral("/nota%1.md").arg(i, 3, 10, QLatin1Char('0')), -3600 - i);
+    }
+    QVERIFY(r.refrescar());
+    r.view->abrirCarpeta(carpeta);
+    QCOMPARE(r.view->filas().size(), 300);
+    QAbstractItemModel *modelo = r.view->lista()->model();
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(r.view->dentro(r.view->filas().at(i)));
+
+    QSignalSpy insertadas(modelo, &QAbstractItemModel::rowsInserted);
+    QSignalSpy quitadas(modelo, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reinicios(modelo, &QAbstractItemModel::modelReset);
+    QSignalSpy reordenes(modelo, &QAbstractItemModel::layoutChanged);
+    QSignalSpy cambiadas(modelo, &QAbstractItemModel::dataChanged);
+    const quint64 antes = WorkspaceService::rutasResueltas();
+    escribir(carpeta + QStringLiteral("/nueva.md"), "y");
+    QVERIFY(r.refrescar());
+    QCoreApplication::processEvents();
+    const quint64 resueltas = WorkspaceService::rutasResueltas() - antes;
+
+    QCOMPARE(r.view->filas().size(), 301);
+    QCOMPARE(r.view->filas().first().name(), QStringLiteral("nueva.md"));
+    QCOMPARE(insertadas.size(), 1);
+    QCOMPARE(insertadas.first().at(1).toInt(), 0);
+    QCOMPARE(insertadas.first().at(2).toInt(), 0);
+    QCOMPARE(quitadas.size(), 0);
+    QCOMPARE(reinicios.size(), 0);
+    QCOMPARE(reordenes.size(), 0);
+    QCOMPARE(cambiadas.size(), 0);
+    // The root once per listing (the watch may add a listing or two), never a row's path.
+    QVERIFY2(resueltas < 10, qPrintable(QString::number(resueltas)));
+}
+
+// The hover tint belongs to the file under the pointer: rows inserted above it carry it along
+// with its file instead of handing it to whatever file now sits at its old place.
+void TestArchivosView::brilloSigueAlArchivo()
+{
+    Rig r;
+    const QString carpeta = r.root() + QStringLiteral("/Notas");
+    for (int i = 0; i < 6; ++i) {
+        escribir(carpeta + QStringLiteral("/f%1.md").arg(i), "x");
+        fechar(carpeta + QStringLiteral("/f%1.md").arg(i), -3600 - 60 * i);
+    }
+    QVERIFY(r.refrescar());
+    r.view->abrirCarpeta(carpeta);
+    QCOMPARE(r.nombres(), (QStringList{QStringLiteral("f0.md"), QStringLiteral("f1.md"), QStringLiteral("f2.md"),
+                                       QStringLiteral("f3.md"), QStringLiteral("f4.md"), QStringLiteral("f5.md")}));
+    QVERIFY(QTest::qWaitForWindowExposed(r.view.get()));
+    QListView *lista = r.view->lista();
+    QCOMPARE(tinte(lista, 3), 0);
+
+    const QPoint sobre = lista->visualRect(lista->model()->index(3, 0)).center();
+    QMouseEvent mover(QEvent::MouseMove, sobre, lista->viewport()->mapToGlobal(sobre), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(lista->viewport(), &mover);
+    QTRY_VERIFY(tinte(lista, 3) > 0);
+    QTest::qWait(250);  // let the fade in run on
+    const int lleno = tinte(lista, 3);
+
+    // Two newer files: "f3.md" moves down to row 5, and its tint goes with it.
+    escribir(carpeta + QStringLiteral("/nuevo1.md"), "y");
+    escribir(carpeta + QStringLiteral("/nuevo2.md"), "y");
+    QVERIFY(r.refrescar());
+    QCoreApplication::processEvents();
+    QCOMPARE(r.nombres().indexOf(QStringLiteral("f3.md")), 5);
+    QVERIFY2(tinte(lista, 5) >= lleno, qPrintable(QStringLiteral("%1 < %2").arg(tinte(lista, 5)).arg(lleno)));
+    for (int row : {0, 1, 2, 3, 4, 6, 7})
+        QCOMPARE(tinte(lista, row), 0);
+
+    // The pointer leaves: the tint fades out of that file's row.
+    QEvent fuera(QEvent::Leave);
+    QCoreApplication::sendEvent(lista, &fuera);
+    QTRY_COMPARE(tinte(lista, 5), 0);
+}
+
 void TestArchivosView::alcance()
 {
     Rig r;
@@ -558,6 +667,53 @@ void TestArchivosView::editorGuardaConCrlf()
     e->editor()->appendPlainText(QStringLiteral("tres"));
     e->saveButton()->click();
     QTRY_COMPARE(leer(path), crlf + "\r\ntres");
+}
+
+void TestArchivosView::editorDevuelveLosMismosBytes_data()
+{
+    // The file's bytes and a word in it to change ("" = "Guardar" with no edit). What is saved is
+    // the file with that word changed, and every other byte as it was.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("palabra");
+    const QList<QPair<const char *, QByteArray>> archivos{
+        {"no-break spaces", "Total:\xc2\xa0" "1\xc2\xa0" "250\xc2\xa0\xe2\x82\xac\ncuenta final\n"},
+        {"a lone CR", "uno\rdos\ntres cuenta\ncuatro\n"},
+        {"CRLF in a mostly-LF file", "a\nb\r\ncuenta\nd\n"},
+        {"line and paragraph separators", "uno\xe2\x80\xa8" "dos\ncuenta\xe2\x80\xa9tres\n"},
+        {"byte-order mark", "\xef\xbb\xbfhola\r\ncuenta\r\n"},
+        {"CR CR LF in a CRLF file", "uno\r\r\ncuenta\r\ntres\r\n"},
+        {"no end at the end", "\xef\xbb\xbf" "a\xc2\xa0" "b\r\ncuenta"},
+    };
+    for (const auto &[nombre, bytes] : archivos) {
+        QTest::addRow("%s, untouched", nombre) << bytes << QByteArray();
+        QTest::addRow("%s, one word edited", nombre) << bytes << QByteArray("cuenta");
+    }
+}
+
+void TestArchivosView::editorDevuelveLosMismosBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, palabra);
+    Rig r;
+    const QString path = r.root() + QStringLiteral("/Notas/nota.txt");
+    escribir(path, bytes);
+    QVERIFY(r.refrescar());
+    r.view->editar(path);
+    QTRY_VERIFY(r.dialogo<EditorDialog>());
+    auto *e = r.dialogo<EditorDialog>();
+    QByteArray esperado = bytes;
+    if (!palabra.isEmpty()) {
+        // Typed over the word, as the owner would.
+        QTextCursor c = e->editor()->document()->find(QString::fromUtf8(palabra));
+        QVERIFY(!c.isNull());
+        e->editor()->setTextCursor(c);
+        QTest::keyClicks(e->editor(), QStringLiteral("saldo"));
+        QCOMPARE(bytes.count(palabra), 1);
+        esperado.replace(palabra, "saldo");
+    }
+    e->saveButton()->click();
+    QTRY_COMPARE(r.aviso(), QStringLiteral("Guardado."));
+    QCOMPARE(leer(path), esperado);
 }
 
 void TestArchivosView::correo_data()

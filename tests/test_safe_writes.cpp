@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QTest>
 
+#include <limits>
 #include <optional>
 #include <sys/stat.h>
 #include <utime.h>
@@ -27,10 +28,13 @@
 using namespace Qt::Literals::StringLiterals;
 using tavik::AtomicWriteMode;
 using tavik::AtomicWriteResult;
+using tavik::FileReadResult;
 using tavik::PcOrganizer;
 using tavik::WorkspaceService;
 using tavik::testing::TempPreferences;
 using tavik::testing::TestEnv;
+
+Q_DECLARE_METATYPE(tavik::FileReadResult::Status)
 
 namespace {
 
@@ -112,6 +116,8 @@ private Q_SLOTS:
     void plantedLink();
     void helperLeavesNothingBehind();
     void helperKeepsPermissions();
+    void readsToTheEnd_data();
+    void readsToTheEnd();
 };
 
 void TestSafeWrites::plantedLink_data()
@@ -246,6 +252,45 @@ void TestSafeWrites::helperKeepsPermissions()
     ::umask(mask);
     QVERIFY(::lstat(QFile::encodeName(env.home() + u"/n.txt"_s).constData(), &st) == 0);
     QCOMPARE(st.st_mode & 0777, mode_t(0644));
+}
+
+void TestSafeWrites::readsToTheEnd_data()
+{
+    // Files whose status says they are empty though they are not (the system makes /proc files up
+    // as they are read), and a plain file larger than the first guess, each read with no bound,
+    // with a bound above its length and with one below it.
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<FileReadResult::Status>("status");
+    const qint64 none = std::numeric_limits<qint64>::max();
+    for (const char *path : {"/proc/self/cmdline", "/proc/self/environ", "/proc/version", "<3 MiB>"}) {
+        const QString p = QString::fromLatin1(path);
+        QTest::addRow("%s, no bound", path) << p << none << FileReadResult::Read;
+        QTest::addRow("%s, 8 MiB", path) << p << qint64(8 << 20) << FileReadResult::Read;
+        QTest::addRow("%s, 4 bytes", path) << p << qint64(4) << FileReadResult::TooLarge;
+    }
+}
+
+void TestSafeWrites::readsToTheEnd()
+{
+    QFETCH(QString, path);
+    QFETCH(qint64, limit);
+    QFETCH(FileReadResult::Status, status);
+    TestEnv env;
+    if (path == u"<3 MiB>"_s) {
+        path = env.home() + u"/grande.bin"_s;
+        QByteArray bytes(3 << 20, 'x');
+        bytes[bytes.size() - 1] = 'z';
+        QVERIFY(writeFile(path, bytes));
+    }
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray whole = f.readAll();
+    QVERIFY(whole.size() > 4);
+
+    const FileReadResult r = tavik::readRegularFile(path, limit, true);
+    QVERIFY2(r.status == status, qPrintable(r.errorString()));
+    QCOMPARE(r.bytes, status == FileReadResult::Read ? whole : QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestSafeWrites)

@@ -23,6 +23,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using tavik::FinDeLinea;
+using tavik::TextoArchivo;
 using tavik::WorkspaceService;
 using tavik::WsFile;
 using tavik::WsKind;
@@ -157,6 +158,25 @@ const QByteArray kLeeme =
     "Tavik solo borra o modifica archivos que est\xc3\xa9n ac\xc3\xa1 adentro. Puede *buscar* y\n"
     "*abrir* archivos del resto de tus carpetas, pero no los toca.\n";
 
+// One field of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when it cannot be read.
+qint64 statusKiB(const QByteArray &field)
+{
+    QFile f(u"/proc/self/status"_s);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Starts the peak resident memory (VmHWM) again from the present one.
+bool resetPeakMemory()
+{
+    QFile f(u"/proc/self/clear_refs"_s);
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
 }  // namespace
 
 class TestWorkspaceService : public QObject {
@@ -184,9 +204,13 @@ private Q_SLOTS:
     void latestRebuildWins();
     void supersededCallerSeesItsChange();
     void importIntoRecibidos();
+    void importCopiesInPieces_data();
+    void importCopiesInPieces();
     void readText_data();
     void readText();
     void readRefusesWhatIsNotAFile();
+    void editKeepsTheRest_data();
+    void editKeepsTheRest();
 };
 
 void TestWorkspaceService::layoutAndReadme()
@@ -698,6 +722,67 @@ void TestWorkspaceService::importIntoRecibidos()
     QVERIFY(answer->second.startsWith(u"No se pudo leer "_s));
 }
 
+void TestWorkspaceService::importCopiesInPieces_data()
+{
+    // A file longer than its status says (a /proc file says it is empty) and a file far larger
+    // than the memory a copy may take (sparse: it costs no disk).
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("proc file") << u"/proc/self/cmdline"_s << qint64(0);
+    QTest::newRow("64 MiB") << QString() << qint64(64) * 1024 * 1024;
+}
+
+void TestWorkspaceService::importCopiesInPieces()
+{
+    QFETCH(QString, source);
+    QFETCH(qint64, size);
+    TestEnv env;
+    Rig rig;
+    QVERIFY(rig.start());
+    QByteArray expected;
+    if (source.isEmpty()) {
+        source = env.home() + u"/descargas/video.mp4"_s;
+        QVERIFY(QDir().mkpath(QFileInfo(source).path()));
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(size));
+    } else {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        expected = f.readAll();
+        QVERIFY(!expected.isEmpty());
+    }
+
+    if (!resetPeakMemory())
+        QSKIP("the peak resident memory cannot be reset here");
+    const qint64 before = statusKiB("VmRSS");
+    std::optional<QPair<QStringList, QString>> answer;
+    rig.host.picked = {source};
+    rig.ws.importar(nullptr, [&](const QStringList &p, const QString &e) { answer = {p, e}; });
+    QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 30000);
+    const qint64 peak = statusKiB("VmHWM");
+    QCOMPARE(answer->second, QString());
+    const QString target = rig.ws.root() + u"/Recibidos/"_s + QFileInfo(source).fileName();
+    QCOMPARE(answer->first, QStringList{target});
+
+    // The copy never held the whole file: the peak stayed well under its size.
+    QVERIFY2(peak >= 0 && before >= 0, "no /proc/self/status");
+    QVERIFY2((peak - before) * 1024 < 16 * 1024 * 1024 + size / 4,
+             qPrintable(u"peak grew by %1 KiB"_s.arg(peak - before)));
+    QFile copy(target);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    if (size == 0) {
+        QCOMPARE(copy.readAll(), expected);
+        return;
+    }
+    QCOMPARE(copy.size(), size);
+    while (!copy.atEnd()) {
+        const QByteArray piece = copy.read(1 << 20);
+        QVERIFY(!piece.isEmpty());
+        QVERIFY(piece.count('\0') == piece.size());
+    }
+}
+
 void TestWorkspaceService::readText_data()
 {
     // The file's bytes; the text the editor gets and the line ends reported (or the end of the
@@ -787,6 +872,55 @@ void TestWorkspaceService::readRefusesWhatIsNotAFile()
         else
             QCOMPARE(*error, QFileInfo(path).fileName() + end);
     }
+}
+
+void TestWorkspaceService::editKeepsTheRest_data()
+{
+    // The file's bytes, the editor's text after the edit (lines joined with LF) and the bytes
+    // saved: the lines around the edit keep their own ends, new line ends take the file's usual
+    // one, and a byte-order mark stays.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("editado");
+    QTest::addColumn<QByteArray>("guardado");
+    QTest::newRow("a line added inside a CRLF file") << QByteArray("a\r\nb\r\n") << u"a\nx\nb\n"_s
+                                                     << QByteArray("a\r\nx\r\nb\r\n");
+    QTest::newRow("a line removed from mixed ends") << QByteArray("a\nb\r\nc\rd") << u"a\nc\nd"_s
+                                                    << QByteArray("a\nc\rd");
+    QTest::newRow("a line added at the end of a CR file") << QByteArray("a\rb\r") << u"a\nb\nc"_s
+                                                          << QByteArray("a\rb\rc");
+    QTest::newRow("the first line edited, with a mark") << QByteArray("\xef\xbb\xbf" "uno\r\ndos\n") << u"UNO\ndos\n"_s
+                                                        << QByteArray("\xef\xbb\xbf" "UNO\r\ndos\n");
+    QTest::newRow("no-break space typed") << QByteArray("1 250\n") << u"1\u00a0" "250\n"_s
+                                          << QByteArray("1\xc2\xa0" "250\n");
+    QTest::newRow("everything replaced in a CRLF file") << QByteArray("a\r\nb\r\n") << u"x\ny"_s
+                                                        << QByteArray("x\r\ny");
+    QTest::newRow("emptied") << QByteArray("\xef\xbb\xbf" "a\nb") << QString() << QByteArray("\xef\xbb\xbf");
+    QTest::newRow("an empty file written") << QByteArray() << u"uno\ndos"_s << QByteArray("uno\ndos");
+}
+
+void TestWorkspaceService::editKeepsTheRest()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, editado);
+    QFETCH(QByteArray, guardado);
+    TestEnv env;
+    Rig rig;
+    QVERIFY(rig.start());
+    const QString path = rig.ws.root() + u"/Notas/nota.txt"_s;
+    writeFile(path, bytes);
+
+    std::optional<QPair<TextoArchivo, QString>> leido;
+    rig.ws.leerParaEditar(path, nullptr, [&](const TextoArchivo &t, const QString &e) { leido = {t, e}; });
+    QTRY_VERIFY(leido.has_value());
+    QCOMPARE(leido->second, QString());
+    // Saved untouched first: the same bytes.
+    auto guardar = [&](const QString &texto) {
+        return rig.wait([&](auto done) { rig.ws.guardarEditado(path, leido->first, texto, nullptr, done); });
+    };
+    QCOMPARE(guardar(leido->first.texto()).second, QString());
+    QCOMPARE(readAll(path), bytes);
+    QCOMPARE(guardar(editado).second, QString());
+    QCOMPARE(readAll(path), guardado);
 }
 
 QTEST_GUILESS_MAIN(TestWorkspaceService)

@@ -4,6 +4,8 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +36,13 @@ public:
         return rc == 0 ? 0 : errno;
     }
     void reset() { (void)close(); }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    Descriptor(Descriptor &&other) noexcept : m_fd(other.release()) {}
 
 private:
     int m_fd;
@@ -91,14 +100,9 @@ bool renameNoReplace(int dirfd, const char *from, const char *to, int &error)
     return true;
 }
 
-}  // namespace
-
-QString AtomicWriteResult::errorString() const
-{
-    return status == Failed ? systemText(error) : QString();
-}
-
-AtomicWriteResult atomicWrite(const QString &path, const QByteArray &bytes, AtomicWriteMode mode)
+// The steps of atomicWrite around `fill`, which writes the content into the open temporary file
+// and answers 0 or the errno of its failure.
+AtomicWriteResult writeAtomically(const QString &path, AtomicWriteMode mode, const std::function<int(int fd)> &fill)
 {
     AtomicWriteResult result;
     const QByteArray native = QFile::encodeName(path);
@@ -152,8 +156,8 @@ AtomicWriteResult atomicWrite(const QString &path, const QByteArray &bytes, Atom
         return result;
     };
 
-    int error = 0;
-    if (!writeAll(file.get(), bytes.constData(), bytes.size(), error))
+    int error = fill(file.get());
+    if (error != 0)
         return failed(error);
     if (keepMode && ::fchmod(file.get(), keep) != 0)
         return failed(errno);
@@ -179,33 +183,49 @@ AtomicWriteResult atomicWrite(const QString &path, const QByteArray &bytes, Atom
     return result;
 }
 
+}  // namespace
+
+QString AtomicWriteResult::errorString() const
+{
+    return status == Failed ? systemText(error) : QString();
+}
+
+AtomicWriteResult atomicWrite(const QString &path, const QByteArray &bytes, AtomicWriteMode mode)
+{
+    return writeAtomically(path, mode, [&bytes](int fd) {
+        int error = 0;
+        return writeAll(fd, bytes.constData(), bytes.size(), error) ? 0 : error;
+    });
+}
+
 QString FileReadResult::errorString() const
 {
     return systemText(error);
 }
 
-FileReadResult readRegularFile(const QString &path, qint64 limit, bool followLinks)
+namespace {
+
+// Opens `native` for reading when it is a plain file (a FIFO would block the open, a device may
+// act on it). Answers the open file, or an invalid one with `status` and `error` set.
+Descriptor openRegular(const QByteArray &native, bool followLinks, FileReadResult::Status &status, int &error,
+                       struct stat &st)
 {
-    FileReadResult result;
-    const QByteArray native = QFile::encodeName(path);
-    auto missingOr = [&result](int error) {
-        result.error = error;
-        result.status = (error == ENOENT || error == ENOTDIR) ? FileReadResult::Missing : FileReadResult::Failed;
-        return result;
+    auto missingOr = [&](int e) {
+        error = e;
+        status = (e == ENOENT || e == ENOTDIR) ? FileReadResult::Missing : FileReadResult::Failed;
+        return Descriptor();
     };
-    // Nothing but a plain file is opened: opening a FIFO blocks, opening a device may act.
-    struct stat st;
     if ((followLinks ? ::stat(native.constData(), &st) : ::lstat(native.constData(), &st)) != 0)
         return missingOr(errno);
     if (!S_ISREG(st.st_mode)) {
-        result.status = FileReadResult::NotRegular;
-        return result;
+        status = FileReadResult::NotRegular;
+        return Descriptor();
     }
     Descriptor file(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW)));
     if (!file.valid()) {
         if (errno == ELOOP) {
-            result.status = FileReadResult::NotRegular;
-            return result;
+            status = FileReadResult::NotRegular;
+            return Descriptor();
         }
         return missingOr(errno);
     }
@@ -213,29 +233,54 @@ FileReadResult readRegularFile(const QString &path, qint64 limit, bool followLin
     if (::fstat(file.get(), &st) != 0)
         return missingOr(errno);
     if (!S_ISREG(st.st_mode)) {
-        result.status = FileReadResult::NotRegular;
-        return result;
+        status = FileReadResult::NotRegular;
+        return Descriptor();
     }
+    return Descriptor(file.release());
+}
+
+// One read, retried when a signal interrupts it: the bytes read (0 at the end), or -1.
+ssize_t readSome(int fd, char *data, size_t size)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd, data, size);
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+}  // namespace
+
+FileReadResult readRegularFile(const QString &path, qint64 limit, bool followLinks)
+{
+    FileReadResult result;
+    struct stat st;
+    Descriptor file = openRegular(QFile::encodeName(path), followLinks, result.status, result.error, st);
+    if (!file.valid())
+        return result;
+    limit = std::max<qint64>(limit, 0);
     if (st.st_size > limit) {
         result.status = FileReadResult::TooLarge;
         return result;
     }
-    // Read up to one byte past the limit: a file that grew since is still caught.
+    // The status only hints at the length: a file still being written, or one the system makes
+    // up as it is read (/proc), gives more. It is read to its end, and up to one byte past the
+    // limit, so a file that grew past the limit is still caught.
+    const qint64 most = std::min<qint64>(limit, std::numeric_limits<qsizetype>::max() - 1) + 1;
     QByteArray bytes;
-    bytes.resize(qsizetype(st.st_size) + 1);
+    bytes.resize(qsizetype(std::min<qint64>(std::max<qint64>(st.st_size + 1, 4096), most)));
     qsizetype have = 0;
     for (;;) {
         if (have == bytes.size()) {
-            if (have > limit) {
+            if (have >= most) {
                 result.status = FileReadResult::TooLarge;
                 return result;
             }
-            bytes.resize(std::min<qsizetype>(qsizetype(limit) + 1, std::max<qsizetype>(have * 2, 4096)));
+            const qint64 grown = std::min<qint64>(qint64(have) * 2, most);
+            bytes.resize(qsizetype(grown));
         }
-        const ssize_t n = ::read(file.get(), bytes.data() + have, size_t(bytes.size() - have));
+        const ssize_t n = readSome(file.get(), bytes.data() + have, size_t(bytes.size() - have));
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
             result.error = errno;
             result.status = FileReadResult::Failed;
             return result;
@@ -251,6 +296,58 @@ FileReadResult readRegularFile(const QString &path, qint64 limit, bool followLin
     bytes.truncate(have);
     result.bytes = std::move(bytes);
     result.status = FileReadResult::Read;
+    return result;
+}
+
+QString FileCopyResult::errorString() const
+{
+    return systemText(error);
+}
+
+FileCopyResult copyRegularFile(const QString &source, const QString &path, AtomicWriteMode mode)
+{
+    FileCopyResult result;
+    FileReadResult::Status opened = FileReadResult::Failed;
+    struct stat st;
+    Descriptor from = openRegular(QFile::encodeName(source), true, opened, result.error, st);
+    if (!from.valid()) {
+        result.status = opened == FileReadResult::Missing      ? FileCopyResult::Missing
+                      : opened == FileReadResult::NotRegular ? FileCopyResult::NotRegular
+                                                              : FileCopyResult::ReadFailed;
+        return result;
+    }
+    // One piece at a time, to the source's end (whatever its status said): memory stays at one
+    // piece whatever the file's size.
+    int readError = 0;
+    const AtomicWriteResult written = writeAtomically(path, mode, [&](int fd) {
+        QByteArray piece(kCopyPiece, Qt::Uninitialized);
+        for (;;) {
+            const ssize_t n = readSome(from.get(), piece.data(), size_t(piece.size()));
+            if (n < 0) {
+                readError = errno;
+                return readError;
+            }
+            if (n == 0)
+                return 0;
+            int error = 0;
+            if (!writeAll(fd, piece.constData(), n, error))
+                return error;
+        }
+    });
+    switch (written.status) {
+    case AtomicWriteResult::Written:
+        result.status = FileCopyResult::Copied;
+        result.error = 0;
+        break;
+    case AtomicWriteResult::Taken:
+        result.status = FileCopyResult::Taken;
+        result.error = 0;
+        break;
+    case AtomicWriteResult::Failed:
+        result.status = readError != 0 ? FileCopyResult::ReadFailed : FileCopyResult::WriteFailed;
+        result.error = written.error;
+        break;
+    }
     return result;
 }
 

@@ -16,9 +16,14 @@
 // process's umask). The folder is flushed after the rename, so the new name survives a crash.
 // Either the whole new content is in place under the name, or the name is as it was.
 //
-// readRegularFile reads a whole plain file, at most `limit` bytes. It never blocks on a FIFO or
+// readRegularFile reads a whole plain file, at most `limit` bytes, to its end whatever its status
+// said its length was (a file still being written, a /proc file). It never blocks on a FIFO or
 // a device (they are refused as not plain files), and with `followLinks` false a link at the
 // path is refused instead of being read through.
+//
+// copyRegularFile puts a plain file's content (read through links, to its end) under a name the
+// way atomicWrite does, a piece of at most kCopyPiece bytes at a time: a copy of a file of any
+// size holds one piece in memory.
 
 #include "app_export.h"
 
@@ -52,5 +57,21 @@ struct TAVIK_APP_EXPORT FileReadResult {
 };
 
 TAVIK_APP_EXPORT FileReadResult readRegularFile(const QString &path, qint64 limit, bool followLinks);
+
+// The most a copy holds in memory at once: 1 MiB.
+inline constexpr qsizetype kCopyPiece = 1024 * 1024;
+
+struct TAVIK_APP_EXPORT FileCopyResult {
+    // Missing, NotRegular and ReadFailed are about the source; Taken and WriteFailed about the
+    // destination (as AtomicWriteResult's Taken and Failed).
+    enum Status { Copied, Taken, Missing, NotRegular, ReadFailed, WriteFailed };
+    Status status = ReadFailed;
+    int error = 0;  // errno when Missing, ReadFailed or WriteFailed
+
+    bool ok() const { return status == Copied; }
+    QString errorString() const;
+};
+
+TAVIK_APP_EXPORT FileCopyResult copyRegularFile(const QString &source, const QString &path, AtomicWriteMode mode);
 
 }  // namespace tavik

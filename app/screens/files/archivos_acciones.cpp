@@ -99,16 +99,17 @@ void ArchivosView::editar(const QString &path)
 {
     if (!_ws)
         return;
-    _ws->leerTexto(path, this, [this, path](const QString &texto, FinDeLinea fin, const QString &error) {
+    _ws->leerParaEditar(path, this, [this, path](const TextoArchivo &archivo, const QString &error) {
         if (!error.isEmpty()) {
             aviso(QStringLiteral("No se pudo leer: ") + error, true);
             return;
         }
-        auto *d = EditorDialog::open(this, QFileInfo(path).fileName(), texto);
-        connect(d, &DialogoArchivos::closed, this, [this, path, fin](const QVariant &answer) {
+        auto *d = EditorDialog::open(this, QFileInfo(path).fileName(), archivo.texto());
+        connect(d, &DialogoArchivos::closed, this, [this, path, archivo](const QVariant &answer) {
             if (!answer.isValid() || !_ws)
                 return;
-            _ws->escribirTexto(path, answer.toString(), fin, this, [this](const QString &, const QString &error) {
+            // Only what was edited changes: the rest of the file keeps its bytes.
+            _ws->guardarEditado(path, archivo, answer.toString(), this, [this](const QString &, const QString &error) {
                 if (error.isEmpty())
                     aviso(QStringLiteral("Guardado."));
                 else

@@ -21,20 +21,14 @@ ArchivosView::Delegado::Delegado(ArchivosView *view, QListView *lista)
     QObject::connect(&m_tick, &QTimer::timeout, lista, [this] { paso(); });
 }
 
-void ArchivosView::Delegado::setEncima(int row)
+void ArchivosView::Delegado::setEncima(const QString &path)
 {
-    if (row == m_encima)
+    if (path == m_encima)
         return;
-    m_encima = row;
-    if (row >= 0)
-        m_nivel.try_emplace(row, 0.0);
+    m_encima = path;
+    if (!path.isEmpty())
+        m_nivel.try_emplace(path, 0.0);
     m_tick.start();
-}
-
-void ArchivosView::Delegado::reset()
-{
-    m_nivel.clear();
-    m_encima = -1;
 }
 
 QSize ArchivosView::Delegado::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
@@ -52,7 +46,7 @@ void ArchivosView::Delegado::paint(QPainter *p, const QStyleOptionViewItem &opt,
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const QRect r = opt.rect;
-    const auto it = m_nivel.find(index.row());
+    const auto it = m_nivel.find(f.path);
     const qreal nivel = it == m_nivel.end() ? 0.0 : it->second;
     const bool foco = opt.state & QStyle::State_HasFocus && m_lista->hasFocus();
     if (nivel > 0 || foco) {

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace tavik {
@@ -185,8 +186,15 @@ EditorDialog::EditorDialog(QWidget *anchor, const QString &fileName, const QStri
     addButton(m_close);
     addButton(m_save);
     connect(m_close, &QAbstractButton::clicked, this, [this] { dismiss(); });
-    m_save->setOnTap([this] { finish(m_editor->toPlainText()); });
+    m_save->setOnTap([this] { finish(texto()); });
     start(m_editor);
+}
+
+QString EditorDialog::texto() const
+{
+    QString t = m_editor->document()->toRawText();
+    t.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return t;
 }
 
 // --- CorreoDialog ---

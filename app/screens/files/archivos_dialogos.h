@@ -64,12 +64,16 @@ private:
 };
 
 // The text editor (760 by 560): the file name, the text in the monospaced style, "Cerrar sin
-// guardar" and "Guardar" (answers the whole text).
+// guardar" and "Guardar" (answers the whole text, as texto() gives it).
 class TAVIK_APP_EXPORT EditorDialog : public InWindowDialog {
     Q_OBJECT
 public:
     static EditorDialog *open(QWidget *anchor, const QString &fileName, const QString &text);
     QPlainTextEdit *editor() const { return m_editor; }
+    // The text as the owner sees it: its lines joined with LF, every other character as it is
+    // (no-break spaces and line separators too, which the plain-text form would turn into
+    // spaces and line feeds).
+    QString texto() const;
     TextButton *closeButton() const { return m_close; }
     GoldButton *saveButton() const { return m_save; }
 

@@ -28,15 +28,19 @@ std::optional<QSet<QString>> caminos(const QList<WsFile> &filas)
 
 void ArchivosView::Modelo::setFilas(const QList<WsFile> &filas)
 {
-    const std::optional<QSet<QString>> nuevos = caminos(filas);
-    const std::optional<QSet<QString>> viejos = caminos(m_filas);
+    // Whether each row lies inside, with the root resolved once for the whole listing.
+    const std::function<bool(const WsFile &)> dentro = m_view->_dentroDelListado();
+    std::optional<QSet<QString>> nuevos = caminos(filas);
+    // The paths of the rows shown were worked out by the listing before.
+    const std::optional<QSet<QString>> viejos = std::move(m_caminos);
+    m_caminos = nuevos;
     if (!nuevos || !viejos || m_dentro.size() != m_filas.size()) {
         beginResetModel();
         m_filas = filas;
         m_dentro.clear();
         m_dentro.reserve(filas.size());
         for (const WsFile &f : filas)
-            m_dentro.append(m_view->dentro(f));
+            m_dentro.append(dentro(f));
         endResetModel();
         return;
     }
@@ -88,7 +92,7 @@ void ArchivosView::Modelo::setFilas(const QList<WsFile> &filas)
         if (viejos->contains(filas[i].path)) {
             if (!(m_filas[i] == filas[i])) {
                 m_filas[i] = filas[i];
-                m_dentro[i] = m_view->dentro(filas[i]);
+                m_dentro[i] = dentro(filas[i]);
                 Q_EMIT dataChanged(index(i), index(i));
             }
             ++i;
@@ -102,19 +106,20 @@ void ArchivosView::Modelo::setFilas(const QList<WsFile> &filas)
         m_dentro.insert(i, fin - i + 1, false);
         for (int k = i; k <= fin; ++k) {
             m_filas[k] = filas[k];
-            m_dentro[k] = m_view->dentro(filas[k]);
+            m_dentro[k] = dentro(filas[k]);
         }
         endInsertRows();
         i = fin + 1;
     }
-    _actualizarDentro();
+    _actualizarDentro(dentro);
 }
 
-void ArchivosView::Modelo::_actualizarDentro()
+void ArchivosView::Modelo::_actualizarDentro(const std::function<bool(const WsFile &)> &dentro)
 {
-    // Whether a row is inside the workspace also follows the workspace's root.
+    // A row that stays may be inside no longer (or again): the root or the index changed. Only
+    // the rows whose answer changed are signalled.
     for (int i = 0; i < m_filas.size(); ++i) {
-        const bool d = m_view->dentro(m_filas[i]);
+        const bool d = dentro(m_filas[i]);
         if (d != m_dentro[i]) {
             m_dentro[i] = d;
             Q_EMIT dataChanged(index(i), index(i));

@@ -172,7 +172,10 @@ ArchivosView::ArchivosView(AppContext &context, QWidget *parent)
     _lista->setModel(_modelo);
     auto *delegado = new Delegado(this, _lista);
     _lista->setItemDelegate(delegado);
-    lista->onHover = [delegado](int row) { delegado->setEncima(row); };
+    lista->onHover = [this, delegado](int row) {
+        const auto &filas = _modelo->filas();
+        delegado->setEncima(row >= 0 && row < filas.size() ? filas[row].path : QString());
+    };
     lista->onTap = [this](int row, bool menu, QPoint global) {
         const auto &filas = _modelo->filas();
         if (row < 0 || row >= filas.size())
@@ -229,6 +232,13 @@ ArchivosView::~ArchivosView()
 bool ArchivosView::dentro(const WsFile &f) const
 {
     return f.insideWorkspace && _ws && _ws->dentroDelRoot(f.path);
+}
+
+std::function<bool(const WsFile &)> ArchivosView::_dentroDelListado() const
+{
+    if (!_ws)
+        return [](const WsFile &) { return false; };
+    return [varios = _ws->dentroDelRootVarios()](const WsFile &f) { return f.insideWorkspace && varios(f.path); };
 }
 
 QList<WsFile> ArchivosView::filas() const
@@ -288,9 +298,6 @@ void ArchivosView::_rebuild()
 {
     const bool busqueda = _resultados.has_value();
     QList<WsFile> lista = busqueda ? *_resultados : (_ws ? _ws->contenidoDe(_carpeta) : QList<WsFile>());
-    // The same rows keep the list's hover as it is.
-    if (lista != _modelo->filas())
-        static_cast<Delegado *>(_lista->itemDelegate())->reset();
     _modelo->setFilas(lista);
     _resumen->setVisible(busqueda);
     if (busqueda)

@@ -77,10 +77,13 @@ public:
     void editar(const QString &path);
     void aviso(const QString &text, bool error = false);
 
-    // The entry counts as inside the workspace.
+    // The entry counts as inside the workspace (asked of the file system now).
     bool dentro(const WsFile &f) const;
 
 private:
+    // `dentro` for the rows of one listing: the root is resolved once, and an entry of the
+    // index is inside without a file-system call.
+    std::function<bool(const WsFile &)> _dentroDelListado() const;
     void _alEscribir(const QString &text);
     void _buscar();
     void _rebuild();

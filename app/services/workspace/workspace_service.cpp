@@ -19,6 +19,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -66,12 +67,16 @@ QString ultimo(const QString &path)
     return slash < 0 ? path : path.mid(slash + 1);
 }
 
+// Paths resolved against the file system so far (any thread).
+std::atomic<quint64> g_resueltas{0};
+
 // Resolved form of `path`: absolute, "." and ".." folded, links of every component but the last
 // resolved (the last stays as named). "" when it cannot be worked out (a broken link on the way).
 QString resuelta(const QString &path)
 {
     if (path.isEmpty())
         return {};
+    g_resueltas.fetch_add(1, std::memory_order_relaxed);
     const QString abs = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
     if (abs == QLatin1String("/"))
         return abs;
@@ -95,6 +100,7 @@ QString resuelta(const QString &path)
 
 QString rootResuelta(const QString &root)
 {
+    g_resueltas.fetch_add(1, std::memory_order_relaxed);
     const QString abs = QDir::cleanPath(QDir::isAbsolutePath(root) ? root : QDir::current().absoluteFilePath(root));
     const QString canon = QFileInfo(abs).canonicalFilePath();
     return canon.isEmpty() ? abs : canon;
@@ -115,32 +121,49 @@ QString extConPunto(const QString &name)
     return dot <= 0 ? QString() : name.mid(dot);
 }
 
-// The whole file as text for the editor, LF line ends, with the file's own line ends in `fin`.
-// A failure says which file and why ("nota.txt: no es texto UTF-8."); the screen puts its own
-// "No se pudo leer: " before it.
-QString textoParaEditar(const QString &path, FinDeLinea &fin)
+WsError errorDeLectura(const QString &path, const QString &motivo)
 {
-    const auto falla = [&path](const QString &motivo) {
-        return WsError(QFileInfo(path).fileName() + QStringLiteral(": ") + motivo);
-    };
+    return WsError(QFileInfo(path).fileName() + QStringLiteral(": ") + motivo);
+}
+
+// The whole file for the editor: a plain file of at most kLimiteEditor bytes. A failure says
+// which file and why ("nota.txt: es demasiado grande..."); the screen puts its own
+// "No se pudo leer: " before it.
+QByteArray bytesParaEditar(const QString &path)
+{
     const FileReadResult leido = readRegularFile(path, WorkspaceService::kLimiteEditor, true);
     switch (leido.status) {
     case FileReadResult::Read:
         break;
     case FileReadResult::NotRegular:
-        throw falla(QStringLiteral("no es un archivo de texto."));
+        throw errorDeLectura(path, QStringLiteral("no es un archivo de texto."));
     case FileReadResult::TooLarge:
-        throw falla(QStringLiteral("es demasiado grande para el editor (más de 2 MB)."));
+        throw errorDeLectura(path, QStringLiteral("es demasiado grande para el editor (más de 2 MB)."));
     case FileReadResult::Missing:
     case FileReadResult::Failed:
-        throw falla(leido.errorString());
+        throw errorDeLectura(path, leido.errorString());
     }
+    return leido.bytes;
+}
+
+TextoArchivo archivoParaEditar(const QString &path)
+{
+    std::optional<TextoArchivo> t = TextoArchivo::desdeBytes(bytesParaEditar(path));
+    if (!t)
+        throw errorDeLectura(path, QStringLiteral("no es texto UTF-8."));
+    return *std::move(t);
+}
+
+// The whole file as text, LF line ends, with the file's own line ends in `fin`.
+QString textoParaEditar(const QString &path, FinDeLinea &fin)
+{
+    const QByteArray bytes = bytesParaEditar(path);
     // One stateless pass over the whole file: a sequence cut at the end is an error too, never
     // a pending state (a Latin-1 "café" would otherwise open as "caf").
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    QString text = decoder(leido.bytes);
+    QString text = decoder(bytes);
     if (decoder.hasError())
-        throw falla(QStringLiteral("no es texto UTF-8."));
+        throw errorDeLectura(path, QStringLiteral("no es texto UTF-8."));
     // CRLF when at least half the line ends are CRLF; the editor gets LF either way.
     const qsizetype lf = text.count(QLatin1Char('\n'));
     const qsizetype crlf = text.count(QLatin1String("\r\n"));
@@ -222,20 +245,26 @@ bool renombrarSinReemplazar(const QString &origen, const QString &destino)
     return true;
 }
 
-// A whole file into a new exclusive name in `carpeta`; answers the name used.
+// A whole file into a new exclusive name in `carpeta`, a piece at a time; answers the name used.
 QString copiarExclusivo(const QString &origen, const QString &carpeta)
 {
-    // Only a plain file is read: a FIFO would block the copy for good.
-    const FileReadResult leido = readRegularFile(origen, std::numeric_limits<qint64>::max(), true);
-    if (leido.status == FileReadResult::NotRegular || leido.status == FileReadResult::TooLarge)
-        throw WsError(QStringLiteral("No se pudo leer ") + origen + QStringLiteral(": no es un archivo."));
-    if (!leido.ok())
-        throw WsError(QStringLiteral("No se pudo leer ") + origen + QStringLiteral(": ") + leido.errorString());
-    const QByteArray &bytes = leido.bytes;
     for (int attempt = 0; attempt < 200; ++attempt) {
         const QString target = WorkspaceService::rutaLibre(carpeta + QLatin1Char('/') + ultimo(origen));
-        if (escribirAtomico(target, bytes, true))
+        // Only a plain file is read: a FIFO would block the copy for good.
+        const FileCopyResult r = copyRegularFile(origen, target, AtomicWriteMode::Exclusive);
+        switch (r.status) {
+        case FileCopyResult::Copied:
             return target;
+        case FileCopyResult::Taken:
+            continue;  // taken since the free name was chosen: the next one
+        case FileCopyResult::NotRegular:
+            throw WsError(QStringLiteral("No se pudo leer ") + origen + QStringLiteral(": no es un archivo."));
+        case FileCopyResult::Missing:
+        case FileCopyResult::ReadFailed:
+            throw WsError(QStringLiteral("No se pudo leer ") + origen + QStringLiteral(": ") + r.errorString());
+        case FileCopyResult::WriteFailed:
+            throw WsError(QStringLiteral("No se pudo escribir ") + target + QStringLiteral(": ") + r.errorString());
+        }
     }
     throw WsError(QStringLiteral("No se pudo copiar ") + origen);
 }
@@ -553,7 +582,10 @@ void WorkspaceService::refrescar(std::function<void()> done)
                 // with an index at least as new as its own walk.
                 if (gen > m_instalada && !m_disposed) {
                     m_instalada = gen;
-                    m_indice = std::move(indice);
+                    std::swap(m_indice, indice);
+                    // The index it replaces is freed on the pool: tens of thousands of entries
+                    // are not the GUI thread's work.
+                    m_pool.start([viejo = std::move(indice)]() mutable { WsIndice().swap(viejo); });
                     vigilar();
                     Q_EMIT cambiado();
                 }
@@ -644,6 +676,22 @@ std::optional<QString> WorkspaceService::resolverDentro(const QString &path) con
 bool WorkspaceService::dentroDelRoot(const QString &path) const
 {
     return resolverDentro(path).has_value();
+}
+
+quint64 WorkspaceService::rutasResueltas()
+{
+    return g_resueltas.load(std::memory_order_relaxed);
+}
+
+std::function<bool(const QString &path)> WorkspaceService::dentroDelRootVarios() const
+{
+    if (m_root.isEmpty())
+        return [](const QString &) { return false; };
+    return [this, raiz = rootResuelta(m_root)](const QString &path) {
+        if (path.isEmpty())
+            return false;
+        return m_indice.contiene(path) || bajo(resuelta(path), raiz);
+    };
 }
 
 QString WorkspaceService::mensajeFuera(const QString &verbo) const
@@ -833,6 +881,33 @@ void WorkspaceService::leerTexto(const QString &path, QObject *context, HechoTex
             },
             Qt::QueuedConnection);
     });
+}
+
+void WorkspaceService::leerParaEditar(const QString &path, QObject *context, HechoArchivoDeTexto done)
+{
+    const ContextGuard caller(context);
+    m_pool.start([this, caller, done, path]() {
+        TextoArchivo archivo;
+        QString error;
+        try {
+            archivo = archivoParaEditar(path);
+        } catch (const std::exception &e) {
+            error = QString::fromStdString(e.what());
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [caller, done, archivo = std::move(archivo), error]() {
+                if (caller.alive() && done)
+                    guarded([&] { done(archivo, error); });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void WorkspaceService::guardarEditado(const QString &path, const TextoArchivo &original, const QString &editado,
+                                      QObject *context, HechoRuta done)
+{
+    escribir(path, original.bytesPara(editado), context, std::move(done));
 }
 
 void WorkspaceService::importar(QObject *context, std::function<void(const QStringList &, const QString &)> done)

@@ -17,6 +17,7 @@
 // while the `context` they were given lives. Errors arrive as ready-made Spanish messages.
 
 #include "app_export.h"
+#include "services/workspace/texto_archivo.h"
 #include "services/workspace/workspace_canal.h"
 #include "services/workspace/ws_file.h"
 #include "services/workspace/ws_indice.h"
@@ -40,10 +41,6 @@ namespace tavik {
 
 class NameSearch;
 class Preferences;
-
-// The line ends of a text file: the app's editor works with LF; a file that uses CRLF gets CRLF
-// back when it is saved.
-enum class FinDeLinea { lf, crlf };
 
 // A refused or failed workspace operation; what() / mensaje() is the text shown to the owner.
 class TAVIK_APP_EXPORT WsError : public std::runtime_error {
@@ -71,6 +68,7 @@ public:
     using HechoRuta = std::function<void(const QString &ruta, const QString &error)>;
     using HechoTexto = std::function<void(const QString &texto, FinDeLinea fin, const QString &error)>;
     using HechoLista = std::function<void(const QList<WsFile> &lista)>;
+    using HechoArchivoDeTexto = std::function<void(const TextoArchivo &archivo, const QString &error)>;
     using Filtro = std::function<bool(const WsFile &)>;
 
     static inline const QString kLeeme = QStringLiteral("Léeme.md");
@@ -110,6 +108,14 @@ public:
     QList<WsFile> recientes() const;
     // The path lies strictly inside the root, comparing resolved paths by component.
     bool dentroDelRoot(const QString &path) const;
+    // dentroDelRoot for many paths, with the root resolved once (when the answer is made): a path
+    // of the index is inside without asking the file system (the walk reached it from the root
+    // through real folders only); any other path is resolved. For one listing: it goes stale
+    // with the root and the index.
+    std::function<bool(const QString &path)> dentroDelRootVarios() const;
+    // How many paths (the root's included) were resolved against the file system so far, by any
+    // service: each costs a status call per component. For tests and measurements.
+    static quint64 rutasResueltas();
     // The path an operation on `path` acts on when `path` is inside the root; nothing otherwise.
     std::optional<QString> resolverDentro(const QString &path) const;
 
@@ -136,6 +142,13 @@ public:
     // comes with LF line ends, and `fin` says which ones the file uses (CRLF when at least half
     // of its line ends are CRLF), for escribirTexto to put back.
     void leerTexto(const QString &path, QObject *context, HechoTexto done);
+    // The same read for the Files editor: the file as a TextoArchivo (its text without a
+    // byte-order mark, its lines with their own ends), refused as leerTexto refuses.
+    void leerParaEditar(const QString &path, QObject *context, HechoArchivoDeTexto done);
+    // Writes the editor's text `editado` over the file read as `original`, changing only the
+    // lines that were edited (see TextoArchivo); writes as escribirTexto does.
+    void guardarEditado(const QString &path, const TextoArchivo &original, const QString &editado, QObject *context,
+                        HechoRuta done);
     // A free path for `nombre` in `carpeta` (relative to the root).
     QString rutaPara(const QString &nombre, const QString &carpeta) const;
     // Lets the owner pick files and copies them into "Recibidos" (created when missing) under

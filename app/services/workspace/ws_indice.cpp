@@ -303,6 +303,7 @@ WsIndice WsIndice::recorrer(const QString &root, int profundidadMaxima, int limi
     for (const Nodo *nodo : orden)
         bytes += nodo->plegado.size() + 1;
     indice.m_nombres.reserve(bytes);
+    indice.m_caminos.reserve(qsizetype(orden.size()));
     for (Nodo *nodo : orden) {
         WsFile f;
         f.path = std::move(nodo->path);
@@ -319,6 +320,7 @@ WsIndice WsIndice::recorrer(const QString &root, int profundidadMaxima, int limi
         // The name folded once, with the same fold the search applies to the query.
         anadirPlegado(nodo->plegado, indice.m_nombres);
         indice.m_archivos.append(std::move(f));
+        indice.m_caminos.insert(indice.m_archivos.constLast().path);
     }
     indice.m_nombres.squeeze();
     indice.m_carpetasReales.squeeze();

@@ -20,6 +20,9 @@
 // are then put together in the order a single walk visits them, with the limit applied exactly
 // as that walk applies it, so the index is the same whatever the threads did.
 //
+// Whether a path is an entry of the index is answered from a set of the paths, built with the
+// index (off the GUI thread).
+//
 // The name search compares the lower-cased query with names lower-cased once, here (the same
 // fold as QString::toLower, already made to order the listing), kept as UTF-8 in one block: a
 // search allocates only its answer.
@@ -29,6 +32,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 class QThreadPool;
@@ -50,6 +54,17 @@ public:
     // The positions in archivos() of the folders that are not links.
     const QList<qsizetype> &carpetasReales() const { return m_carpetasReales; }
 
+    void swap(WsIndice &other) noexcept
+    {
+        m_archivos.swap(other.m_archivos);
+        m_carpetasReales.swap(other.m_carpetasReales);
+        m_caminos.swap(other.m_caminos);
+        m_nombres.swap(other.m_nombres);
+    }
+
+    // `path` is the path of an entry.
+    bool contiene(const QString &path) const { return m_caminos.contains(path); }
+
     // The entries whose name, lower-cased, contains `texto` trimmed and lower-cased, in index
     // order; none for a text that trims to nothing.
     QList<WsFile> buscar(const QString &texto) const;
@@ -57,6 +72,7 @@ public:
 private:
     QList<WsFile> m_archivos;
     QList<qsizetype> m_carpetasReales;
+    QSet<QString> m_caminos;
     // Every entry's lower-cased name in UTF-8, in index order, each followed by a NUL (which no
     // file name holds).
     QByteArray m_nombres;
