@@ -59,6 +59,7 @@ private Q_SLOTS:
     void asyncErrorAfterStartOnlyLogs();
     void throwingViewShowsTheErrorViewInItsPlace();
     void orderCallbacks();
+    void screenOpensAfterTheAnswer();
     void windowShownCountsAsActive();
     void gallery();
 };
@@ -467,14 +468,16 @@ void TestArranque::orderCallbacks()
     QCOMPARE(c.panel->opciones().size(), 1);
     QCOMPARE(c.panel->opciones().first().label, QStringLiteral("Yoga"));
     QCOMPARE(app.shown(), QStringLiteral("root-borrar"));
-    // Open a screen: the panel closes, the request is recorded, the window shows.
+    // Open a screen: answered at once; on the next turn the panel closes, the request is
+    // recorded, the window shows.
     app.window->hide();
     const qint64 tick = DesktopNav::instancia().tick();
     done = false;
     a.abrirPantalla(QStringLiteral("ideas"), Json{{"pantalla", "ideas"}}, [&done]() { done = true; });
     QVERIFY(done);
+    QCOMPARE(DesktopNav::instancia().tick(), tick);
+    QTRY_COMPARE(DesktopNav::instancia().tick(), tick + 1);
     QCOMPARE(c.panel->tipo(), PanelTipo::ninguno);
-    QCOMPARE(DesktopNav::instancia().tick(), tick + 1);
     QCOMPARE(DesktopNav::instancia().destino(), QStringLiteral("ideas"));
     QVERIFY(app.window->isVisible());
     // Results panel.
@@ -484,6 +487,30 @@ void TestArranque::orderCallbacks()
     std::optional<bool> answer;
     a.confirmar(QStringLiteral("¿Envío?"), [&answer](bool si) { answer = si; });
     QCOMPARE(answer, std::optional<bool>(false));
+}
+
+// The order to open a screen is answered before the screen is asked for, and so before any
+// section is built for it: neither the order nor the ones behind it wait for a build.
+void TestArranque::screenOpensAfterTheAnswer()
+{
+    App app;
+    QVERIFY(app.start());
+    QVERIFY(app.waitStarted());
+    PcActions &a = *app.arranque->context().actions;
+    QStringList seen;
+    QObject listener;
+    // The shell builds the section when the request is recorded (tickChanged).
+    QObject::connect(&DesktopNav::instancia(), &DesktopNav::tickChanged, &listener,
+                     [&seen]() { seen << QStringLiteral("pantalla"); });
+    std::optional<PcResultado> answer;
+    a.ejecutar(QStringLiteral("abrir_pantalla"), Json{{"pantalla", "ideas"}}, &listener, [&](const PcResultado &r) {
+        answer = r;
+        seen << QStringLiteral("respuesta");
+    });
+    QTRY_COMPARE(seen.size(), 2);
+    QCOMPARE(seen, (QStringList{QStringLiteral("respuesta"), QStringLiteral("pantalla")}));
+    QCOMPARE(*answer, PcResultado::vacio());
+    QCOMPARE(DesktopNav::instancia().destino(), QStringLiteral("ideas"));
 }
 
 void TestArranque::windowShownCountsAsActive()

@@ -93,6 +93,7 @@ private Q_SLOTS:
     void merge();
     void itemLook();
     void equalStartsOrder();
+    void itemsFollowZoneAndLists();
 
     void mover_data();
     void mover();
@@ -282,6 +283,39 @@ void TestPlanner::equalStartsOrder()
                                                   suelto(u"O"_s, secs(2025, 3, 5, 9, 0))});
     QCOMPARE(resumen(items), (QStringList{u"09:00 E calendario"_s, u"09:00 S evento"_s, u"09:00 O recordatorio"_s,
                                           u"09:00 R rutina"_s}));
+}
+
+// The merge keeps what it worked out for the last lists between calls: a change of zone, or of
+// the lists (even to lists of the same length), gives each day's items again in local time.
+void TestPlanner::itemsFollowZoneAndLists()
+{
+    const QDate wed(2025, 3, 5);
+    const QDate thu(2025, 3, 6);
+    // 23:30 in Bogotá on the 5th is 04:30 UTC on the 6th: 05:30 in Madrid.
+    const QList<CalendarEvent> events{evento(u"Cena"_s, QDateTime(thu, QTime(4, 30), Qt::UTC))};
+    const QList<Reminder> reminders{suelto(u"Llamar"_s, secs(2025, 3, 5, 22, 0)),
+                                    rutina(u"Agua"_s, u"diaria"_s, u"08:00"_s, 0)};
+    QCOMPARE(resumen(PlannerItems::itemsDelDia(wed, events, reminders)),
+             (QStringList{u"08:00 Agua rutina"_s, u"22:00 Llamar recordatorio"_s, u"23:30 Cena calendario"_s}));
+
+    qputenv("TZ", "Europe/Madrid");
+    tzset();
+    const QStringList enMadrid5 = resumen(PlannerItems::itemsDelDia(wed, events, reminders));
+    const QStringList enMadrid6 = resumen(PlannerItems::itemsDelDia(thu, events, reminders));
+    const qint64 agua = PlannerItems::itemsDelDia(thu, events, reminders).last().inicio.toSecsSinceEpoch();
+    bogota();
+    QCOMPARE(enMadrid5, QStringList{u"08:00 Agua rutina"_s});
+    QCOMPARE(enMadrid6, (QStringList{u"04:00 Llamar recordatorio"_s, u"05:30 Cena calendario"_s, u"08:00 Agua rutina"_s}));
+    // The routine's 08:00 is Madrid's 08:00 (07:00 UTC), not Bogotá's.
+    QCOMPARE(agua, QDateTime(thu, QTime(7, 0), Qt::UTC).toSecsSinceEpoch());
+
+    // Back in Bogotá, the same length of list with another next time.
+    QList<Reminder> moved = reminders;
+    moved[0].nextS = secs(2025, 3, 6, 9, 0);
+    QCOMPARE(resumen(PlannerItems::itemsDelDia(wed, events, moved)),
+             (QStringList{u"08:00 Agua rutina"_s, u"23:30 Cena calendario"_s}));
+    QCOMPARE(resumen(PlannerItems::itemsDelDia(thu, events, moved)),
+             (QStringList{u"08:00 Agua rutina"_s, u"09:00 Llamar recordatorio"_s}));
 }
 
 void TestPlanner::mover_data()

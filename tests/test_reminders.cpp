@@ -5,10 +5,13 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
+#include <functional>
 #include <memory>
 #include <functional>
 #include <optional>
+#include <string>
 
 using tavik::Json;
 using tavik::Reminder;
@@ -49,6 +52,8 @@ private Q_SLOTS:
     void categories();
 
     void fetchReadsSortsAndSkips();
+    void largeAnswerReadAside_data();
+    void largeAnswerReadAside();
     void fetchFailureKeepsList_data();
     void fetchFailureKeepsList();
     void fetchWithoutDeviceSendsNothing();
@@ -279,6 +284,65 @@ void TestReminders::fetchReadsSortsAndSkips()
     f->ctl().fetchReminders(nullptr, [&]() { done = true; });
     QTRY_VERIFY(done);
     QVERIFY(f->ctl().reminders().isEmpty());
+}
+
+// An answer past the size limit is read away from the event loop. Its result is kept, unless an
+// answer that arrived after it has been kept by the time its read ends: the answer that arrived
+// last wins, as when every answer was read at once.
+void TestReminders::largeAnswerReadAside_data()
+{
+    QTest::addColumn<bool>("held");         // the test runs the read when it chooses
+    QTest::addColumn<bool>("newerAnswer");  // a later fetch is answered and kept meanwhile
+    QTest::addColumn<int>("expected");      // reminders kept in the end
+    QTest::newRow("on the thread pool") << false << false << 1000;
+    QTest::newRow("held, nothing newer: kept") << true << false << 1000;
+    QTest::newRow("held, a newer answer kept first: dropped") << true << true << 2;
+}
+
+void TestReminders::largeAnswerReadAside()
+{
+    QFETCH(bool, held);
+    QFETCH(bool, newerAnswer);
+    QFETCH(int, expected);
+    auto f = tavik::testing::pairedController();
+    QVERIFY(f);
+    QList<std::function<void()>> reads;
+    if (held)
+        f->ctl().setLanzarLectura([&reads](std::function<void()> read) { reads.append(std::move(read)); });
+    else
+        f->ctl().setLanzarLectura([](std::function<void()> read) { QThreadPool::globalInstance()->start(std::move(read)); });
+    Json many = Json::array();
+    for (int i = 0; i < 1000; ++i)
+        many.push_back({{"id", "r" + std::to_string(i)}, {"titulo", "Recordatorio con un título largo " + std::to_string(i)},
+                        {"at_s", 100000 - i}});
+    const Json answer = {{"reminders", many}};
+    QVERIFY(qsizetype(answer.dump().size()) >= tavik::TavikController::kLecturaAparteBytes);
+    f->service.setJson("GET", QStringLiteral("/reminders"), answer);
+
+    bool firstDone = false;
+    f->ctl().fetchReminders(nullptr, [&]() { firstDone = true; });
+    if (held) {
+        QTRY_COMPARE(reads.size(), 1);  // answered; its read waits
+        QVERIFY(f->ctl().reminders().isEmpty());
+        QVERIFY(!firstDone);
+        if (newerAnswer) {
+            f->service.setJson("GET", QStringLiteral("/reminders"), kTwoReminders);
+            bool secondDone = false;
+            f->ctl().fetchReminders(nullptr, [&]() { secondDone = true; });
+            QTRY_VERIFY(secondDone);
+            QCOMPARE(f->ctl().reminders().size(), 2);
+        }
+        // The read ends, after the newer answer was kept.
+        reads.takeFirst()();
+    }
+    QTRY_VERIFY(firstDone);
+    QCOMPARE(f->ctl().reminders().size(), expected);
+    QVERIFY(!f->ctl().loadingReminders());
+    if (expected == 1000) {
+        // Sorted by next time, as a short answer is.
+        QCOMPARE(f->ctl().reminders().first().id, QStringLiteral("r999"));
+        QCOMPARE(f->ctl().reminders().last().id, QStringLiteral("r0"));
+    }
 }
 
 void TestReminders::fetchFailureKeepsList_data()

@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace tavik {
 
@@ -30,14 +31,17 @@ bool CalendarEvent::esPropio(const Json &object)
     return json::text(object, "prov") == QLatin1String("tavik");
 }
 
-CalendarEvent CalendarEvent::fromJson(const Json &object, const QString &fallbackId)
+namespace {
+
+// One event, and its start as read (epoch ms) for sorting without converting it back.
+CalendarEvent leer(const Json &object, const QString &fallbackId, qint64 &startMs)
 {
     json::requireObject(object, "event");
     CalendarEvent e;
     const auto idIt = object.find("id");
     e.id = (idIt == object.end() || idIt->is_null()) ? fallbackId : json::textForm(*idIt);
     e.title = json::text(object, "title", QStringLiteral("Evento"));
-    const qint64 startMs = json::whole(object, "startMs");
+    startMs = json::whole(object, "startMs");
     const qint64 endMs = json::whole(object, "endMs");
     e.start = QDateTime::fromMSecsSinceEpoch(startMs);
     if (endMs > startMs)
@@ -46,6 +50,14 @@ CalendarEvent CalendarEvent::fromJson(const Json &object, const QString &fallbac
     e.allDay = allDay != object.end() && allDay->is_boolean() && allDay->get<bool>();
     e.source = json::text(object, "prov") == QLatin1String("ms") ? CalSource::outlook : CalSource::google;
     return e;
+}
+
+}  // namespace
+
+CalendarEvent CalendarEvent::fromJson(const Json &object, const QString &fallbackId)
+{
+    qint64 startMs = 0;
+    return leer(object, fallbackId, startMs);
 }
 
 QList<CalendarEvent> CalendarEvent::listFromAgenda(const Json &answer, qint64 nowMicros)
@@ -71,16 +83,30 @@ QList<CalendarEvent> CalendarEvent::listFromAgenda(const Json &answer, qint64 no
             id = QString::number(nextMicros++);
         return id;
     };
+    // Sorted by start as an instant, the milliseconds the service gave: a local date-time turned
+    // back into milliseconds asks the C library for the zone each time, once per comparison.
+    struct PorInicio {
+        qint64 inicio;
+        CalendarEvent event;
+    };
+    std::vector<PorInicio> leidos;
+    leidos.reserve(items.size());
     for (const Json &item : items) {
         if (!item.is_object() || esPropio(item))
             continue;
         const auto idIt = item.find("id");
         const bool sinId = idIt == item.end() || idIt->is_null();
-        out.append(fromJson(item, sinId ? madeUp() : QString()));
+        qint64 startMs = 0;
+        CalendarEvent e = leer(item, sinId ? madeUp() : QString(), startMs);
+        // A start out of QDateTime's range keeps the order it had (that of its converted value).
+        const qint64 inicio = e.start.isValid() ? startMs : e.start.toMSecsSinceEpoch();
+        leidos.push_back({inicio, std::move(e)});
     }
-    std::stable_sort(out.begin(), out.end(), [](const CalendarEvent &a, const CalendarEvent &b) {
-        return a.start.toMSecsSinceEpoch() < b.start.toMSecsSinceEpoch();
-    });
+    std::stable_sort(leidos.begin(), leidos.end(),
+                     [](const PorInicio &a, const PorInicio &b) { return a.inicio < b.inicio; });
+    out.reserve(qsizetype(leidos.size()));
+    for (PorInicio &p : leidos)
+        out.append(std::move(p.event));
     return out;
 }
 

@@ -287,16 +287,25 @@ TavikServicios Arranque::armar(Preferences &prefs)
             panel->mostrarResultados(lista, consulta);
     };
     m_actions->abrirPantalla = [panel, ventana](const QString &pantalla, const Json &args, PcActions::Hecho hecho) {
-        if (panel)
-            panel->cerrar();
-        DesktopNav::instancia().abrir(pantalla, args);
-        PanelController::sonar();
-        if (ventana) {
-            ventana->show();
-            ventana->focus();
-        }
+        // Answered first: the screen opens on a later turn, after the answer has gone out, so
+        // that neither this order nor the ones behind it wait for a section to be built.
         if (hecho)
             hecho();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [panel, ventana, pantalla, args]() {
+                guarded([&]() {
+                    if (panel)
+                        panel->cerrar();
+                    DesktopNav::instancia().abrir(pantalla, args);
+                    PanelController::sonar();
+                    if (ventana) {
+                        ventana->show();
+                        ventana->focus();
+                    }
+                });
+            },
+            Qt::QueuedConnection);
     };
     m_actions->elegirBorrar = [panel](const QString &titulo, const Json &opciones, PcActions::Hecho hecho) {
         QList<OpcionBorrar> lista;

@@ -63,6 +63,9 @@ ControllerFixture::~ControllerFixture()
 tavik::TavikController &ControllerFixture::create()
 {
     controller = std::make_unique<tavik::TavikController>(&device, http.get(), &prefs.prefs(), vinculo.get(), timing);
+    // Large answers are read at once, on this thread, so that an answer counted as finished has
+    // been handled whatever its size; tests of reading aside install their own launcher.
+    controller->setLanzarLectura([](std::function<void()> leer) { leer(); });
     return *controller;
 }
 

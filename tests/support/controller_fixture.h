@@ -13,6 +13,7 @@
 //   QTRY_COMPARE(f.finishedCount(u"/reminders"_s), 1);     // its answer has been handled
 //
 // f.timing holds the controller's durations (short by default; change before create()).
+// Large answers are read on the test's thread as they arrive (setLanzarLectura to change that).
 // f.device records what the controller asks of the link (commands, settings, link starts).
 // LogCapture collects the "tavik_controller: " lines.
 // Create a TestEnv (test_env.h) in the test first when the code under test touches home paths.

@@ -2,6 +2,8 @@
 
 #include "utils/local_datetime.h"
 
+#include <QTimeZone>
+
 #include <algorithm>
 
 namespace tavik {
@@ -99,59 +101,145 @@ PItem PlannerItems::itemDe(const Reminder &reminder, const QDateTime &when)
 QList<PItem> PlannerItems::itemsDelDia(const QDate &day, const QList<CalendarEvent> &events,
                                        const QList<Reminder> &reminders)
 {
-    QList<PItem> eventos;
+    // The last lists asked about, their index and the zone it was built in. Comparing lists the
+    // caller still shares with this copy costs nothing (same data); other lists are compared
+    // item by item, which converts no time.
+    struct Ultimo {
+        QList<CalendarEvent> events;
+        QList<Reminder> reminders;
+        ZonaLocal zona;
+        PlannerIndice indice;
+        bool hecho = false;
+    };
+    thread_local Ultimo ultimo;
+    const ZonaLocal zona = ZonaLocal::actual();
+    if (!ultimo.hecho || ultimo.zona != zona || ultimo.events != events || ultimo.reminders != reminders) {
+        ultimo.indice = PlannerIndice(events, reminders);
+        ultimo.zona = zona;
+        ultimo.hecho = true;
+    }
+    // Shared with the caller's lists from now on, so that the next comparison is by identity.
+    ultimo.events = events;
+    ultimo.reminders = reminders;
+    return ultimo.indice.itemsDelDia(day);
+}
+
+// --- PlannerIndice -------------------------------------------------------------------------------
+
+PlannerIndice::PlannerIndice(const QList<CalendarEvent> &events, const QList<Reminder> &reminders)
+{
     for (const CalendarEvent &e : events) {
-        if (!e.start.isValid() || e.start.toLocalTime().date() != day)
+        if (!e.start.isValid())
             continue;
-        PItem item;
+        Fechado f;
+        f.instante = e.start.toMSecsSinceEpoch();
+        PItem &item = f.item;
         item.titulo = e.title;
         item.inicio = e.start.toLocalTime();
         item.fin = (e.end && *e.end > e.start) ? e.end->toLocalTime()
-                                                : item.inicio.addSecs(kMinutosRecordatorio * 60);
+                                                : item.inicio.addSecs(PlannerItems::kMinutosRecordatorio * 60);
         item.todoElDia = e.allDay;
         item.tipo = PTipo::calendario;
-        item.color = colorDe(e.source);
+        item.color = PlannerItems::colorDe(e.source);
         item.icono = kIconoCalendario;
-        item.etiqueta = etiquetaDe(e.source);
-        eventos << item;
+        item.etiqueta = PlannerItems::etiquetaDe(e.source);
+        const QDate fecha = item.inicio.date();
+        _porDia[fecha].eventos.append(std::move(f));
     }
 
-    QList<PItem> sueltos;
-    QList<PItem> rutinas;
-    const int numero = numeroDeDia(day);
     for (const Reminder &r : reminders) {
         if (!r.enabled)
             continue;
         if (!r.esRutina()) {
             const QDateTime when = r.proximo();
-            if (when.date() == day)
-                sueltos << itemDe(r, when);
+            Fechado f;
+            f.instante = when.isValid() ? r.proximoS() * 1000 : when.toMSecsSinceEpoch();
+            f.item = PlannerItems::itemDe(r, when);
+            _porDia[when.date()].sueltos.append(std::move(f));
             continue;
         }
-        if (r.recurrencia == QLatin1String("semanal") && !r.listaDias().contains(numero))
+        Rutina rutina;
+        rutina.titulo = r.titulo;
+        rutina.icono = RemCat::de(r.cat).icon;
+        rutina.semanal = r.recurrencia == QLatin1String("semanal");
+        if (rutina.semanal) {
+            for (int dia : r.listaDias())
+                rutina.dias |= quint8(1u << dia);
+            if (rutina.dias == 0)
+                continue;  // no week day counts: never shown
+        }
+        for (const QTime &hora : r.listaHoras())
+            rutina.horas.append(QTime(hora.hour(), hora.minute()));
+        _rutinas.append(std::move(rutina));
+    }
+}
+
+QList<PItem> PlannerIndice::itemsDelDia(const QDate &day) const
+{
+    // Gathered as events, one-off reminders, routine times: the stable sort keeps that order
+    // among equal starts.
+    QList<Fechado> juntos;
+    const auto it = _porDia.constFind(day);
+    if (it != _porDia.cend())
+        juntos << it->eventos << it->sueltos;
+
+    // A routine time on this date is converted once, however many routines share it.
+    struct Hora {
+        QDateTime inicio;
+        QDateTime fin;
+        qint64 instante = 0;
+    };
+    QHash<int, Hora> horas;
+    const auto horaDelDia = [&](const QTime &t) -> const Hora & {
+        const int minuto = t.hour() * 60 + t.minute();
+        auto h = horas.find(minuto);
+        if (h == horas.end()) {
+            Hora nueva;
+            nueva.inicio = PlannerItems::enElDia(day, t);
+            nueva.fin = nueva.inicio.addSecs(PlannerItems::kMinutosRecordatorio * 60);
+            nueva.instante = nueva.inicio.toMSecsSinceEpoch();
+            h = horas.insert(minuto, nueva);
+        }
+        return *h;
+    };
+    const quint8 bitDelDia = quint8(1u << numeroDeDia(day));
+    for (const Rutina &r : _rutinas) {
+        if (r.semanal && !(r.dias & bitDelDia))
             continue;
-        const QString icono = RemCat::de(r.cat).icon;
-        for (const QTime &hora : r.listaHoras()) {
-            PItem item;
+        for (const QTime &t : r.horas) {
+            const Hora &h = horaDelDia(t);
+            Fechado f;
+            f.instante = h.instante;
+            PItem &item = f.item;
             item.titulo = r.titulo;
-            item.inicio = enElDia(day, QTime(hora.hour(), hora.minute()));
-            item.fin = item.inicio.addSecs(kMinutosRecordatorio * 60);
+            item.inicio = h.inicio;
+            item.fin = h.fin;
             item.todoElDia = false;
             item.tipo = PTipo::rutina;
-            item.color = kColorRutina;
-            item.icono = icono;
+            item.color = PlannerItems::kColorRutina;
+            item.icono = r.icono;
             item.etiqueta = QStringLiteral("Rutina");
-            rutinas << item;
+            juntos.append(std::move(f));
         }
     }
 
-    // Gathered as events, one-off reminders, routine times: the stable sort keeps that order
-    // among equal starts.
+    std::stable_sort(juntos.begin(), juntos.end(),
+                     [](const Fechado &a, const Fechado &b) { return a.instante < b.instante; });
     QList<PItem> out;
-    out.reserve(eventos.size() + sueltos.size() + rutinas.size());
-    out << eventos << sueltos << rutinas;
-    std::stable_sort(out.begin(), out.end(), [](const PItem &a, const PItem &b) { return a.inicio < b.inicio; });
+    out.reserve(juntos.size());
+    for (Fechado &f : juntos)
+        out.append(std::move(f.item));
     return out;
+}
+
+// --- ZonaLocal ---------------------------------------------------------------------------------
+
+ZonaLocal ZonaLocal::actual()
+{
+    ZonaLocal zona;
+    zona.nombre = QTimeZone::systemTimeZoneId();
+    zona.desfase = QDateTime::currentDateTime().offsetFromUtc();
+    return zona;
 }
 
 }  // namespace tavik

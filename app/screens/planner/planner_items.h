@@ -1,15 +1,19 @@
 #pragma once
 
 // The planner's entries: calendar events of the linked calendars and the owner's reminders,
-// merged one day at a time. Pure: no widget, nothing kept between calls (the planner view keeps
-// the items of the days it shows until the events or the reminders change).
+// merged one day at a time. No widget. Local times are worked out once per list of events and
+// reminders (PlannerIndice), not once per day asked for: each conversion to local time asks the
+// C library for the zone again, which dominated the month's cost with thousands of items. The
+// planner view keeps the items of the days it shows until the events or the reminders change.
 
 #include "app_export.h"
 #include "models/calendar_event.h"
 #include "models/reminder.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QRgb>
 #include <QString>
@@ -58,6 +62,9 @@ public:
     // only; a one-off reminder on the date of its next time; a repeating one on every day that
     // counts ("semanal": its week days; any other repetition: every day), once per time of day.
     // At equal starts: events, then one-off reminders, then routine times, each in list order.
+    // The index of the last lists asked about is kept (per thread) and built again when the
+    // lists or the local time zone change, so that asking for the days of a month one by one
+    // converts each item's times once.
     static QList<PItem> itemsDelDia(const QDate &day, const QList<CalendarEvent> &events,
                                     const QList<Reminder> &reminders);
 
@@ -69,6 +76,52 @@ public:
 
     // `time` on `day` in local time; a time the clocks skipped moves forward by the gap.
     static QDateTime enElDia(const QDate &day, const QTime &time);
+};
+
+// The items of one list of events and one of reminders, ready to be given by date. Building it
+// converts every event's and one-off reminder's times to local time once and groups them by
+// local date in one pass; a routine keeps its week days and times of day. itemsDelDia(day) then
+// gives exactly what PlannerItems::itemsDelDia gives, touching only that date's items and the
+// routines, and sorts them by precomputed instants. Valid while the local time zone is the one
+// it was built in (see ZonaLocal).
+class TAVIK_APP_EXPORT PlannerIndice {
+public:
+    PlannerIndice() = default;
+    PlannerIndice(const QList<CalendarEvent> &events, const QList<Reminder> &reminders);
+
+    QList<PItem> itemsDelDia(const QDate &day) const;
+
+private:
+    // An item with its start as milliseconds since the epoch (UTC), the sort key.
+    struct Fechado {
+        qint64 instante = 0;
+        PItem item;
+    };
+    struct DelDia {
+        QList<Fechado> eventos;  // in the events' list order
+        QList<Fechado> sueltos;  // one-off reminders, in the reminders' list order
+    };
+    struct Rutina {
+        QString titulo;
+        QString icono;
+        bool semanal = false;
+        quint8 dias = 0;  // bit n: week day n (0 = Sunday) counts; only for "semanal"
+        QList<QTime> horas;
+    };
+    QHash<QDate, DelDia> _porDia;
+    QList<Rutina> _rutinas;
+};
+
+// What local time follows: the zone's name (TZ, or the system's zone) and the offset from UTC
+// now. Two equal values convert times the same way as far as the planner can tell; a change of
+// either (the owner moved the computer to another zone, the clocks changed) makes PlannerIndice
+// built before it stale.
+struct TAVIK_APP_EXPORT ZonaLocal {
+    QByteArray nombre;
+    int desfase = 0;
+
+    static ZonaLocal actual();
+    bool operator==(const ZonaLocal &) const = default;
 };
 
 }  // namespace tavik

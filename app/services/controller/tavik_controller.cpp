@@ -11,6 +11,7 @@
 #include "utils/preferences.h"
 
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -61,6 +62,7 @@ TavikController::TavikController(TavikDevice *device, TavikHttp *http, Preferenc
     , _vinculo(vinculo)
     , _timing(timing)
 {
+    _lanzarLectura = [](std::function<void()> trabajo) { QThreadPool::globalInstance()->start(std::move(trabajo)); };
     if (_device) {
         _statusSub = _device->status().listen([this](const DeviceStatus &s) {
             try {
@@ -94,6 +96,11 @@ QString TavikController::deviceId() const
 void TavikController::setNotificationService(NotificationService *service)
 {
     _notificationService = service;
+}
+
+void TavikController::setLanzarLectura(LanzarLectura lanzar)
+{
+    _lanzarLectura = std::move(lanzar);
 }
 
 void TavikController::_notify()

@@ -28,6 +28,7 @@
 #include "utils/broadcast.h"
 #include "utils/json_fwd.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -89,6 +90,18 @@ public:
     void setNotificationService(NotificationService *service);
     // True once the preferences have been loaded.
     bool prefsLoaded() const { return _prefs != nullptr && _loadDone; }
+
+    // --- Reading large answers ----------------------------------------------------------
+    // An answer to a fetch into the state at least this long is read (parsed, sorted) away from
+    // the controller's thread, so that the event loop, and the robot's orders with it, never
+    // wait for thousands of items; shorter ones are read at once. Either way the answer that
+    // arrived last is the one the state keeps: a read that ends after that of a later answer
+    // is dropped.
+    static constexpr qsizetype kLecturaAparteBytes = 64 * 1024;
+    // Runs one reading job away from this thread (by default on Qt's global thread pool). The
+    // job hands its result back to the controller's thread itself.
+    using LanzarLectura = std::function<void(std::function<void()> trabajo)>;
+    void setLanzarLectura(LanzarLectura lanzar);
 
     // --- Robot id and link ---------------------------------------------------------------
     // Makes the id, in the canonical form the pairing service gives, the configured robot id:
@@ -279,6 +292,11 @@ private:
     QSet<QString> _principalEnviado;
     QList<PairedTavik> _pairedTaviks;
     quint64 _robotIdGeneration = 0;  // the latest setRobotId; older answers are dropped
+    // Fetches into the state: each answer is numbered as it arrives; a state keeps the result
+    // of the highest number read so far (by path).
+    LanzarLectura _lanzarLectura;
+    quint64 _lecturaLlegadas = 0;
+    QHash<QString, quint64> _lecturaAplicada;
     bool _loadDone = false;
     bool _disposed = false;
 

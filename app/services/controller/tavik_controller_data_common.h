@@ -12,13 +12,17 @@
 #include "utils/log.h"
 #include "utils/unhandled.h"
 
+#include <QCoreApplication>
 #include <QObject>
+#include <QPointer>
+#include <QThread>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -148,6 +152,7 @@ template<typename Read, typename Keep>
 void TavikController::_fetchState(const QString &path, bool *loading, const QString &logLine, Read read, Keep keep,
                                   QObject *context, Done done)
 {
+    using Value = std::invoke_result_t<Read &, const Json &>;
     auto finish = data::reply(context, std::move(done));
     const QString id = _deviceForRequest(finish);
     if (id.isEmpty())
@@ -155,14 +160,67 @@ void TavikController::_fetchState(const QString &path, bool *loading, const QStr
     if (loading)
         *loading = true;
     _notify();
-    data::getObject(*_http, this, _http->endpoint(path, {{QStringLiteral("device"), id}}), logLine, std::move(read),
-                    [this, loading, keep = std::move(keep), finish](auto value) mutable {
-                        keep(std::move(value));
-                        if (loading)
-                            *loading = false;
-                        _notify();
-                        finish();
+    // The result of answer number `turno`, on this thread: kept unless an answer that arrived
+    // after it has been kept already (its read ended first).
+    auto settle = std::make_shared<std::function<void(quint64, std::optional<Value>)>>(
+        [this, path, loading, keep = std::move(keep), finish](quint64 turno, std::optional<Value> value) mutable {
+            quint64 &aplicada = _lecturaAplicada[path];
+            if (turno > aplicada) {
+                aplicada = turno;
+                keep(std::move(value));
+                if (loading)
+                    *loading = false;
+                _notify();
+            }
+            finish();
+        });
+    _http->get(
+        _http->endpoint(path, {{QStringLiteral("device"), id}}), this,
+        data::handler([this, logLine, read = std::move(read), settle](const HttpResponse &r) mutable {
+            const quint64 turno = ++_lecturaLlegadas;
+            if (!r.ok() || r.body.size() < kLecturaAparteBytes || !_lanzarLectura) {
+                std::optional<Value> value;
+                try {
+                    data::requireAnswer(r);
+                    if (r.status == 200)
+                        value = read(json::parseObject(r.body));
+                } catch (const std::exception &e) {
+                    data::logError(logLine, e);
+                }
+                (*settle)(turno, std::move(value));
+                return;
+            }
+            // Read elsewhere; the result comes back to this thread through the event loop, and
+            // only while the controller lives. A launcher that runs the job on this very thread
+            // (tests that want the answers handled in order) gets the result at once.
+            QPointer<TavikController> self(this);
+            QThread *const hilo = QThread::currentThread();
+            _lanzarLectura([self, hilo, turno, body = r.body, read, logLine, settle]() mutable {
+                std::optional<Value> value;
+                QString error;
+                try {
+                    value = read(json::parseObject(body));
+                } catch (const std::exception &e) {
+                    error = data::whatOf(e);
+                } catch (...) {
+                    error = QStringLiteral("unknown error");
+                }
+                auto entregar = [self, turno, logLine, error, value = std::move(value),
+                                 settle = std::move(settle)]() mutable {
+                    if (!self)
+                        return;
+                    guarded([&]() {
+                        if (!error.isEmpty())
+                            logDebug(logLine + error);
+                        (*settle)(turno, std::move(value));
                     });
+                };
+                if (QThread::currentThread() == hilo)
+                    entregar();
+                else
+                    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(entregar), Qt::QueuedConnection);
+            });
+        }));
 }
 
 inline void TavikController::_sendChange(const QUrl &url, const std::optional<Json> &body, const QString &logLine,

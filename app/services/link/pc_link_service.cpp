@@ -415,7 +415,11 @@ bool PcLinkService::enviar(const QByteArray &frame)
 {
     if (!m_socket || !m_abierto)
         return false;
-    return m_socket->sendTextMessage(QString::fromUtf8(frame)) > 0;
+    const bool sent = m_socket->sendTextMessage(QString::fromUtf8(frame)) > 0;
+    // Out now, not when the event loop next looks at the socket: work queued behind an answer
+    // (a screen being built) must not hold it back.
+    m_socket->flush();
+    return sent;
 }
 
 void PcLinkService::vigilarAudio()
