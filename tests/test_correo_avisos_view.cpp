@@ -8,6 +8,8 @@
 #include "screens/mail_alerts/correo_avisos_view.h"
 #include "screens/mail_alerts/correo_textos.h"
 #include "screens/mail_alerts/editar_aviso_dialog.h"
+#include "screens/mail_alerts/aviso_row.h"
+#include "screens/mail_alerts/llegado_row.h"
 #include "screens/dashboard/card_header.h"
 #include "screens/dashboard/ghost_button.h"
 #include "screens/shell/desktop_shell.h"
@@ -16,6 +18,8 @@
 #include "theme/tavik_theme.h"
 #include "utils/clock.h"
 #include "widgets/chip.h"
+#include "widgets/icon_button.h"
+#include "widgets/lazy_rows.h"
 #include "widgets/notice.h"
 #include "widgets/pill.h"
 #include "widgets/spinner.h"
@@ -26,6 +30,7 @@
 #include "tests/support/screen_fixture.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
@@ -127,6 +132,28 @@ Json avisosDe(const QList<std::pair<int, const char *>> &avisos, const QSet<int>
                                           {"url", "https://mail.example.com/m/" + std::to_string(100 + id)},
                                           {"llego", "2026-03-10T0" + std::to_string(10 - id) + ":00:00"}}});
         list.push_back(a);
+    }
+    return {{"avisos", list}};
+}
+
+// `n` waiting alerts, each with one mail, newest first: the odd ones not read yet and with an
+// address to open them, the even ones read and without one (a tap on them does nothing).
+Json muchos(int n)
+{
+    Json list = Json::array();
+    const QDateTime newest(QDate(2026, 3, 10), QTime(11, 0));
+    for (int i = 0; i < n; ++i) {
+        const std::string nombre = "remitente " + std::to_string(i);
+        list.push_back({{"id", i + 1},
+                        {"tipo", "remitente"},
+                        {"valor", nombre},
+                        {"activo", true},
+                        {"llegados", Json::array({{{"id", 100000 + i},
+                                                   {"visto", i % 2 == 0},
+                                                   {"de", "Señor Núñez " + std::to_string(i)},
+                                                   {"asunto", "Canción nueva"},
+                                                   {"url", i % 2 == 0 ? "" : "https://mail.example.com/m/" + std::to_string(i)},
+                                                   {"llego", newest.addSecs(-60 * i).toString(Qt::ISODate).toStdString()}}})}});
     }
     return {{"avisos", list}};
 }
@@ -509,6 +536,172 @@ private slots:
             QCoreApplication::processEvents();
             QCOMPARE(updated->viewport()->grab().toImage(), built->viewport()->grab().toImage());
         }
+    }
+
+    void arrivalChangedInPlaceLaysOutAsNew_data()
+    {
+        QTest::addColumn<bool>("vistoAntes");
+        QTest::addColumn<bool>("vistoDespues");
+        QTest::addColumn<QString>("deDespues");
+        QTest::newRow("read") << false << true << u"Ana"_s;
+        QTest::newRow("not read again") << true << false << u"Ana"_s;
+        QTest::newRow("another sender, read") << false << true << u"Ana María de la Fuente"_s;
+    }
+    // A mail's row changed in place is laid out exactly as a row built afresh for the new data.
+    void arrivalChangedInPlaceLaysOutAsNew()
+    {
+        QFETCH(bool, vistoAntes);
+        QFETCH(bool, vistoDespues);
+        QFETCH(QString, deDespues);
+        CorreoAviso a = aviso(u"remitente"_s, u"ana"_s);
+        a.id = 1;
+        CorreoLlegado antes;
+        antes.id = 7;
+        antes.visto = vistoAntes;
+        antes.de = u"Ana"_s;
+        antes.asunto = u"Hola"_s;
+        antes.url = u"https://mail.example.com/m/7"_s;
+        antes.llego = QDateTime(QDate(2026, 3, 10), QTime(9, 0));
+        CorreoLlegado despues = antes;
+        despues.visto = vistoDespues;
+        despues.de = deDespues;
+        const QDate hoy(2026, 3, 10);
+        auto host = [](QWidget &box, QWidget *row) {
+            auto *l = new QVBoxLayout(&box);
+            l->setContentsMargins(0, 0, 0, 0);
+            l->addWidget(row);
+            l->addStretch(1);
+            box.resize(520, 200);
+            box.show();
+        };
+        QWidget changedBox, freshBox;
+        auto *changed = new LlegadoRow(a, antes, hoy);
+        host(changedBox, changed);
+        QVERIFY(QTest::qWaitForWindowExposed(&changedBox));
+        changed->set(a, despues, hoy);
+        auto *fresh = new LlegadoRow(a, despues, hoy);
+        host(freshBox, fresh);
+        QVERIFY(QTest::qWaitForWindowExposed(&freshBox));
+        QCoreApplication::processEvents();
+        QCOMPARE(changed->sizeHint(), fresh->sizeHint());
+        QCOMPARE(changed->geometry(), fresh->geometry());
+        const QList<QWidget *> a1 = changed->findChildren<QWidget *>();
+        const QList<QWidget *> b1 = fresh->findChildren<QWidget *>();
+        QCOMPARE(a1.size(), b1.size());
+        for (qsizetype i = 0; i < a1.size(); ++i) {
+            QCOMPARE(a1[i]->metaObject()->className(), b1[i]->metaObject()->className());
+            QCOMPARE(a1[i]->geometry(), b1[i]->geometry());
+            QCOMPARE(a1[i]->sizePolicy(), b1[i]->sizePolicy());
+        }
+    }
+
+    void longListsBuildFewRows_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<bool>("reachEnd");
+        QTest::newRow("1 000") << 1000 << true;
+        // Ten thousand rows are taller than a box layout can make a widget (524 287 px): the
+        // end of the list is not reached.
+        QTest::newRow("10 000") << 10000 << false;
+    }
+    // Thousands of alerts with a mail each build rows only for the part shown; the lists start
+    // with the same rows, in the same order, as lists built in full.
+    void longListsBuildFewRows()
+    {
+        QFETCH(int, n);
+        QFETCH(bool, reachEnd);
+        Rig r;
+        QVERIFY(r.start(muchos(n)));
+        CorreoAvisosView view(r.s.ctx);
+        view.resize(1280, 900);
+        view.show();
+        QTRY_COMPARE(r.s.f.finishedCount(kAvisosPath), 1);
+        QTRY_VERIFY(view.alertRows().size() > 3 && view.arrivalRows().size() > 3);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY2(view.findChildren<AvisoRow *>().size() < 100, qPrintable(QString::number(view.findChildren<AvisoRow *>().size())));
+        QVERIFY2(view.findChildren<LlegadoRow *>().size() < 100, qPrintable(QString::number(view.findChildren<LlegadoRow *>().size())));
+        QCOMPARE(view.waitingHeader()->subtitleLabel()->text(), u"%1 avisos activos"_s.arg(n));
+        const QStringList alerts = titlesOf(view.alertRows()).mid(0, 6);
+        QCOMPARE(alerts, (QStringList{u"De Remitente 0"_s, u"De Remitente 1"_s, u"De Remitente 2"_s, u"De Remitente 3"_s,
+                                      u"De Remitente 4"_s, u"De Remitente 5"_s}));
+        const QStringList arrivals = titlesOf(view.arrivalRows()).mid(0, 4);
+        QCOMPARE(arrivals, (QStringList{u"Señor Núñez 0"_s, u"Señor Núñez 1"_s, u"Señor Núñez 2"_s, u"Señor Núñez 3"_s}));
+        // Read and not read rows as before: only a row a tap does something for takes the focus.
+        QCOMPARE(view.arrivalRows().at(0)->findChild<Pill *>()->text(), u"Leído"_s);
+        QCOMPARE(view.arrivalRows().at(1)->findChild<Pill *>()->text(), u"Nuevo"_s);
+
+        // The scroll bar spans all rows; at the end of each list are its last rows, and still few.
+        QScrollArea *area = view.findChild<QScrollArea *>();
+        QScrollBar *bar = area->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > n * 40);
+        auto toEndOf = [&](QWidget *list) {
+            for (int i = 0; i < 3; ++i) {  // the rows measured on the way may move the end
+                const int bottom = list->mapTo(area->widget(), QPoint(0, list->height())).y();
+                bar->setValue(bottom - area->viewport()->height() + 8);
+                QCoreApplication::processEvents();
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        toEndOf(view.waitingList());
+        if (reachEnd)
+            QCOMPARE(view.alertRows().last()->accessibleName(), u"De Remitente %1"_s.arg(n - 1));
+        toEndOf(view.arrivalsList());
+        if (reachEnd)
+            QCOMPARE(view.arrivalRows().last()->accessibleName(), u"Señor Núñez %1"_s.arg(n - 1));
+        QVERIFY(view.findChildren<AvisoRow *>().size() < 100);
+        QVERIFY(view.findChildren<LlegadoRow *>().size() < 100);
+    }
+
+    // Tab goes through the alerts' buttons and the mails' rows in order, scrolling each into view.
+    void tabGoesThroughLongLists()
+    {
+        const int n = 10000;
+        Rig r;
+        QVERIFY(r.start(muchos(n)));
+        CorreoAvisosView view(r.s.ctx);
+        view.resize(1280, 700);  // side by side: both lists start in view
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.activateWindow();
+        QTRY_VERIFY(view.alertRows().size() > 3 && view.arrivalRows().size() > 3);
+        QWidget *viewport = view.findChild<QScrollArea *>()->viewport();
+        auto inView = [&](QWidget *w) {
+            return viewport->rect().contains(QRect(w->mapTo(viewport, QPoint(0, 0)), w->size()));
+        };
+        auto rowOf = [](QWidget *w) {
+            while (w && !qobject_cast<AvisoRow *>(w) && !qobject_cast<LlegadoRow *>(w))
+                w = w->parentWidget();
+            return w;
+        };
+        // The alerts: "Editar", then "Dejar de esperar", row after row.
+        QWidget *edit = view.alertRows().at(0)->findChild<IconButton *>();
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        for (int i = 1; i < 30; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            QWidget *focus = QApplication::focusWidget();
+            QCOMPARE(rowOf(focus)->accessibleName(), u"De Remitente %1"_s.arg(i / 2));
+            QCOMPARE(focus->accessibleName(), i % 2 == 0 ? u"Editar"_s : u"Dejar de esperar"_s);
+            QCOMPARE(QAccessible::queryAccessibleInterface(focus)->role(), QAccessible::Button);
+            QVERIFY2(inView(focus), qPrintable(QString::number(i)));
+        }
+        // The mails: only the rows a tap does something for (not read: the odd ones) take it.
+        QWidget *mail = view.arrivalRows().at(1);
+        mail->setFocus();
+        QTRY_VERIFY(mail->hasFocus());
+        for (int i = 1; i < 15; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(qobject_cast<LlegadoRow *>(focus));
+            QCOMPARE(focus->accessibleName(), u"Señor Núñez %1"_s.arg(2 * i + 1));
+            QVERIFY2(inView(focus), qPrintable(QString::number(i)));
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(view.findChildren<AvisoRow *>().size() < 100);
+        QVERIFY(view.findChildren<LlegadoRow *>().size() < 100);
     }
 
     void windowBreakpoint_data()

@@ -15,9 +15,11 @@
 #include "widgets/gold_button.h"
 #include "widgets/icon_button.h"
 #include "widgets/icon_view.h"
+#include "widgets/lazy_rows.h"
 #include "widgets/notice.h"
 #include "widgets/pill.h"
 #include "widgets/refresh_action.h"
+#include "widgets/section_header.h"
 #include "widgets/spinner.h"
 #include "widgets/styled_label.h"
 #include "widgets/tavik_card.h"
@@ -26,6 +28,7 @@
 #include "tests/support/data_test_helpers.h"
 #include "tests/support/test_env.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QHash>
@@ -98,6 +101,43 @@ Json todayNotes(const QSet<int> &without = {}, const QHash<int, QString> &texts 
     return {{"notas", list}};
 }
 
+// `count` notes, five a day from today back, newest first, with accents in their texts.
+Json manyNotes(int count)
+{
+    Json list = Json::array();
+    for (int i = 0; i < count; ++i) {
+        const QDate day = QDate(2025, 3, 31).addDays(-(i / 5));
+        const QDateTime created(day, QTime(9, 50).addSecs(-60 * (i % 5)));
+        list.push_back({{"id", std::to_string(i)},
+                        {"texto", u"Idea %1: la canción del niño"_s.arg(i).toStdString()},
+                        {"tema", i % 3 == 0 ? "casa" : ""},
+                        {"fuente", i % 2 == 0 ? "voz" : "app"},
+                        {"created_s", created.toSecsSinceEpoch()}});
+    }
+    return {{"notas", list}};
+}
+
+// The day header over the `i`-th of manyNotes().
+QString dayOf(int i)
+{
+    const int back = i / 5;
+    if (back == 0)
+        return u"Hoy"_s;
+    if (back == 1)
+        return u"Ayer"_s;
+    return IdeasFormat::dia(QDateTime(QDate(2025, 3, 31).addDays(-back), QTime(9, 0)), QDate(2025, 3, 31));
+}
+
+// What a built row says: a header's title, or a card's text.
+QString saysOf(QWidget *row)
+{
+    if (auto *h = qobject_cast<SectionHeader *>(row))
+        return u"# "_s + h->title();
+    if (auto *t = row->findChild<StyledLabel *>(u"ideaTexto"_s))
+        return t->text();
+    return {};
+}
+
 Nota nota(const QString &id, qint64 createdS)
 {
     Nota n;
@@ -147,6 +187,11 @@ private Q_SLOTS:
     void sheetLimitsLength();
     void deleteNeedsBorrar_data();
     void deleteNeedsBorrar();
+    void longListBuildsFewCards_data();
+    void longListBuildsFewCards();
+    void tabGoesThroughLongList();
+    void failedLoadIsTold_data();
+    void failedLoadIsTold();
 
     void gallery();
 
@@ -426,9 +471,8 @@ void TestIdeasScreen::refreshChangesCardsInPlace()
 
     // The cards in the list's order.
     QList<TavikCard *> listed;
-    QLayout *list = s.screen->bodyWidget()->layout();
-    for (int i = 0; i < list->count(); ++i)
-        if (auto *card = qobject_cast<TavikCard *>(list->itemAt(i)->widget()); card && card->isVisible())
+    for (QWidget *row : s.screen->list()->builtRows())
+        if (auto *card = qobject_cast<TavikCard *>(row); card && card->isVisible())
             listed << card;
     QCOMPARE(listed.size(), 8);
     QStringList shown;
@@ -623,6 +667,176 @@ void TestIdeasScreen::deleteNeedsBorrar()
     QTRY_COMPARE(cards(s.screen).size(), 3);
 }
 
+void TestIdeasScreen::longListBuildsFewCards_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("1 000") << 1000;
+    QTest::newRow("10 000") << 10000;
+}
+
+// Thousands of notes build cards only for the part shown (and a margin around it); the list
+// starts with the same headers and cards, in the same order, as a list built in full, and the
+// scroll bar spans all of it.
+void TestIdeasScreen::longListBuildsFewCards()
+{
+    QFETCH(int, count);
+    Setup s = open(manyNotes(count), QSize(900, 720));
+    QVERIFY(s.f);
+    QTRY_COMPARE(s.screen->body(), IdeasFormat::Body::List);
+    QTRY_VERIFY(cards(s.screen).size() > 3);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto built = [&] { return s.screen->bodyWidget()->findChildren<TavikCard *>(u"ideaCard"_s).size(); };
+    QVERIFY2(built() < 60, qPrintable(QString::number(built())));
+
+    QStringList expected;
+    for (int i = 0; expected.size() < 12; ++i) {
+        if (i % 5 == 0)
+            expected << u"# "_s + dayOf(i);
+        expected << u"Idea %1: la canción del niño"_s.arg(i);
+    }
+    QStringList shown;
+    for (QWidget *row : s.screen->list()->builtRows())
+        if (shown.size() < expected.size())
+            shown << saysOf(row);
+    QCOMPARE(shown, expected.mid(0, 12));
+    QCOMPARE(s.screen->headerLabels().size(), count / 5);
+    const QList<TavikCard *> first = cards(s.screen);
+    auto temaOf = [](TavikCard *c) { return c->findChild<Pill *>(u"ideaTema"_s); };
+    QVERIFY(temaOf(first[0]));
+    QVERIFY(!temaOf(first[1]));
+    QCOMPARE(first[0]->findChild<IconView *>(u"ideaIcon"_s)->iconName(), u"mic"_s);
+    QCOMPARE(first[1]->findChild<IconView *>(u"ideaIcon"_s)->iconName(), u"edit_note"_s);
+
+    // The scroll bar spans every card; at its end are the last notes, and still few cards.
+    QScrollBar *bar = s.screen->scrollArea()->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > count * 50);
+    for (int i = 0; i < 3; ++i) {  // the cards measured on the way may move the end
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY2(built() < 60, qPrintable(QString::number(built())));
+    QCOMPARE(saysOf(s.screen->list()->builtRows().last()), u"Idea %1: la canción del niño"_s.arg(count - 1));
+    QVERIFY(s.screen->addButton()->isVisible());
+    QVERIFY(!s.screen->addButton()->visibleRegion().isEmpty());
+}
+
+// Tab goes from cross to cross down the cards, each scrolled into view as it comes; Shift+Tab
+// goes back; from the add button Shift+Tab reaches the last card's cross.
+void TestIdeasScreen::tabGoesThroughLongList()
+{
+    const int count = 10000;
+    Setup s = open(manyNotes(count), QSize(420, 600));
+    QVERIFY(s.f);
+    QTRY_VERIFY(cards(s.screen).size() > 3);
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    s.window->activateWindow();
+    QWidget *viewport = s.screen->scrollArea()->viewport();
+    auto inView = [&](QWidget *w) {
+        return viewport->rect().contains(QRect(w->mapTo(viewport, QPoint(0, 0)), w->size()));
+    };
+    auto cardOf = [](QWidget *w) {
+        while (w && w->objectName() != u"ideaCard"_s)
+            w = w->parentWidget();
+        return w;
+    };
+    auto *cross = cards(s.screen)[0]->findChild<IconButton *>(u"ideaBorrar"_s);
+    cross->setFocus();
+    QTRY_VERIFY(cross->hasFocus());
+    for (int i = 1; i <= 20; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        QWidget *focus = QApplication::focusWidget();
+        QCOMPARE(focus->objectName(), u"ideaBorrar"_s);
+        QWidget *card = cardOf(focus);
+        QVERIFY(card);
+        QCOMPARE(card->accessibleName(), u"Idea %1: la canción del niño"_s.arg(i));
+        QVERIFY2(inView(focus), qPrintable(QString::number(i)));
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(focus);
+        QCOMPARE(a->role(), QAccessible::Button);
+        QCOMPARE(a->text(QAccessible::Name), u"Borrar idea"_s);
+    }
+    for (int i = 19; i >= 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCoreApplication::processEvents();
+        QCOMPARE(cardOf(QApplication::focusWidget())->accessibleName(), u"Idea %1: la canción del niño"_s.arg(i));
+        QVERIFY(inView(QApplication::focusWidget()));
+    }
+    s.screen->addButton()->setFocus();
+    QTRY_VERIFY(s.screen->addButton()->hasFocus());
+    QTest::keyClick(s.screen->addButton(), Qt::Key_Backtab);
+    QCoreApplication::processEvents();
+    QWidget *last = QApplication::focusWidget();
+    QCOMPARE(last->objectName(), u"ideaBorrar"_s);
+    QCOMPARE(cardOf(last)->accessibleName(), u"Idea %1: la canción del niño"_s.arg(count - 1));
+    QVERIFY(inView(last));
+    QTest::keyClick(last, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), s.screen->addButton());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(s.screen->bodyWidget()->findChildren<TavikCard *>(u"ideaCard"_s).size() < 60);
+}
+
+void TestIdeasScreen::failedLoadIsTold_data()
+{
+    QTest::addColumn<QString>("first");  // the first fetch's answer
+    QTest::addColumn<int>("bodyAfterFirst");
+    QTest::addColumn<int>("bodyAfterFailure");  // after a second fetch that fails
+    using B = IdeasFormat::Body;
+    QTest::newRow("first fetch fails") << u"error"_s << int(B::Error) << int(B::Error);
+    QTest::newRow("first fetch answers no notes") << u"bad"_s << int(B::Error) << int(B::Error);
+    QTest::newRow("notes, then a failure") << u"notes"_s << int(B::List) << int(B::List);
+    QTest::newRow("none, then a failure") << u"none"_s << int(B::Empty) << int(B::Empty);
+}
+
+// A first fetch that fails shows a failure line with "Actualizar", not "no ideas yet"; a
+// failure after notes were read keeps what is shown.
+void TestIdeasScreen::failedLoadIsTold()
+{
+    QFETCH(QString, first);
+    QFETCH(int, bodyAfterFirst);
+    QFETCH(int, bodyAfterFailure);
+    const CannedAnswer error = CannedAnswer::json({{"error", "boom"}}, 500);
+    Setup s = open(first == u"notes"_s ? fourNotes() : Json{{"notas", Json::array()}});
+    QVERIFY(s.f);
+    if (first == u"error"_s)
+        s.f->service.setAnswer("GET", u"/notas"_s, error);
+    else if (first == u"bad"_s)
+        s.f->service.setAnswer("GET", u"/notas"_s, CannedAnswer::text("<html>", 200));
+    QTRY_COMPARE(s.f->finishedCount(u"/notas"_s), 1);
+    QCOMPARE(int(s.screen->body()), bodyAfterFirst);
+    auto shown = [&](const QString &name) {
+        QWidget *w = s.screen->bodyWidget()->findChild<QWidget *>(name);
+        return w && w->isVisibleTo(s.window.get());
+    };
+    QCOMPARE(shown(u"ideasError"_s), bodyAfterFirst == int(IdeasFormat::Body::Error));
+    QCOMPARE(shown(u"ideasVacio"_s), bodyAfterFirst == int(IdeasFormat::Body::Empty));
+    const QList<TavikCard *> before = cards(s.screen);
+
+    s.f->service.setAnswer("GET", u"/notas"_s, error);
+    if (bodyAfterFirst == int(IdeasFormat::Body::Error)) {
+        auto *title = s.screen->bodyWidget()->findChild<StyledLabel *>(u"ideasErrorTitulo"_s);
+        QCOMPARE(title->text(), u"No se pudieron leer las ideas."_s);
+        auto *again = s.screen->bodyWidget()->findChild<TextButton *>(u"ideasErrorActualizar"_s);
+        QCOMPARE(again->label(), u"Actualizar"_s);
+        QTest::mouseClick(again, Qt::LeftButton);
+    } else {
+        QVERIFY(s.screen->refreshAction()->refresh());
+    }
+    QTRY_COMPARE(s.f->finishedCount(u"/notas"_s), 2);
+    QCOMPARE(int(s.screen->body()), bodyAfterFailure);
+    QCOMPARE(shown(u"ideasError"_s), bodyAfterFailure == int(IdeasFormat::Body::Error));
+    QCOMPARE(cards(s.screen), before);
+
+    // A fetch that reads the notes shows them.
+    s.f->service.setJson("GET", u"/notas"_s, fourNotes());
+    QVERIFY(s.screen->refreshAction()->refresh());
+    QTRY_COMPARE(s.f->finishedCount(u"/notas"_s), 3);
+    QCOMPARE(s.screen->body(), IdeasFormat::Body::List);
+    QTRY_COMPARE(cards(s.screen).size(), 4);
+    QVERIFY(!shown(u"ideasError"_s));
+}
+
 void TestIdeasScreen::gallery()
 {
     const QString dir = galleryDir();
@@ -637,6 +851,13 @@ void TestIdeasScreen::gallery()
         s.f->service.setAnswer("GET", QStringLiteral("/notas"), CannedAnswer::silence());
         QTRY_COMPARE(s.screen->body(), IdeasFormat::Body::Loading);
         save(s.window.get(), QStringLiteral("ideas_loading"));
+    }
+    {
+        Setup s = open(Json::object());
+        QVERIFY(s.f);
+        s.f->service.setAnswer("GET", QStringLiteral("/notas"), CannedAnswer::json({{"error", "boom"}}, 500));
+        QTRY_COMPARE(s.screen->body(), IdeasFormat::Body::Error);
+        save(s.window.get(), QStringLiteral("ideas_error"));
     }
     {
         Setup s = open(Json::object());

@@ -53,6 +53,12 @@ void stackInOrder(QWidget *host, const QList<LayoutSlot> &items)
             slot.widget->raise();
 }
 
+bool needsShow(QWidget *widget)
+{
+    return widget && widget->isHidden() && !widget->testAttribute(Qt::WA_WState_ExplicitShowHide)
+        && widget->parentWidget() && widget->parentWidget()->isVisible();
+}
+
 }  // namespace
 
 void placeInOrder(QBoxLayout *layout, const QList<LayoutSlot> &items)
@@ -72,8 +78,25 @@ void placeInOrder(QBoxLayout *layout, const QList<LayoutSlot> &items)
         if (QWidget *host = layout->parentWidget())
             stackInOrder(host, items);
     }
+    // Every row to show is shown with the layout held, then the layout runs once: showing a
+    // widget lays out its shown ancestors at once, so rows shown one by one would lay the whole
+    // list out again for each.
+    QList<QWidget *> toShow;
     for (const LayoutSlot &slot : items)
-        showInPlace(slot.widget);
+        if (needsShow(slot.widget))
+            toShow << slot.widget;
+    if (toShow.isEmpty())
+        return;
+    const bool enabled = layout->isEnabled();
+    if (toShow.size() > 1)
+        layout->setEnabled(false);
+    for (QWidget *widget : std::as_const(toShow))
+        widget->show();
+    if (toShow.size() > 1 && enabled) {
+        layout->setEnabled(true);
+        layout->invalidate();
+        layout->activate();
+    }
 }
 
 void dropLater(QPointer<QWidget> &widget)
@@ -87,8 +110,7 @@ void dropLater(QPointer<QWidget> &widget)
 
 void showInPlace(QWidget *widget)
 {
-    if (widget && widget->isHidden() && !widget->testAttribute(Qt::WA_WState_ExplicitShowHide)
-        && widget->parentWidget() && widget->parentWidget()->isVisible())
+    if (needsShow(widget))
         widget->show();
 }
 

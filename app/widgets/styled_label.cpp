@@ -1,5 +1,6 @@
 #include "widgets/styled_label.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -35,14 +36,19 @@ void StyledLabel::setText(const QString &text)
         return;
     m_text = text;
     setAccessibleName(text);
+    remeasure();
     updateGeometry();
     update();
 }
 
 void StyledLabel::setTextStyle(const TextStyle &style)
 {
+    // The size policy stays as it is (a caller may have set its own): only the wrapping sets it.
     m_style = style;
-    restyle();
+    setFont(m_style.font());
+    remeasure();
+    updateGeometry();
+    update();
 }
 
 void StyledLabel::setColor(const QColor &color)
@@ -62,6 +68,7 @@ void StyledLabel::setWrap(bool wrap)
 void StyledLabel::setMaxLines(int lines)
 {
     m_maxLines = std::max(0, lines);
+    remeasure();
     updateGeometry();
     update();
 }
@@ -78,8 +85,34 @@ void StyledLabel::restyle()
     QSizePolicy policy(QSizePolicy::Preferred, m_wrap ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     policy.setHeightForWidth(m_wrap);
     setSizePolicy(policy);
+    remeasure();
     updateGeometry();
     update();
+}
+
+void StyledLabel::remeasure()
+{
+    m_linesWidth = -1;
+    m_lines.clear();
+    m_heights.clear();
+    m_sizeHint = QSize();
+    m_minimumSizeHint = QSize();
+}
+
+void StyledLabel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ContentsRectChange)
+        remeasure();
+    QWidget::changeEvent(event);
+}
+
+const QList<StyledLabel::Line> &StyledLabel::linesAt(qreal width) const
+{
+    if (width != m_linesWidth) {
+        m_lines = layoutLines(width);
+        m_linesWidth = width;
+    }
+    return m_lines;
 }
 
 qreal StyledLabel::lineBox() const
@@ -141,7 +174,7 @@ QList<StyledLabel::Line> StyledLabel::layoutLines(qreal width) const
 QStringList StyledLabel::displayedLines() const
 {
     QStringList out;
-    for (const Line &line : layoutLines(contentsRect().width()))
+    for (const Line &line : linesAt(contentsRect().width()))
         out << line.text;
     return out;
 }
@@ -154,6 +187,8 @@ bool StyledLabel::isElided() const
 
 QSize StyledLabel::sizeHint() const
 {
+    if (m_sizeHint.isValid())
+        return m_sizeHint;
     const QFontMetricsF fm(font());
     QString oneLine = m_text;
     oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -165,17 +200,22 @@ QSize StyledLabel::sizeHint() const
         natural = std::min<qreal>(widest, 420);
         const QMargins m = contentsMargins();
         const int w = int(std::ceil(natural)) + m.left() + m.right();
-        return QSize(w, heightForWidth(w));
+        m_sizeHint = QSize(w, heightForWidth(w));
+        return m_sizeHint;
     }
-    return QSize(int(std::ceil(natural)), int(std::ceil(lineBox()))) + marginsSize();
+    m_sizeHint = QSize(int(std::ceil(natural)), int(std::ceil(lineBox()))) + marginsSize();
+    return m_sizeHint;
 }
 
 QSize StyledLabel::minimumSizeHint() const
 {
+    if (m_minimumSizeHint.isValid())
+        return m_minimumSizeHint;
     const QFontMetricsF fm(font());
     const qreal ellipsis = fm.horizontalAdvance(kEllipsis) * 3;
     const int w = int(std::ceil(std::min(ellipsis, fm.horizontalAdvance(m_text))));
-    return QSize(w, int(std::ceil(lineBox()))) + marginsSize();
+    m_minimumSizeHint = QSize(w, int(std::ceil(lineBox()))) + marginsSize();
+    return m_minimumSizeHint;
 }
 
 QSize StyledLabel::marginsSize() const
@@ -190,14 +230,20 @@ int StyledLabel::heightForWidth(int width) const
     const int vertical = m.top() + m.bottom();
     if (!m_wrap)
         return int(std::ceil(lineBox())) + vertical;
+    if (const auto known = m_heights.constFind(width); known != m_heights.cend())
+        return *known;
     const qsizetype lines = std::max<qsizetype>(1, layoutLines(width - m.left() - m.right()).size());
-    return int(std::ceil(lines * lineBox())) + vertical;
+    const int height = int(std::ceil(lines * lineBox())) + vertical;
+    if (m_heights.size() >= 16)  // a window dragged wider asks at many widths
+        m_heights.clear();
+    m_heights.insert(width, height);
+    return height;
 }
 
 void StyledLabel::paintEvent(QPaintEvent *)
 {
     const QRect area = contentsRect();
-    const QList<Line> lines = layoutLines(area.width());
+    const QList<Line> lines = linesAt(area.width());
     if (lines.isEmpty())
         return;
     QPainter p(this);

@@ -7,6 +7,7 @@
 #include "app_export.h"
 #include "theme/tavik_theme.h"
 
+#include <QHash>
 #include <QWidget>
 
 namespace tavik {
@@ -49,6 +50,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     struct Line
@@ -60,12 +62,23 @@ private:
     qreal lineBox() const;
     QSize marginsSize() const;
     void restyle();
+    // Forgets what was measured: the text, style, font or margins changed.
+    void remeasure();
+    const QList<Line> &linesAt(qreal width) const;
 
     QString m_text;
     TextStyle m_style;
     bool m_wrap = false;
     int m_maxLines = 0;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+
+    // What was measured for the current text, style and font: shaping a text is the costly
+    // part, and a layout asks for the same sizes many times over.
+    mutable qreal m_linesWidth = -1;
+    mutable QList<Line> m_lines;
+    mutable QHash<int, int> m_heights;  // by width
+    mutable QSize m_sizeHint;
+    mutable QSize m_minimumSizeHint;
 };
 
 }  // namespace tavik

@@ -12,11 +12,13 @@ const std::array<QString, 12> kMeses = {
 };
 }  // namespace
 
-IdeasFormat::Body IdeasFormat::body(bool loading, qsizetype notaCount)
+IdeasFormat::Body IdeasFormat::body(bool loading, qsizetype notaCount, bool failed)
 {
     if (loading && notaCount == 0)
         return Body::Loading;
-    return notaCount > 0 ? Body::List : Body::Empty;
+    if (notaCount > 0)
+        return Body::List;
+    return failed ? Body::Error : Body::Empty;
 }
 
 QString IdeasFormat::dia(const QDateTime &created, const QDate &today)

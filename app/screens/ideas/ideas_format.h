@@ -32,7 +32,7 @@ struct TAVIK_APP_EXPORT IdeasRow {
 
 class TAVIK_APP_EXPORT IdeasFormat {
 public:
-    enum class Body { Loading, List, Empty };
+    enum class Body { Loading, List, Empty, Error };
 
     static constexpr int kGapBeforeHeader = 16;  // above every header but the first
     static constexpr int kGapAfterHeader = 8;
@@ -40,8 +40,9 @@ public:
     static constexpr int kMaxLength = 400;       // characters of a new idea
 
     // Loading only while the controller loads and holds no notes; a refresh over listed notes
-    // keeps the list.
-    static Body body(bool loading, qsizetype notaCount);
+    // keeps the list. `failed`: no fetch has read the notes yet and the last one failed, which
+    // is told apart from having none.
+    static Body body(bool loading, qsizetype notaCount, bool failed = false);
 
     // "Hoy", "Ayer", or "7 de marzo" (no year; also for a day after today), counting calendar
     // days in local time between the creation day and today's date.

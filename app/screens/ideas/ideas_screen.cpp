@@ -9,6 +9,8 @@
 #include "utils/clock.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/gold_button.h"
+#include "widgets/keyed_rows.h"
+#include "widgets/lazy_rows.h"
 #include "widgets/notice.h"
 #include "widgets/page_header.h"
 #include "widgets/refresh_action.h"
@@ -16,6 +18,7 @@
 #include "widgets/soft_icon.h"
 #include "widgets/spinner.h"
 #include "widgets/styled_label.h"
+#include "widgets/text_button.h"
 #include "widgets/transparent_scroll.h"
 #include "utils/coalesced_update.h"
 
@@ -36,6 +39,11 @@ const QString kVacioTitulo = QStringLiteral("Todavía no hay ideas");
 const QString kVacioTexto = QStringLiteral(
     "Dile a Tavik \"anota que se me ocurrió…\" y la idea queda guardada sin que tengas que sacar el teléfono.");
 const QString kNoSeGuardo = QStringLiteral("No se pudo guardar.");
+const QString kNoSeLeyeron = QStringLiteral("No se pudieron leer las ideas.");
+
+// The kinds of rows, each about as tall as the others of its kind.
+constexpr int kHeaderRow = 0;
+constexpr int kCardRow = 1;
 
 }  // namespace
 
@@ -58,6 +66,8 @@ IdeasScreen::IdeasScreen(AppContext &context, QWidget *parent, bool conVolver)
     _bodyLayout = new QVBoxLayout(_bodyHost);
     _bodyLayout->setContentsMargins(0, 0, 0, 0);
     _bodyLayout->setSpacing(0);
+    _list = new LazyRows(_bodyHost);
+    _bodyLayout->addWidget(_list);
     list->addWidget(_bodyHost);
     list->addSpacing(16);
 
@@ -108,9 +118,11 @@ IdeasScreen::~IdeasScreen() = default;
 QStringList IdeasScreen::headerLabels() const
 {
     QStringList out;
-    for (int i = 0; i < _bodyLayout->count(); ++i)
-        if (auto *h = qobject_cast<SectionHeader *>(_bodyLayout->itemAt(i)->widget()))
-            out << h->title();
+    if (_body != IdeasFormat::Body::List)
+        return out;
+    for (const IdeasRow &row : _rows)
+        if (row.kind == IdeasRow::Kind::Header)
+            out << row.label;
     return out;
 }
 
@@ -119,7 +131,11 @@ void IdeasScreen::_rebuild(bool force)
     static const QList<Nota> kNone;
     const QList<Nota> &notas = _controller ? _controller->notas() : kNone;
     const bool loading = _controller && _controller->loadingNotas();
-    const IdeasFormat::Body body = IdeasFormat::body(loading, notas.size());
+    const bool failed = _controller && _controller->notasErr();
+    _sawLoading = _sawLoading || loading;
+    _loadedOnce = _loadedOnce || !notas.isEmpty() || (_sawLoading && !loading && !failed);
+    // A failure before any notes were read is told, not shown as an empty list.
+    const IdeasFormat::Body body = IdeasFormat::body(loading, notas.size(), failed && !_loadedOnce);
     const QDate today = Clock::current().now().date();
     // The controller notifies for every change of its state (the robot's status too): only a
     // change of what this screen shows rebuilds its body.
@@ -140,44 +156,57 @@ void IdeasScreen::_mostrarLista(const QList<Nota> &notas, const QDate &today)
 {
     // The list changes in place: a note listed before keeps its card (updated when the note
     // changed), so the focus, a press in progress and the scroll position stay where they are.
+    // Only the rows near the shown part are built; the others are built as they scroll in.
     dropLater(_estado);
-    QList<LayoutSlot> filas;
-    for (const IdeasRow &row : IdeasFormat::porDia(notas, today)) {
+    _rows = IdeasFormat::porDia(notas, today);
+    QList<LazyItem> items;
+    items.reserve(_rows.size());
+    const QChar sep(0x1f);
+    for (const IdeasRow &row : std::as_const(_rows)) {
         switch (row.kind) {
         case IdeasRow::Kind::Header:
-            filas << LayoutSlot::of(
-                _headers.row(row.label, [&] { return new SectionHeader(row.label, {}, nullptr, _bodyHost); }));
+            items << LazyItem::row(QStringLiteral("h") + sep + row.label, kHeaderRow);
             break;
-        case IdeasRow::Kind::Card: {
-            const Nota &nota = notas[row.notaIndex];
-            IdeaCard *card = _cards.row(nota.id, [&] { return _card(nota); });
-            card->setNota(nota);
-            filas << LayoutSlot::of(card);
+        case IdeasRow::Kind::Card:
+            items << LazyItem::row(QStringLiteral("c") + sep + notas[row.notaIndex].id, kCardRow);
             break;
-        }
         case IdeasRow::Kind::Gap:
-            filas << LayoutSlot::space(row.gap);
+            items << LazyItem::space(row.gap);
             break;
         }
     }
+    // The rows read the notes shown now (`_shown`), also when they are built later.
+    auto make = [this](int i) -> QWidget * {
+        const IdeasRow &row = _rows[i];
+        if (row.kind == IdeasRow::Kind::Header)
+            return new SectionHeader(row.label, {}, nullptr, _list);
+        return _card(_shown[row.notaIndex]);
+    };
+    auto show = [this](QWidget *widget, int i) {
+        const IdeasRow &row = _rows[i];
+        if (row.kind == IdeasRow::Kind::Card)
+            static_cast<IdeaCard *>(widget)->setNota(_shown[row.notaIndex]);
+    };
     // A deleted card takes the focus with it: it stays on the screen, on the add button.
-    _cards.finish(_addButton);
-    _headers.finish();
-    placeInOrder(_bodyLayout, filas);
+    _list->setRows(items, make, show, _addButton);
 }
 
 void IdeasScreen::_mostrarEstado(IdeasFormat::Body body)
 {
     const QString nombre = body == IdeasFormat::Body::Loading ? QStringLiteral("ideasLoading")
+        : body == IdeasFormat::Body::Error                    ? QStringLiteral("ideasError")
                                                               : QStringLiteral("ideasVacio");
     if (_estado && _estado->objectName() == nombre)
         return;
-    // The spinner and the empty state hold nothing that takes the focus; a card may.
-    _cards.clear(_addButton);
-    _headers.clear();
+    // The spinner and the empty state hold nothing that takes the focus; a card, or the
+    // failure line's button, may: it goes to the add button.
+    _rows.clear();
+    _list->clear(_addButton);
+    if (_estado && _estado->isAncestorOf(QApplication::focusWidget()))
+        _addButton->setFocus(Qt::OtherFocusReason);
     dropLater(_estado);
-    _estado = body == IdeasFormat::Body::Loading ? _loading() : _vacio();
-    placeInOrder(_bodyLayout, {LayoutSlot::of(_estado)});
+    _estado = body == IdeasFormat::Body::Loading ? _loading() : body == IdeasFormat::Body::Error ? _error() : _vacio();
+    placeInOrder(_bodyLayout, {LayoutSlot::of(_list), LayoutSlot::of(_estado)});
 }
 
 QWidget *IdeasScreen::_loading()
@@ -215,9 +244,33 @@ QWidget *IdeasScreen::_vacio()
     return box;
 }
 
+QWidget *IdeasScreen::_error()
+{
+    auto *box = new QWidget(_bodyHost);
+    box->setObjectName(QStringLiteral("ideasError"));
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(24, 32, 24, 32);
+    layout->setSpacing(0);
+    auto *icon = new SoftIcon(QStringLiteral("error_outline"), color(ColorRole::Gold), 44, 22, box);
+    icon->setIconStyle(IconStyle::Outlined);
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    layout->addSpacing(12);
+    auto *title = new StyledLabel(kNoSeLeyeron, TextRole::TitleMedium, box);
+    title->setObjectName(QStringLiteral("ideasErrorTitulo"));
+    title->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    layout->addWidget(title);
+    layout->addSpacing(8);
+    // Tries again, as the header's refresh button does.
+    auto *again = new TextButton(QStringLiteral("Actualizar"), box);
+    again->setObjectName(QStringLiteral("ideasErrorActualizar"));
+    connect(again, &QAbstractButton::clicked, this, [this] { _refresh->refresh(); });
+    layout->addWidget(again, 0, Qt::AlignHCenter);
+    return box;
+}
+
 IdeaCard *IdeasScreen::_card(const Nota &nota)
 {
-    auto *card = new IdeaCard(nota, _bodyHost);
+    auto *card = new IdeaCard(nota, _list);
     // The note the card shows when its cross is pressed, which a refresh may have changed.
     connect(card, &IdeaCard::borrarPedido, this, [this, card] { borrar(card->nota()); });
     return card;

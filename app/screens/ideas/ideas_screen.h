@@ -8,7 +8,6 @@
 #include "app_export.h"
 #include "models/nota.h"
 #include "screens/ideas/ideas_format.h"
-#include "widgets/keyed_rows.h"
 
 #include <QList>
 #include <QPointer>
@@ -22,6 +21,7 @@ namespace tavik {
 class AppContext;
 class GoldButton;
 class IdeaCard;
+class LazyRows;
 class PageHeader;
 class RefreshAction;
 class SectionHeader;
@@ -42,6 +42,8 @@ public:
     RefreshAction *refreshAction() const { return _refresh; }
     GoldButton *addButton() const { return _addButton; }
     QWidget *bodyWidget() const { return _bodyHost; }
+    // The list of day headers and cards (only the rows near the shown part are built).
+    LazyRows *list() const { return _list; }
     QScrollArea *scrollArea() const { return _scroll; }
 
     // Opens the new-idea sheet (as the button does).
@@ -56,6 +58,7 @@ private:
     IdeaCard *_card(const Nota &nota);
     QWidget *_vacio();
     QWidget *_loading();
+    QWidget *_error();
 
     TavikController *_controller;
     bool _conVolver;
@@ -66,10 +69,10 @@ private:
     QVBoxLayout *_bodyLayout;
     GoldButton *_addButton;
 
-    // The body: the list's cards and day headers, kept across refreshes, or else the spinner or
-    // the empty state.
-    KeyedRows<IdeaCard> _cards;
-    KeyedRows<SectionHeader> _headers;
+    // The body: the list's cards and day headers, kept across refreshes, or else the spinner,
+    // the empty state or the failure line.
+    LazyRows *_list;
+    QList<IdeasRow> _rows;  // what the list holds, by row
     QPointer<QWidget> _estado;
 
     // What the body shows, to change it only when that changes.
@@ -77,6 +80,10 @@ private:
     QList<Nota> _shown;
     QDate _shownDay;
     bool _built = false;
+    // A fetch has been seen running, and one has read the notes: a failure after that keeps
+    // what was shown.
+    bool _sawLoading = false;
+    bool _loadedOnce = false;
 };
 
 }  // namespace tavik

@@ -13,6 +13,8 @@
 #include "widgets/divider.h"
 #include "widgets/icon_button.h"
 #include "widgets/icon_view.h"
+#include "widgets/keyed_rows.h"
+#include "widgets/lazy_rows.h"
 #include "widgets/notice.h"
 #include "widgets/on_screen_watch.h"
 #include "widgets/page_header.h"
@@ -52,21 +54,57 @@ const QString kTituloError = QString::fromUtf8("No se pudieron leer los avisos."
 const QString kTituloEsperando = QString::fromUtf8("Tavik no está esperando ningún correo.");
 const QString kTituloLlegaron = QString::fromUtf8("Aquí aparece lo que llegue.");
 
-// Where the focus goes when the row that held it goes: the same control of the row now at its
-// place, when that row was on screen already (its focus moves nothing); else `otherwise`.
-template <typename Row, typename Control>
-QWidget *heredero(const QList<Row *> &antes, const QList<Row *> &ahora, Control control, QWidget *otherwise)
+// The rows of a list stand at the even places, a divider between each two.
+constexpr int kRowKind = 0;
+constexpr int kDividerKind = 1;
+
+QList<LazyItem> conDivisores(const QStringList &keys)
+{
+    QList<LazyItem> items;
+    items.reserve(keys.size() * 2);
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (i > 0)
+            items << LazyItem::row(QStringLiteral("d") + QString::number(i), kDividerKind);
+        items << LazyItem::row(keys[i], kRowKind);
+    }
+    return items;
+}
+
+// Where the focus goes when the row that holds it goes (its key is not in `ahora`): the control
+// `control` gives of the row that comes to its place, when that row is on screen already (its
+// focus moves nothing); else `otherwise`. `antes` and `ahora` are the rows' keys in order.
+template <typename Control>
+QWidget *heredero(LazyRows *list, const QStringList &antes, const QStringList &ahora, Control control,
+                  QWidget *otherwise)
 {
     QWidget *focus = QApplication::focusWidget();
-    qsizetype en = -1;
-    for (qsizetype i = 0; focus && i < antes.size(); ++i)
-        if (antes[i] == focus || antes[i]->isAncestorOf(focus))
-            en = i;
-    if (en < 0 || ahora.isEmpty())
+    const qsizetype at = focus ? list->indexOf(focus) : -1;
+    if (at < 0 || at % 2 != 0 || ahora.isEmpty())
         return otherwise;
-    Row *row = ahora[std::min(en, ahora.size() - 1)];
-    QWidget *c = row->isVisible() ? static_cast<QWidget *>(control(row)) : nullptr;
-    return c && c->focusPolicy() != Qt::NoFocus ? c : otherwise;
+    const qsizetype en = at / 2;
+    const qsizetype to = std::min(en, ahora.size() - 1);
+    const qsizetype was = antes.indexOf(ahora[to]);
+    QWidget *row = was >= 0 ? list->rowAt(was * 2) : nullptr;
+    QWidget *c = row && row->isVisible() ? control(row, to) : nullptr;
+    return c ? c : otherwise;
+}
+
+QStringList clavesDe(const QList<CorreoAviso> &avisos)
+{
+    QStringList out;
+    out.reserve(avisos.size());
+    for (const CorreoAviso &a : avisos)
+        out << QString::number(a.id);
+    return out;
+}
+
+QStringList clavesDe(const QList<Llegada> &llegadas)
+{
+    QStringList out;
+    out.reserve(llegadas.size());
+    for (const Llegada &l : llegadas)
+        out << QString::number(l.aviso.id) + QLatin1Char(':') + QString::number(l.correo.id);
+    return out;
 }
 
 }  // namespace
@@ -105,6 +143,10 @@ CorreoAvisosView::CorreoAvisosView(AppContext &context, QWidget *parent)
                                         textStyle(TextRole::BodySmall).withWeight(600).withColor(tavik::color(ColorRole::TextMuted)),
                                         m_waitingBody);
     m_terminadosLabel->hide();
+    m_waitingLazy = new LazyRows(m_waitingBody);
+    m_finishedLazy = new LazyRows(m_waitingBody);
+    m_waitingList->addWidget(m_waitingLazy);
+    m_waitingList->addWidget(m_finishedLazy);
     m_waitingCard->body()->addWidget(m_waitingBody);
 
     m_markAll = new TextButton(s("Marcar todo leído"));
@@ -125,6 +167,8 @@ CorreoAvisosView::CorreoAvisosView(AppContext &context, QWidget *parent)
     m_arrivalsList = new QVBoxLayout(m_arrivalsBody);
     m_arrivalsList->setContentsMargins(0, 12, 0, 0);
     m_arrivalsList->setSpacing(0);
+    m_arrivalsLazy = new LazyRows(m_arrivalsBody);
+    m_arrivalsList->addWidget(m_arrivalsLazy);
     m_arrivalsCard->body()->addWidget(m_arrivalsBody);
 
     auto *content = new QWidget;
@@ -248,9 +292,9 @@ QWidget *CorreoAvisosView::vacio(const QString &icon, const QString &title, cons
     return w;
 }
 
-AvisoRow *CorreoAvisosView::avisoRow(const CorreoAviso &aviso, bool activo)
+AvisoRow *CorreoAvisosView::avisoRow(const CorreoAviso &aviso, bool activo, QWidget *parent)
 {
-    auto *row = new AvisoRow(aviso, activo, m_shownDay, m_waitingBody);
+    auto *row = new AvisoRow(aviso, activo, m_shownDay, parent);
     // The alert the row shows when its button is pressed, which a refresh may have changed.
     connect(row, &AvisoRow::editarPedido, this, [this, row] { editar(row->aviso()); });
     connect(row, &AvisoRow::cancelarPedido, this, [this, row] {
@@ -260,9 +304,9 @@ AvisoRow *CorreoAvisosView::avisoRow(const CorreoAviso &aviso, bool activo)
     return row;
 }
 
-LlegadoRow *CorreoAvisosView::llegadoRow(const CorreoAviso &aviso, const CorreoLlegado &correo)
+LlegadoRow *CorreoAvisosView::llegadoRow(const CorreoAviso &aviso, const CorreoLlegado &correo, QWidget *parent)
 {
-    auto *row = new LlegadoRow(aviso, correo, m_shownDay, m_arrivalsBody);
+    auto *row = new LlegadoRow(aviso, correo, m_shownDay, parent);
     connect(row, &QAbstractButton::clicked, this, [this, row] {
         const CorreoLlegado tocado = row->correo();  // the mark changes the row's own
         tocarLlegada(tocado);
@@ -307,6 +351,25 @@ void CorreoAvisosView::editar(const CorreoAviso &aviso)
     });
 }
 
+QList<QWidget *> CorreoAvisosView::alertRows() const
+{
+    QList<QWidget *> out;
+    for (LazyRows *list : {m_waitingLazy, m_finishedLazy})
+        for (QWidget *row : list->builtRows())
+            if (qobject_cast<AvisoRow *>(row))
+                out << row;
+    return out;
+}
+
+QList<QWidget *> CorreoAvisosView::arrivalRows() const
+{
+    QList<QWidget *> out;
+    for (QWidget *row : m_arrivalsLazy->builtRows())
+        if (qobject_cast<LlegadoRow *>(row))
+            out << row;
+    return out;
+}
+
 void CorreoAvisosView::rebuild()
 {
     // The lists change in place: rows of alerts and mails shown before stay the same widgets,
@@ -314,14 +377,23 @@ void CorreoAvisosView::rebuild()
     m_emptyTitles.clear();
     rebuildWaiting();
     rebuildArrivals();
-    m_alertRows.clear();
-    for (AvisoRow *row : m_waitingRows.rows())
-        m_alertRows << row;
-    for (AvisoRow *row : m_finishedRows.rows())
-        m_alertRows << row;
-    m_arrivalRows.clear();
-    for (LlegadoRow *row : m_llegadoRows.rows())
-        m_arrivalRows << row;
+}
+
+// Lists `avisos` (read again when rows are built later) in `list`, a divider between each two.
+void CorreoAvisosView::listAvisos(LazyRows *list, const QList<CorreoAviso> *avisos, bool activo, QWidget *focusTo)
+{
+    list->setRows(
+        conDivisores(clavesDe(*avisos)),
+        [this, list, avisos, activo](int i) -> QWidget * {
+            if (i % 2 != 0)
+                return new Divider(1, list);
+            return avisoRow((*avisos)[i / 2], activo, list);
+        },
+        [this, avisos](QWidget *row, int i) {
+            if (i % 2 == 0)
+                static_cast<AvisoRow *>(row)->set((*avisos)[i / 2], m_shownDay);
+        },
+        focusTo);
 }
 
 void CorreoAvisosView::rebuildWaiting()
@@ -330,49 +402,42 @@ void CorreoAvisosView::rebuildWaiting()
     const QList<CorreoAviso> terminados = CorreoTextos::terminados(m_shown);
     m_waitingHeader->setSubtitle(CorreoTextos::subtituloEsperando(esperando.size()));
 
-    const QList<AvisoRow *> antes = m_waitingRows.rows();
-    QList<AvisoRow *> ahora;
     QList<LayoutSlot> items;
-    auto filas = [&](const QList<CorreoAviso> &avisos, bool activo, KeyedRows<AvisoRow> &rows, const QString &tramo) {
-        for (int i = 0; i < avisos.size(); ++i) {
-            if (i > 0)
-                items << LayoutSlot::of(m_waitingDividers.row(tramo + QString::number(i),
-                                                              [&] { return new Divider(1, m_waitingBody); }));
-            AvisoRow *row = rows.row(QString::number(avisos[i].id), [&] { return avisoRow(avisos[i], activo); });
-            row->set(avisos[i], m_shownDay);
-            items << LayoutSlot::of(row);
-            if (activo)
-                ahora << row;
-        }
-    };
     const bool error = m_shownErr && m_shown.isEmpty();
     if (!error)
         dropLater(m_waitingError);
     if (error || !esperando.isEmpty())
         dropLater(m_waitingEmpty);
+    const QStringList antes = clavesDe(m_esperando);
+    m_esperando = error ? QList<CorreoAviso>() : esperando;
+    const QStringList ahora = clavesDe(m_esperando);
+    // The focus of an alert that went goes to the "Dejar de esperar" of the alert at its place.
+    QWidget *heir = heredero(m_waitingLazy, antes, ahora,
+                             [](QWidget *row, qsizetype) -> QWidget * {
+                                 return static_cast<AvisoRow *>(row)->cancelButton();
+                             },
+                             m_refresh);
+    listAvisos(m_waitingLazy, &m_esperando, true, heir);
+    items << LayoutSlot::of(m_waitingLazy);
     if (error) {
         if (!m_waitingError)
             m_waitingError = vacio(s("error_outline"), kTituloError, s("Revisa la conexión y dale a Actualizar."),
                                    m_waitingBody);
         items << LayoutSlot::of(m_waitingError);
         m_emptyTitles << kTituloError;
-    } else if (!esperando.isEmpty()) {
-        filas(esperando, true, m_waitingRows, s("e"));
-    } else {
+    } else if (esperando.isEmpty()) {
         if (!m_waitingEmpty)
             m_waitingEmpty = vacio(s("notifications_none"), kTituloEsperando,
                                    s("Dile: «avísame cuando me llegue un correo de Juan»."), m_waitingBody);
         items << LayoutSlot::of(m_waitingEmpty);
         m_emptyTitles << kTituloEsperando;
     }
-    if (!terminados.isEmpty()) {
+    m_terminados = terminados;
+    listAvisos(m_finishedLazy, &m_terminados, false, m_refresh);
+    if (!terminados.isEmpty())
         items << LayoutSlot::space(16) << LayoutSlot::of(m_terminadosLabel) << LayoutSlot::space(4);
-        filas(terminados, false, m_finishedRows, s("t"));
-    }
+    items << LayoutSlot::of(m_finishedLazy);
     m_terminadosLabel->setVisible(!terminados.isEmpty());
-    m_waitingRows.finish(heredero(antes, ahora, [](AvisoRow *r) { return r->cancelButton(); }, m_refresh));
-    m_finishedRows.finish(m_refresh);
-    m_waitingDividers.finish();
     placeInOrder(m_waitingList, items);
 }
 
@@ -385,9 +450,32 @@ void CorreoAvisosView::rebuildArrivals()
     m_arrivalsHeader->setSubtitle(CorreoTextos::subtituloLlegaron(llegadas.size(), nuevos));
     m_markAll->setVisible(nuevos >= 1);
 
-    const QList<LlegadoRow *> antes = m_llegadoRows.rows();
-    QList<LlegadoRow *> ahora;
     QList<LayoutSlot> items;
+    const QStringList antes = clavesDe(m_llegadas);
+    m_llegadas = llegadas;
+    const QStringList ahora = clavesDe(m_llegadas);
+    // The focus of a mail that went goes to the row at its place, when a tap there does something.
+    QWidget *heir = heredero(m_arrivalsLazy, antes, ahora,
+                             [this](QWidget *row, qsizetype at) -> QWidget * {
+                                 return CorreoTextos::tocable(m_llegadas[at].correo) ? row : nullptr;
+                             },
+                             m_refresh);
+    m_arrivalsLazy->setRows(
+        conDivisores(ahora),
+        [this](int i) -> QWidget * {
+            if (i % 2 != 0)
+                return new Divider(1, m_arrivalsLazy);
+            const Llegada &l = m_llegadas[i / 2];
+            return llegadoRow(l.aviso, l.correo, m_arrivalsLazy);
+        },
+        [this](QWidget *row, int i) {
+            if (i % 2 == 0) {
+                const Llegada &l = m_llegadas[i / 2];
+                static_cast<LlegadoRow *>(row)->set(l.aviso, l.correo, m_shownDay);
+            }
+        },
+        heir);
+    items << LayoutSlot::of(m_arrivalsLazy);
     if (llegadas.isEmpty()) {
         if (!m_arrivalsEmpty)
             m_arrivalsEmpty = vacio(s("mark_email_read"), kTituloLlegaron,
@@ -396,19 +484,7 @@ void CorreoAvisosView::rebuildArrivals()
         m_emptyTitles << kTituloLlegaron;
     } else {
         dropLater(m_arrivalsEmpty);
-        for (int i = 0; i < llegadas.size(); ++i) {
-            const Llegada &l = llegadas[i];
-            if (i > 0)
-                items << LayoutSlot::of(m_arrivalDividers.row(QString::number(i), [&] { return new Divider(1, m_arrivalsBody); }));
-            const QString clave = QString::number(l.aviso.id) + QLatin1Char(':') + QString::number(l.correo.id);
-            LlegadoRow *row = m_llegadoRows.row(clave, [&] { return llegadoRow(l.aviso, l.correo); });
-            row->set(l.aviso, l.correo, m_shownDay);
-            items << LayoutSlot::of(row);
-            ahora << row;
-        }
     }
-    m_llegadoRows.finish(heredero(antes, ahora, [](LlegadoRow *r) { return r; }, m_refresh));
-    m_arrivalDividers.finish();
     placeInOrder(m_arrivalsList, items);
 }
 

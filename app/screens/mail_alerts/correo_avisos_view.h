@@ -8,7 +8,7 @@
 #include "app_context.h"
 #include "app_export.h"
 #include "models/correo.h"
-#include "widgets/keyed_rows.h"
+#include "screens/mail_alerts/correo_textos.h"
 
 #include <QDate>
 #include <QList>
@@ -26,6 +26,7 @@ class CardHeader;
 class CoalescedUpdate;
 class Divider;
 class GhostButton;
+class LazyRows;
 class LlegadoRow;
 class PageHeader;
 class Spinner;
@@ -56,9 +57,14 @@ public:
     TavikCard *arrivalsCard() const { return m_arrivalsCard; }
     TextButton *markAllButton() const { return m_markAll; }
     Spinner *spinner() const { return m_spinner; }
-    // The alert rows (waiting, then finished) and the arrival rows, newest first.
-    QList<QWidget *> alertRows() const { return m_alertRows; }
-    QList<QWidget *> arrivalRows() const { return m_arrivalRows; }
+    // The alert rows (waiting, then finished) and the arrival rows, newest first: those built
+    // now (the rows near the shown part of long lists).
+    QList<QWidget *> alertRows() const;
+    QList<QWidget *> arrivalRows() const;
+    // The lists: waiting alerts, finished ones, arrived mails.
+    LazyRows *waitingList() const { return m_waitingLazy; }
+    LazyRows *finishedList() const { return m_finishedLazy; }
+    LazyRows *arrivalsList() const { return m_arrivalsLazy; }
     // The titles of the empty or error messages shown now.
     QStringList emptyTitles() const;
 
@@ -77,8 +83,9 @@ private:
     void rebuildWaiting();
     void rebuildArrivals();
     void tocarLlegada(const CorreoLlegado &correo);
-    AvisoRow *avisoRow(const CorreoAviso &aviso, bool activo);
-    LlegadoRow *llegadoRow(const CorreoAviso &aviso, const CorreoLlegado &correo);
+    AvisoRow *avisoRow(const CorreoAviso &aviso, bool activo, QWidget *parent);
+    LlegadoRow *llegadoRow(const CorreoAviso &aviso, const CorreoLlegado &correo, QWidget *parent);
+    void listAvisos(LazyRows *list, const QList<CorreoAviso> *avisos, bool activo, QWidget *focusTo);
     QWidget *vacio(const QString &icon, const QString &title, const QString &hint, QWidget *parent);
 
     AppContext &m_ctx;
@@ -102,18 +109,18 @@ private:
     QBoxLayout *m_arrivalsList;
     StyledLabel *m_terminadosLabel;
     // The rows, kept across refreshes by the alert's id (an arrival: its alert's and its own),
-    // so a refresh changes only the rows whose data changed.
-    KeyedRows<AvisoRow> m_waitingRows;
-    KeyedRows<AvisoRow> m_finishedRows;
-    KeyedRows<LlegadoRow> m_llegadoRows;
-    KeyedRows<Divider> m_waitingDividers;
-    KeyedRows<Divider> m_arrivalDividers;
+    // so a refresh changes only the rows whose data changed; built only near the shown part.
+    LazyRows *m_waitingLazy;
+    LazyRows *m_finishedLazy;
+    LazyRows *m_arrivalsLazy;
+    // What the lists show, row by row (a divider between each two).
+    QList<CorreoAviso> m_esperando;
+    QList<CorreoAviso> m_terminados;
+    QList<Llegada> m_llegadas;
     // The empty and error messages, while shown.
     QPointer<QWidget> m_waitingEmpty;
     QPointer<QWidget> m_waitingError;
     QPointer<QWidget> m_arrivalsEmpty;
-    QList<QWidget *> m_alertRows;
-    QList<QWidget *> m_arrivalRows;
     QStringList m_emptyTitles;
 
     // What the lists were built from, to rebuild only when it changes.

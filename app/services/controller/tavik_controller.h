@@ -191,6 +191,8 @@ public:
     // In the service's order.
     const QList<Nota> &notas() const { return _notas; }
     bool loadingNotas() const { return _loadingNotas; }
+    // True when the last fetch of the notes failed (another status or an error).
+    bool notasErr() const { return _notasErr; }
     void fetchNotas(QObject *context = nullptr, Done done = {});
     // The trimmed text; an empty one answers false without a request.
     void createNota(const QString &texto, QObject *context = nullptr, FlagDone done = {});
@@ -345,6 +347,7 @@ private:
     QList<Json> _recos;
     QList<Nota> _notas;
     bool _loadingNotas = false;
+    bool _notasErr = false;
     QList<CorreoAviso> _correoAvisos;
     bool _loadingAvisos = false;
     bool _avisosErr = false;

@@ -15,6 +15,7 @@ void TavikController::fetchNotas(QObject *context, Done done)
         [this](std::optional<QList<Nota>> notas) {
             if (notas)
                 _notas = std::move(*notas);
+            _notasErr = !notas;
         },
         context, std::move(done));
 }

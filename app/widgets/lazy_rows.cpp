@@ -1,0 +1,494 @@
+#include "widgets/lazy_rows.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QScopedValueRollback>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace tavik {
+
+namespace {
+
+// How many rows Tab builds, looking for one that takes the focus, before it leaves the list.
+constexpr int kFocusSearch = 100;
+
+bool holds(const QWidget *row, const QWidget *focus)
+{
+    return row && focus && (focus == row || row->isAncestorOf(focus));
+}
+
+}  // namespace
+
+// The list's last stop in the tab order: Shift+Tab from the control after the list lands here
+// and goes on to the list's last row that takes the focus.
+class LazyRows::End : public QWidget {
+public:
+    explicit End(LazyRows *list) : QWidget(list), m_list(list)
+    {
+        setFocusPolicy(Qt::TabFocus);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        resize(1, 1);
+    }
+
+protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QWidget::focusInEvent(event);
+        if (event->reason() == Qt::BacktabFocusReason) {
+            if (!m_list->focusRow(m_list->count() - 1, -1, true))
+                m_list->passFocus(false);
+        } else if (event->reason() == Qt::TabFocusReason) {
+            m_list->passFocus(true);
+        }
+    }
+
+private:
+    LazyRows *m_list;
+};
+
+LazyRows::LazyRows(QWidget *parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_end = new End(this);
+}
+
+LazyRows::~LazyRows() = default;
+
+QString LazyRows::slotKey(qsizetype index, QHash<QString, int> &seen) const
+{
+    const QString &key = m_items[index].key;
+    const int n = seen[key]++;
+    return n == 0 ? key : key + QChar(0x1f) + QString::number(n);
+}
+
+void LazyRows::setRows(const QList<LazyItem> &items, Make make, Show show, QWidget *focusTo)
+{
+    m_make = std::move(make);
+    m_show = std::move(show);
+
+    // The rows and heights of the last items, by key.
+    QHash<QString, QPointer<QWidget>> rows;
+    QHash<QString, int> heights;
+    {
+        QHash<QString, int> seen;
+        for (qsizetype i = 0; i < m_items.size(); ++i) {
+            if (m_items[i].isGap())
+                continue;
+            const QString slot = slotKey(i, seen);
+            if (m_rows[i])
+                rows.insert(slot, m_rows[i]);
+            if (m_heights[i] >= 0)
+                heights.insert(slot, m_heights[i]);
+        }
+    }
+
+    m_items = items;
+    m_rows = QList<QPointer<QWidget>>(items.size());
+    m_heights = QList<int>(items.size(), -1);
+    QHash<QString, int> seen;
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].isGap())
+            continue;
+        const QString slot = slotKey(i, seen);
+        m_heights[i] = heights.value(slot, -1);
+        if (QPointer<QWidget> row = rows.take(slot)) {
+            m_rows[i] = row;
+            if (m_show)
+                m_show(row, i);
+        }
+    }
+
+    // The rows of items that went: the focus on one of them goes first (a hidden focus would
+    // move on to the next control and scroll the list to it).
+    QWidget *focus = QApplication::focusWidget();
+    bool had = false;
+    for (const QPointer<QWidget> &row : std::as_const(rows))
+        had = had || holds(row, focus);
+    if (had && focusTo)
+        focusTo->setFocus(Qt::OtherFocusReason);
+    for (const QPointer<QWidget> &row : std::as_const(rows))
+        drop(row);
+    relayout();
+}
+
+bool LazyRows::clear(QWidget *focusTo)
+{
+    QWidget *focus = QApplication::focusWidget();
+    bool had = false;
+    for (const QPointer<QWidget> &row : std::as_const(m_rows))
+        had = had || holds(row, focus);
+    if (had && focusTo)
+        focusTo->setFocus(Qt::OtherFocusReason);
+    for (const QPointer<QWidget> &row : std::as_const(m_rows))
+        drop(row);
+    m_items.clear();
+    m_rows.clear();
+    m_heights.clear();
+    relayout();
+    return had;
+}
+
+QWidget *LazyRows::rowAt(qsizetype index) const
+{
+    return index >= 0 && index < m_rows.size() ? m_rows[index].data() : nullptr;
+}
+
+qsizetype LazyRows::indexOf(const QWidget *widget) const
+{
+    for (const QWidget *w = widget; w && w != this; w = w->parentWidget()) {
+        if (w->parentWidget() != this)
+            continue;
+        for (qsizetype i = 0; i < m_rows.size(); ++i)
+            if (m_rows[i] == w)
+                return i;
+        return -1;
+    }
+    return -1;
+}
+
+QList<QWidget *> LazyRows::builtRows() const
+{
+    QList<QWidget *> out;
+    for (const QPointer<QWidget> &row : m_rows)
+        if (row)
+            out << row.data();
+    return out;
+}
+
+QWidget *LazyRows::ensureRow(qsizetype index)
+{
+    if (index < 0 || index >= m_items.size() || m_items[index].isGap())
+        return nullptr;
+    if (!m_rows[index])
+        build(index);
+    // Kept until another row is asked for, wherever it lies (the caller is about to focus it).
+    m_pinned = m_rows[index];
+    relayout();
+    return m_rows[index];
+}
+
+void LazyRows::bringIntoView(QWidget *widget)
+{
+    if (auto *area = qobject_cast<QScrollArea *>(m_scroll.data()))
+        area->ensureWidgetVisible(widget);
+}
+
+void LazyRows::setMargin(int pixels)
+{
+    m_margin = std::max(0, pixels);
+    relayoutSoon();
+}
+
+QSize LazyRows::sizeHint() const
+{
+    return QSize(m_hintWidth, m_total);
+}
+
+QSize LazyRows::minimumSizeHint() const
+{
+    return QSize(m_minimumWidth, m_total);
+}
+
+int LazyRows::heightOf(qsizetype index) const
+{
+    const LazyItem &item = m_items[index];
+    if (item.isGap())
+        return item.gap;
+    if (m_heights[index] >= 0)
+        return m_heights[index];
+    const auto kind = m_kindHeights.constFind(item.kind);
+    if (kind != m_kindHeights.cend() && kind->second > 0)
+        return int(kind->first / kind->second);
+    return 0;
+}
+
+int LazyRows::measure(QWidget *row) const
+{
+    const int width = std::max(0, m_width);
+    int h = row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
+    if (h < 0)
+        h = row->sizeHint().height();
+    return std::clamp(h, row->minimumHeight(), row->maximumHeight());
+}
+
+QWidget *LazyRows::build(qsizetype index)
+{
+    QWidget *row = m_make ? m_make(int(index)) : nullptr;
+    if (!row)
+        return nullptr;
+    if (row->parentWidget() != this)
+        row->setParent(this);
+    m_rows[index] = row;
+    return row;
+}
+
+void LazyRows::drop(QWidget *row)
+{
+    if (!row)
+        return;
+    // Deleted on the next turn: a click inside it may still be running.
+    row->hide();
+    row->deleteLater();
+}
+
+bool LazyRows::keep(QWidget *row) const
+{
+    return row == m_pinned || holds(row, QApplication::focusWidget())
+        || QApplication::mouseButtons() != Qt::NoButton;
+}
+
+void LazyRows::relayoutSoon()
+{
+    QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+}
+
+void LazyRows::findScrollArea()
+{
+    QAbstractScrollArea *area = nullptr;
+    for (QWidget *w = parentWidget(); w && !area; w = w->parentWidget())
+        if (auto *a = qobject_cast<QAbstractScrollArea *>(w); a && a->viewport()->isAncestorOf(this))
+            area = a;
+    if (area == m_scroll)
+        return;
+    if (m_scroll) {
+        m_scroll->viewport()->removeEventFilter(this);
+        disconnect(m_scroll->verticalScrollBar(), nullptr, this, nullptr);
+    }
+    m_scroll = area;
+    if (area) {
+        area->viewport()->installEventFilter(this);
+        // Scrolled, the rows coming into view are built before the frame is drawn.
+        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { relayout(); });
+    }
+}
+
+QRect LazyRows::shownPart() const
+{
+    if (!m_scroll)
+        return rect();
+    QWidget *viewport = m_scroll->viewport();
+    const QRect shown(mapFrom(viewport, QPoint(0, 0)), viewport->size());
+    return shown.adjusted(0, -m_margin, 0, m_margin);
+}
+
+void LazyRows::relayout()
+{
+    if (m_inLayout)
+        return;
+    QScopedValueRollback<bool> busy(m_inLayout, true);
+    if (width() != m_width) {
+        // Rows wrap at the width: what was measured at another one no longer holds.
+        m_width = width();
+        m_heights.fill(-1);
+        m_kindHeights.clear();
+    }
+    const qsizetype n = m_items.size();
+    const QRect part = shownPart();
+
+    // The rows from the first one that reaches into the shown part down to its end are built and
+    // measured; those above keep their heights, so the shown rows stay where they are.
+    qsizetype i = 0;
+    int y = 0;
+    for (; i < n; ++i) {
+        const int h = heightOf(i);
+        if (y + h > part.top())
+            break;
+        y += h;
+    }
+    const qsizetype first = i;
+    for (; i < n && y <= part.bottom(); ++i) {
+        if (!m_items[i].isGap()) {
+            QWidget *row = m_rows[i] ? m_rows[i].data() : build(i);
+            if (row) {
+                m_heights[i] = measure(row);
+                auto &kind = m_kindHeights[m_items[i].kind];
+                kind.first += m_heights[i];
+                kind.second += 1;
+            }
+        }
+        y += heightOf(i);
+    }
+    const qsizetype last = i;  // one past
+
+    // Rows out of the part are dropped, unless the focus, a press or a caller holds them.
+    int hintWidth = 0;
+    int minimumWidth = 0;
+    for (qsizetype j = 0; j < n; ++j) {
+        QWidget *row = m_rows[j];
+        if (!row)
+            continue;
+        if (j < first || j >= last) {
+            if (!keep(row)) {
+                drop(row);
+                m_rows[j] = nullptr;
+                continue;
+            }
+            m_heights[j] = measure(row);
+        }
+        hintWidth = std::max(hintWidth, row->sizeHint().width());
+        minimumWidth = std::max(minimumWidth, row->minimumSizeHint().width());
+    }
+
+    y = 0;
+    QList<QWidget *> built;
+    for (qsizetype j = 0; j < n; ++j) {
+        const int h = heightOf(j);
+        if (QWidget *row = m_rows[j]) {
+            row->setGeometry(0, y, std::max(0, m_width), h);
+            if (row->isHidden() && !row->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                row->show();
+            built << row;
+        }
+        y += h;
+    }
+    m_end->move(0, std::max(0, y - 1));
+
+    // Stacked in the list's order, as rows made in that order would be: a row's shadow falls
+    // over the row above it, never over the row below.
+    const QObjectList &children = this->children();
+    qsizetype before = -1;
+    bool ordered = true;
+    for (QWidget *row : std::as_const(built)) {
+        const qsizetype at = children.indexOf(row);
+        ordered = ordered && at > before;
+        before = at;
+    }
+    if (!ordered)
+        for (QWidget *row : std::as_const(built))
+            row->raise();
+    stitchTabOrder();
+
+    if (y != m_total || hintWidth != m_hintWidth || minimumWidth != m_minimumWidth) {
+        m_total = y;
+        m_hintWidth = hintWidth;
+        m_minimumWidth = minimumWidth;
+        updateGeometry();
+    }
+}
+
+QList<QWidget *> LazyRows::focusables(QWidget *row) const
+{
+    QList<QWidget *> out;
+    if (!row)
+        return out;
+    auto takes = [row](QWidget *w) {
+        return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled()
+            && (w == row ? !w->isHidden() : w->isVisibleTo(row));
+    };
+    if (takes(row))
+        out << row;
+    for (QWidget *w : row->findChildren<QWidget *>())
+        if (takes(w))
+            out << w;
+    return out;
+}
+
+void LazyRows::stitchTabOrder()
+{
+    // The built rows' controls follow the list in the tab order, in the list's order, and the
+    // end stop follows them: rows built late would otherwise come last in the window.
+    QWidget *previous = this;
+    for (const QPointer<QWidget> &row : std::as_const(m_rows)) {
+        if (!row)
+            continue;
+        for (QWidget *w : focusables(row)) {
+            QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
+    }
+    QWidget::setTabOrder(previous, m_end);
+}
+
+bool LazyRows::focusRow(qsizetype from, int step, bool last)
+{
+    int tries = 0;
+    for (qsizetype k = from; k >= 0 && k < m_items.size() && tries < kFocusSearch; k += step) {
+        if (m_items[k].isGap())
+            continue;
+        ++tries;
+        QWidget *row = ensureRow(k);
+        const QList<QWidget *> controls = focusables(row);
+        if (controls.isEmpty())
+            continue;
+        QWidget *to = last ? controls.last() : controls.first();
+        to->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        bringIntoView(to);
+        return true;
+    }
+    return false;
+}
+
+void LazyRows::passFocus(bool next)
+{
+    // Out of the list: its own stops step aside while the window moves the focus on.
+    QWidget *stop = next ? static_cast<QWidget *>(m_end) : this;
+    stop->setFocusPolicy(Qt::NoFocus);
+    QWidget::focusNextPrevChild(next);
+    stop->setFocusPolicy(Qt::TabFocus);
+}
+
+bool LazyRows::focusNextPrevChild(bool next)
+{
+    QWidget *focus = QApplication::focusWidget();
+    const qsizetype index = focus ? indexOf(focus) : -1;
+    if (index < 0)
+        return QWidget::focusNextPrevChild(next);
+    const QList<QWidget *> controls = focusables(m_rows[index]);
+    const qsizetype at = controls.indexOf(focus);
+    const qsizetype to = at + (next ? 1 : -1);
+    if (at >= 0 && to >= 0 && to < controls.size()) {
+        controls[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        bringIntoView(controls[to]);
+        return true;
+    }
+    if (!focusRow(index + (next ? 1 : -1), next ? 1 : -1, !next))
+        passFocus(next);
+    return true;
+}
+
+void LazyRows::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    // The list itself is only a stop on the way into its first row.
+    if (event->reason() == Qt::TabFocusReason) {
+        if (!focusRow(0, 1, false))
+            passFocus(true);
+    } else if (event->reason() == Qt::BacktabFocusReason) {
+        passFocus(false);
+    }
+}
+
+bool LazyRows::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::LayoutRequest:
+    case QEvent::Resize:
+        relayout();
+        break;
+    case QEvent::Show:
+    case QEvent::ParentChange:
+        findScrollArea();
+        relayout();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool LazyRows::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        relayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace tavik
