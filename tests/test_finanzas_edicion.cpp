@@ -1085,8 +1085,13 @@ void TestFinanzasEdicion::anotarLeavesTheRowsClear()
     QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
 
     // At the end of the page: every row, chip and line on screen is clear of the button.
-    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    QCoreApplication::processEvents();
+    const auto atEnd = [&] {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        return scroll->verticalScrollBar()->value() == scroll->verticalScrollBar()->maximum()
+               && page->findChild<QWidget *>(u"finPista"_s)->isVisible();
+    };
+    QTRY_VERIFY(atEnd());
     int seen = 0;
     for (QWidget *w : page->findChildren<QWidget *>()) {
         const bool kind = qobject_cast<MovimientoFila *>(w) || w->objectName().startsWith(u"movChip_"_s)

@@ -214,6 +214,9 @@ void BottomSheet::keyPressEvent(QKeyEvent *event)
 
 bool BottomSheet::focusNextPrevChild(bool next)
 {
+    // Closed (hiding with the focus inside): the focus moves on in the window as usual.
+    if (!m_focus->isArmed())
+        return QWidget::focusNextPrevChild(next);
     return m_focus->focusNextPrevChild(next);
 }
 
