@@ -5,6 +5,7 @@
 // no such item to come back through, minimises, so the window is never out of reach.
 
 #include <QMainWindow>
+#include <QRect>
 #include <QRectF>
 
 #include <functional>
@@ -13,8 +14,8 @@ class QCloseEvent;
 
 namespace tavik {
 
-// The window's frame on a screen's available area: 88% of its height (unbounded) and 88% of its
-// width held between 1000 and 1700, centred; on a small screen it overhangs both sides equally.
+// The window's frame on a screen's available area: 88% of its height and 88% of its width held
+// between 1000 and 1700, never wider than the area, centred: it always lies inside the area.
 QRectF mainWindowFrame(const QRectF &available);
 
 class MainWindow : public QMainWindow {
@@ -28,6 +29,9 @@ public:
     // Sizes and centres the window on its screen (the primary one before it is shown); with no
     // screen at all it keeps its size.
     void placeOnScreen();
+    // The same on a screen whose available area is `available`: the window lies inside it and
+    // its least size is no larger than its frame there.
+    void placeIn(const QRect &available);
 
     // Decides, at each close, whether hiding is allowed; by default it is.
     void setCanHide(std::function<bool()> canHide) { m_canHide = std::move(canHide); }

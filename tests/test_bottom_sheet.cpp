@@ -1,18 +1,25 @@
 // How the modal bottom sheet sizes its content: a content with wrapped text gets its height for
 // the panel's width (every line, nothing clipped), the sheet follows the content as it changes
 // and the window as it resizes, and only what is taller than the maximum height scrolls. And its
-// answer may close the window it sits in.
+// answer may close the window it sits in. And how it holds the keyboard while it is open.
 
 #include "theme/tavik_theme.h"
 #include "widgets/bottom_sheet.h"
+#include "widgets/in_window_dialog.h"
 #include "widgets/styled_label.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
+#include <QSet>
 #include <QVBoxLayout>
+
+#include <memory>
 
 using namespace tavik;
 using namespace Qt::StringLiterals;
@@ -63,6 +70,52 @@ struct Window
     }
 };
 
+// An active window whose page holds what a screen behind a sheet would: a toggle that has the
+// focus (the planner's "Planner / Agenda"), a field and a button.
+struct Page
+{
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    QPushButton *toggle = new QPushButton(QStringLiteral("Agenda"));
+    QLineEdit *field = new QLineEdit;
+    QPushButton *button = new QPushButton(QStringLiteral("Nuevo"));
+
+    Page()
+    {
+        toggle->setCheckable(true);
+        auto *l = new QVBoxLayout(window.get());
+        l->addWidget(toggle);
+        l->addWidget(field);
+        l->addWidget(button);
+        l->addStretch(1);
+        window->resize(700, 600);
+        window->show();
+        window->activateWindow();
+        (void)QTest::qWaitForWindowActive(window.get());
+        toggle->setFocus(Qt::OtherFocusReason);
+    }
+};
+
+// A sheet's form: a field, a checkable chip and a button; or, with `controls` false, text only.
+QWidget *sheetForm(bool controls)
+{
+    auto *root = new QWidget;
+    auto *col = new QVBoxLayout(root);
+    col->addWidget(new StyledLabel(QStringLiteral("Nuevo recordatorio"), TextRole::TitleLarge, root));
+    if (controls) {
+        col->addWidget(new QLineEdit(root));
+        auto *chip = new QPushButton(QStringLiteral("Todo el día"), root);
+        chip->setCheckable(true);
+        col->addWidget(chip);
+        col->addWidget(new QPushButton(QStringLiteral("Guardar"), root));
+    }
+    return root;
+}
+
+bool inside(BottomSheet *sheet, QWidget *w)
+{
+    return w && (w == sheet || sheet->isAncestorOf(w));
+}
+
 QScrollArea *scrollOf(BottomSheet *sheet)
 {
     return sheet->findChild<QScrollArea *>();
@@ -93,6 +146,9 @@ private Q_SLOTS:
     void followsTheWindowWidth();
     void scrollsOnlyPastTheMaximum();
     void answerMayCloseTheWindow();
+    void holdsTheKeyboard_data();
+    void holdsTheKeyboard();
+    void aDialogOverTheSheetTakesTheFocus();
 };
 
 void TestBottomSheet::wrappedTextGetsItsFullHeight_data()
@@ -206,6 +262,88 @@ void TestBottomSheet::answerMayCloseTheWindow()
     QVERIFY(!window);
     QVERIFY(!alive);
     QCoreApplication::processEvents();
+}
+
+void TestBottomSheet::holdsTheKeyboard_data()
+{
+    QTest::addColumn<bool>("controls");
+    QTest::addColumn<int>("key");
+    QTest::newRow("form, Tab") << true << int(Qt::Key_Tab);
+    QTest::newRow("form, Shift+Tab") << true << int(Qt::Key_Backtab);
+    QTest::newRow("text only, Tab") << false << int(Qt::Key_Tab);
+    QTest::newRow("text only, Shift+Tab") << false << int(Qt::Key_Backtab);
+}
+
+void TestBottomSheet::holdsTheKeyboard()
+{
+    QFETCH(bool, controls);
+    QFETCH(int, key);
+    Page page;
+    QTRY_COMPARE(QApplication::focusWidget(), page.toggle);
+    BottomSheet *sheet = BottomSheet::open(page.toggle, sheetForm(controls));
+    QSignalSpy closed(sheet, &BottomSheet::closed);
+    QVERIFY(inside(sheet, QApplication::focusWidget()));
+
+    // Tab (or Shift+Tab) and then Space, again and again: the focus never leaves the sheet and
+    // nothing behind is worked.
+    QSet<QWidget *> reached;
+    for (int i = 0; i < 30; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(inside(sheet, focus), qPrintable(QStringLiteral("press %1: %2").arg(i).arg(
+                                          focus ? QString::fromLatin1(focus->metaObject()->className()) : QString())));
+        reached.insert(focus);
+        QTest::keyClick(focus, Qt::Key_Space);
+        QVERIFY(inside(sheet, QApplication::focusWidget()));
+    }
+    QStringList names;
+    for (QWidget *w : reached)
+        names << QString::fromLatin1(w->metaObject()->className()) + u':' + w->objectName();
+    QVERIFY2(reached.size() == (controls ? 3 : 1), qPrintable(names.join(u", ")));
+    QVERIFY(!page.toggle->isChecked());
+    QVERIFY(page.field->text().isEmpty());
+
+    // Something behind that takes the focus (a screen rebuilding its rows) does not keep it.
+    page.button->setFocus(Qt::OtherFocusReason);
+    QVERIFY(inside(sheet, QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(!page.toggle->isChecked());
+
+    // Esc closes it, wherever inside the focus is, and the focus goes back to where it was.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(closed.size(), 1);
+    QVERIFY(!sheet->isOpen());
+    QCOMPARE(QApplication::focusWidget(), page.toggle);
+    QTest::keyClick(page.toggle, Qt::Key_Space);
+    QVERIFY(page.toggle->isChecked());  // the page has its keyboard again
+}
+
+void TestBottomSheet::aDialogOverTheSheetTakesTheFocus()
+{
+    // A dialog opened from the sheet (a date picker, a confirmation) sits above it: it holds the
+    // focus, and gives it back to the sheet's control when it closes.
+    Page page;
+    QTRY_COMPARE(QApplication::focusWidget(), page.toggle);
+    BottomSheet *sheet = BottomSheet::open(page.toggle, sheetForm(true));
+    auto *field = sheet->content()->findChild<QLineEdit *>();
+    field->setFocus(Qt::OtherFocusReason);
+    auto *dialog = new InWindowDialog(field, QStringLiteral("Borrar gasto"));
+    auto *cancel = new QPushButton(QStringLiteral("Cancelar"));
+    auto *ok = new QPushButton(QStringLiteral("Borrar"));
+    dialog->addButton(cancel);
+    dialog->addButton(ok);
+    dialog->start(cancel);
+    QCOMPARE(QApplication::focusWidget(), cancel);
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!dialog->isOpen());
+    QVERIFY(sheet->isOpen());
+    QCOMPARE(QApplication::focusWidget(), field);
+    sheet->dismiss();
+    QCOMPARE(QApplication::focusWidget(), page.toggle);
 }
 
 int main(int argc, char **argv)

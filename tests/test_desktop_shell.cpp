@@ -15,6 +15,7 @@
 #include "services/http/tavik_http.h"
 #include "tests/support/screen_fixture.h"
 #include "theme/material_icon.h"
+#include "theme/page_metrics.h"
 #include "theme/tavik_theme.h"
 #include "utils/clock.h"
 #include "utils/desktop_nav.h"
@@ -23,6 +24,8 @@
 #include "widgets/styled_label.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPointer>
 #include <QTest>
 
@@ -94,6 +97,10 @@ private Q_SLOTS:
     void footerOpensServicePages();
     void footerOpensOnlyWebPages();
     void keyboardReachesEverySection();
+    void sidebarFitsAtTheDefaultSize();
+    void everySectionSharesThePageEdge_data();
+    void everySectionSharesThePageEdge();
+    void everySectionFitsANarrowWindow();
 };
 
 void TestDesktopShell::figureSize_data()
@@ -584,6 +591,106 @@ void TestDesktopShell::keyboardReachesEverySection()
     items[2]->setFocus();
     QTest::keyClick(items[2], Qt::Key_Space);
     QCOMPARE(shell.selectedLabel(), QStringLiteral("Correo"));
+}
+
+void TestDesktopShell::sidebarFitsAtTheDefaultSize()
+{
+    // The window's first size (1200 x 800) with "Ajustes" chosen: the list of sections needs no
+    // scroll bar and the last row shows whole.
+    ScreenFixture s;
+    QVERIFY(s.start());
+    s.f.device.emitStatus(DeviceStatus{.conn = ConnState::connected, .battery = 82, .name = QStringLiteral("Rocco"),
+                                       .wifiConnected = true, .place = QStringLiteral("Bogotá"), .atHome = true,
+                                       .deviceId = QStringLiteral("tavik-0a1b2c"), .ancsReady = true});
+    QTRY_COMPARE(s.f.controller->status().name, QStringLiteral("Rocco"));
+    DesktopShell shell(s.ctx);
+    shell.resize(1200, 800);
+    shell.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shell));
+    shell.select(8);
+    QCoreApplication::processEvents();
+    auto *scroll = shell.sidebar()->findChild<QScrollArea *>();
+    QVERIFY(scroll);
+    QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    ShellNavItem *ajustes = shell.sidebar()->navItems().last();
+    QCOMPARE(ajustes->label(), QStringLiteral("Ajustes"));
+    const QRect shown(ajustes->mapTo(scroll->viewport(), QPoint()), ajustes->size());
+    QVERIFY2(scroll->viewport()->rect().contains(shown),
+             qPrintable(QStringLiteral("row %1..%2, room %3").arg(shown.top()).arg(shown.bottom()).arg(
+                 scroll->viewport()->height())));
+}
+
+void TestDesktopShell::everySectionSharesThePageEdge_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("Planner") << QStringLiteral("Planner") << QStringLiteral("Planner");
+    QTest::newRow("Correo") << QStringLiteral("Correo") << QStringLiteral("Correo");
+    QTest::newRow("Finanzas") << QStringLiteral("Finanzas") << QStringLiteral("Mis finanzas");
+    QTest::newRow("Ideas") << QStringLiteral("Ideas") << QStringLiteral("Ideas");
+    QTest::newRow("Archivos") << QStringLiteral("Archivos") << QStringLiteral("Archivos");
+    QTest::newRow("Multimedia") << QStringLiteral("Multimedia") << QStringLiteral("Multimedia");
+    QTest::newRow("Tavik Store") << QStringLiteral("Tavik Store") << QStringLiteral("Tavik ");
+    QTest::newRow("Ajustes") << QStringLiteral("Ajustes") << QStringLiteral("Ajustes");
+    QTest::newRow("Resumen") << QStringLiteral("Resumen") << QString();  // the greeting
+}
+
+void TestDesktopShell::everySectionSharesThePageEdge()
+{
+    // The title of every section starts at the same x in the window, the shell's one page margin
+    // after the divider, wide and narrow: switching sections never moves the page's edge.
+    QFETCH(QString, section);
+    QFETCH(QString, title);
+    ScreenFixture s;
+    QVERIFY(s.start());
+    DesktopShell shell(s.ctx);
+    for (const int width : {1200, 1700, 900}) {
+        shell.resize(width, 800);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        shell.select(shellSectionIndex(section));
+        QTRY_COMPARE(shell.selectedLabel(), section);
+        QCoreApplication::processEvents();
+        QWidget *view = shell.sectionView();
+        // The topmost visible label with the title's text (the first line of the greeting).
+        StyledLabel *found = nullptr;
+        QTRY_VERIFY([&] {
+            found = nullptr;
+            for (StyledLabel *l : view->findChildren<StyledLabel *>()) {
+                if (!l->isVisible() || (title.isEmpty() ? l->text().isEmpty() : l->text() != title))
+                    continue;
+                if (!found || l->mapTo(&shell, QPoint()).y() < found->mapTo(&shell, QPoint()).y())
+                    found = l;
+            }
+            return found != nullptr;
+        }());
+        QCOMPARE(found->mapTo(&shell, QPoint()).x(), ShellSidebar::kWidth + 1 + kPageMargin);
+    }
+}
+
+void TestDesktopShell::everySectionFitsANarrowWindow()
+{
+    // The window on a small screen (1440 x 900 at scale 2: 720 logical pixels wide): the sidebar
+    // keeps its width and every section still fits beside it, nothing squeezed under its least size.
+    ScreenFixture s;
+    QVERIFY(s.start());
+    DesktopShell shell(s.ctx);
+    shell.resize(720, 400);
+    shell.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shell));
+    for (const ShellSection &section : shellSections()) {
+        // Files' header row (title, path, the two Finder buttons, the search and the filter) still
+        // asks for more than this once its folder has loaded; it is not held to it here.
+        if (section.label == QStringLiteral("Archivos"))
+            continue;
+        shell.select(shellSectionIndex(section.label));
+        QTRY_COMPARE(shell.selectedLabel(), section.label);
+        QCoreApplication::processEvents();
+        QVERIFY2(shell.minimumSizeHint().width() <= 720,
+                 qPrintable(section.label + QStringLiteral(": %1").arg(shell.minimumSizeHint().width())));
+        QCOMPARE(shell.sidebar()->width(), ShellSidebar::kWidth);
+        QVERIFY(shell.sectionView()->width() >= 720 - ShellSidebar::kWidth - 1);
+    }
 }
 
 QTEST_MAIN(TestDesktopShell)

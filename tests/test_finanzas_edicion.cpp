@@ -152,6 +152,8 @@ private Q_SLOTS:
     void editorRefusedSave();
     void editorThirteenDigits();
     void editorKindsAndCategories();
+    void editorShowsEachCategoryOnce_data();
+    void editorShowsEachCategoryOnce();
     void editorDateChipsAndPicker();
     void editorDeleteConfirms();
     void editorDismissSendsNothing();
@@ -171,6 +173,8 @@ private Q_SLOTS:
     void rowEditOutlivesRebuild_data();
     void rowEditOutlivesRebuild();
     void reloadChangesRowsInPlace();
+    void anotarLeavesTheRowsClear_data();
+    void anotarLeavesTheRowsClear();
     void adminOpensOnce();
 
     void gallery();
@@ -596,6 +600,53 @@ void TestFinanzasEdicion::editorKindsAndCategories()
         QVERIFY(!chip->isChecked());
 }
 
+void TestFinanzasEdicion::editorShowsEachCategoryOnce_data()
+{
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QStringList>("propias");
+    QTest::addColumn<QStringList>("despues");  // the keys offered after the built-in ones
+    QTest::newRow("a built-in key again") << u"gasto"_s << QStringList{u"comida"_s} << QStringList{};
+    QTest::newRow("a built-in name in capitals") << u"gasto"_s << QStringList{u"Comida"_s, u"MERCADO"_s}
+                                                 << QStringList{};
+    QTest::newRow("with and without accents") << u"gasto"_s << QStringList{u"educación"_s, u"Educacion"_s}
+                                              << QStringList{};
+    QTest::newRow("an own one repeated") << u"gasto"_s << QStringList{u"finca"_s, u"Finca"_s, u"fínca"_s}
+                                         << QStringList{u"finca"_s};
+    QTest::newRow("income") << u"ingreso"_s << QStringList{u"Sueldo"_s, u"arriendo"_s, u"Arriendo"_s}
+                            << QStringList{u"arriendo"_s};
+}
+
+void TestFinanzasEdicion::editorShowsEachCategoryOnce()
+{
+    QFETCH(QString, tipo);
+    QFETCH(QStringList, propias);
+    QFETCH(QStringList, despues);
+    Setup s = open();
+    QVERIFY(s.f);
+    Json cats = Json::array();
+    for (const QString &c : propias)
+        cats.push_back(c.toStdString());
+    s.f->service.setJson("GET", u"/finanzas/config"_s,
+                         {{"configurado", true},
+                          {tipo == u"gasto"_s ? "cats_gasto" : "cats_ingreso", cats}});
+    bool read = false;
+    s.f->ctl().fetchFinConfig(nullptr, [&](const auto &) { read = true; });
+    QTRY_VERIFY(read);
+
+    MovimientoEditor editor(*s.context, std::nullopt, tipo);
+    QStringList keys;
+    QStringList names;
+    int ticked = 0;
+    for (QAbstractButton *chip : editor.chipsCategoria()) {
+        names << chip->accessibleName();
+        ticked += chip->isChecked() ? 1 : 0;
+    }
+    QCOMPARE(editor.borrador().categorias(), catsBase(tipo) + despues);
+    QCOMPARE(names.size(), catsBase(tipo).size() + despues.size());
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+    QCOMPARE(ticked, 1);
+}
+
 void TestFinanzasEdicion::editorDateChipsAndPicker()
 {
     Setup s = open();
@@ -999,6 +1050,75 @@ FinanzasScreen *TestFinanzasEdicion::openScreen(Setup &s)
     if (!cargas.wait(5000) || !screen->periodo())
         return nullptr;
     return screen;
+}
+
+void TestFinanzasEdicion::anotarLeavesTheRowsClear_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("wide") << QSize(1100, 420);
+    QTest::newRow("narrow") << QSize(900, 420);
+}
+
+void TestFinanzasEdicion::anotarLeavesTheRowsClear()
+{
+    // The floating "Anotar" never covers what the owner reads or works at the end of the page, nor
+    // the control the keyboard goes to.
+    QFETCH(QSize, size);
+    Setup s = open(size);
+    QVERIFY(s.f);
+    QList<Movimiento> movs = muchos(30).movs;
+    movs.prepend(mov(u"i1"_s, u"ingreso"_s, 2000000, u"sueldo"_s, at(2025, 3, 5, 8, 0)));
+    s.f->service.setJson("GET", u"/finanzas/periodo"_s, mesCon(movs));
+    auto *screen = crearFinanzasScreen(*s.context, s.window.get());
+    QSignalSpy cargas(screen, &FinanzasScreen::cargaTerminada);
+    s.window->layout()->addWidget(screen);
+    QVERIFY(cargas.wait(5000));
+    QTRY_VERIFY(!screen->findChildren<MovimientoFila *>().isEmpty());
+    GoldButton *anotar = screen->anotarButton();
+    QTRY_VERIFY(anotar->isVisible());
+    QWidget *page = screen->findChild<QWidget *>(u"finColumna"_s)->parentWidget();
+    auto *scroll = qobject_cast<QScrollArea *>(page->parentWidget()->parentWidget());
+    QVERIFY(scroll);
+    const auto rect = [&](QWidget *w) { return QRect(w->mapTo(s.window.get(), QPoint()), w->size()); };
+    const QRect button = rect(anotar);
+    const QRect viewport = rect(scroll->viewport());
+    QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+
+    // At the end of the page: every row, chip and line on screen is clear of the button.
+    const auto atEnd = [&] {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        return scroll->verticalScrollBar()->value() == scroll->verticalScrollBar()->maximum()
+               && page->findChild<QWidget *>(u"finPista"_s)->isVisible();
+    };
+    QTRY_VERIFY(atEnd());
+    int seen = 0;
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        const bool kind = qobject_cast<MovimientoFila *>(w) || w->objectName().startsWith(u"movChip_"_s)
+                          || w->objectName() == u"finPista"_s;
+        if (!kind || !w->isVisible() || !rect(w).intersects(viewport))
+            continue;
+        ++seen;
+        QVERIFY2(!rect(w).intersects(button), qPrintable(w->objectName() + u' ' + w->accessibleName()));
+    }
+    QVERIFY(seen > 0);
+
+    // From the top, Tab through the page: each control it reaches ends up clear of the button.
+    scroll->verticalScrollBar()->setValue(0);
+    screen->findChildren<MovimientoFila *>().first()->setFocus(Qt::TabFocusReason);
+    int checked = 0;
+    for (int i = 0; i < 60; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || !page->isAncestorOf(focus))
+            continue;
+        ++checked;
+        QVERIFY2(!rect(focus).intersects(button),
+                 qPrintable(QStringLiteral("press %1: %2 at %3..%4, button from %5").arg(i).arg(
+                     focus->accessibleName()).arg(rect(focus).top()).arg(rect(focus).bottom()).arg(button.top())));
+    }
+    QVERIFY(checked > 20);
 }
 
 void TestFinanzasEdicion::rowEditOutlivesRebuild_data()

@@ -214,6 +214,13 @@ void TestInWindowDialog::focusStaysInsideAndComesBack()
     d.cancel->hide();
     QCOMPARE(QApplication::focusWidget(), d.ok);
 
+    // The page behind that takes the focus (a screen rebuilding its rows) does not keep it, and
+    // no key typed then reaches it.
+    w.behind->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(QApplication::focusWidget(), d.ok);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    QCOMPARE(w.behind->text(), QString());
+
     QTest::keyClick(d.ok, Qt::Key_Escape);
     QCOMPARE(QApplication::focusWidget(), w.behind);
 }

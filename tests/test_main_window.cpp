@@ -16,6 +16,7 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 using tavik::AppDelegate;
 using tavik::HostApp;
@@ -48,7 +49,10 @@ private Q_SLOTS:
         QTest::newRow("1200 x 800") << QRectF(0, 0, 1200, 800) << QRectF(72, 48, 1056, 704);
         QTest::newRow("wide: width lowered to 1700") << QRectF(0, 0, 2560, 1415) << QRectF(430, 84.9, 1700, 1245.2);
         QTest::newRow("small: width raised to 1000") << QRectF(0, 0, 1024, 743) << QRectF(12, 44.58, 1000, 653.84);
-        QTest::newRow("narrower than 1000: overhangs both sides") << QRectF(0, 0, 900, 600) << QRectF(-50, 36, 1000, 528);
+        QTest::newRow("narrower than 1000: as wide as the area") << QRectF(0, 0, 900, 600) << QRectF(0, 36, 900, 528);
+        QTest::newRow("1440 x 900 at scale 2, below a top panel")
+            << QRectF(0, 16, 720, 434) << QRectF(0, 16 + 26.04, 720, 381.92);
+        QTest::newRow("narrow second screen") << QRectF(1920, 0, 800, 600) << QRectF(1920, 36, 800, 528);
         QTest::newRow("height never bounded") << QRectF(0, 0, 1900, 3000) << QRectF(114, 180, 1672, 2640);
         QTest::newRow("area below a top panel") << QRectF(1920, 32, 1920, 1048)
                                                << QRectF(1920 + 115.2, 32 + 62.88, 1689.6, 922.24);
@@ -76,6 +80,41 @@ private Q_SLOTS:
         // screen back by its frame; the position on a real display is checked under Xvfb).
         QCOMPARE(window.size(), rounded(tavik::mainWindowFrame(QRectF(available))).size());
         QCOMPARE(window.windowTitle(), s("Tavik"));
+    }
+
+    void fitsASmallScreen_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::newRow("the test screen") << QRect();
+        QTest::newRow("1440 x 900 at scale 2") << QRect(0, 16, 720, 434);
+        QTest::newRow("narrow second screen") << QRect(1920, 0, 800, 600);
+        QTest::newRow("tiny") << QRect(0, 0, 480, 320);
+    }
+    void fitsASmallScreen()
+    {
+        // A content that asks for more room than the screen has: the window still lies inside the
+        // screen's area, and can be made no larger than it.
+        QFETCH(QRect, available);
+        MainWindow window;
+        auto *layout = new QVBoxLayout(window.contentParent());
+        auto *content = new QWidget;
+        content->setMinimumSize(1100, 700);
+        layout->addWidget(content);
+        if (available.isNull()) {
+            available = QGuiApplication::primaryScreen()->availableGeometry();
+            QVERIFY2(available.width() < 1000, "the test screen is expected narrower than 1000");
+            window.placeOnScreen();
+        } else {
+            window.placeIn(available);
+        }
+        QVERIFY2(available.contains(window.geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(
+                                                            window.x()).arg(window.y()).arg(window.width()).arg(window.height())));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.minimumWidth() <= available.width());
+        QVERIFY(window.minimumHeight() <= available.height());
+        QVERIFY(window.width() <= available.width());
+        QVERIFY(window.height() <= available.height());
     }
 
     void closeButtonHidesOrMinimises_data()

@@ -1,5 +1,7 @@
 #include "widgets/bottom_sheet.h"
 
+#include "widgets/focus_trap.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -46,7 +48,7 @@ BottomSheet *BottomSheet::of(QWidget *widget)
 
 BottomSheet::BottomSheet(QWidget *window, QWidget *content, const BottomSheetOptions &options)
     : QWidget(window), m_content(content ? content : new QWidget), m_scroll(new QScrollArea(this)),
-      m_options(options), m_previousFocus(QApplication::focusWidget())
+      m_options(options), m_focus(new FocusTrap(this, m_scroll))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::StrongFocus);
@@ -71,6 +73,13 @@ BottomSheet::BottomSheet(QWidget *window, QWidget *content, const BottomSheetOpt
     show();
     relayout();  // again with the content polished (its fonts are final once shown)
     setFocus(Qt::PopupFocusReason);
+    m_focus->arm();
+}
+
+BottomSheet::~BottomSheet()
+{
+    // Its controls go now: none of the focus moves that makes is to be turned back.
+    m_focus->release();
 }
 
 int BottomSheet::handleArea() const
@@ -132,9 +141,9 @@ void BottomSheet::finish(const QVariant &result)
     if (parentWidget())
         parentWidget()->removeEventFilter(this);
     m_content->removeEventFilter(this);
+    m_focus->release();
     hide();
-    if (m_previousFocus)
-        m_previousFocus->setFocus(Qt::PopupFocusReason);
+    m_focus->giveBack();
     // Asked before the answer goes out: whoever gets it may close the window, and the sheet
     // with it.
     deleteLater();
@@ -146,6 +155,7 @@ void BottomSheet::closeWithAnchor()
     if (!m_open)
         return;
     m_open = false;
+    m_focus->release();
     if (parentWidget())
         parentWidget()->removeEventFilter(this);
     hide();
@@ -195,13 +205,19 @@ void BottomSheet::mousePressEvent(QMouseEvent *event)
 
 void BottomSheet::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        if (m_options.dismissible)
-            dismiss();
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (event->key() == Qt::Key_Escape && m_options.dismissible)
+        dismiss();
+    // The scrim takes every key the sheet's controls leave, as it takes every click: nothing
+    // under it gets one.
+    event->accept();
+}
+
+bool BottomSheet::focusNextPrevChild(bool next)
+{
+    // Closed (hiding with the focus inside): the focus moves on in the window as usual.
+    if (!m_focus->isArmed())
+        return QWidget::focusNextPrevChild(next);
+    return m_focus->focusNextPrevChild(next);
 }
 
 }  // namespace tavik

@@ -12,6 +12,10 @@
 // Esc or a click on the scrim dismisses it (when dismissible) with an invalid result; the
 // content calls finish(result). The sheet deletes itself, and its content, after closing.
 //
+// While it is open it holds the keyboard as the in-window dialogs do (widgets/focus_trap.h): Tab
+// and Shift+Tab go round the controls of the sheet, nothing under the scrim takes the focus or
+// the keys, and on closing the focus goes back to the widget that had it when the sheet opened.
+//
 // The sheet lives in the window but goes with the widget it was opened from: when `anchor` is
 // destroyed (the section changes, the window shows another screen), the sheet hides and its
 // content is deleted at once, so nothing the content holds of that screen is read again; closed()
@@ -27,6 +31,8 @@
 class QScrollArea;
 
 namespace tavik {
+
+class FocusTrap;
 
 struct BottomSheetOptions
 {
@@ -48,6 +54,7 @@ public:
     static BottomSheet *current(QWidget *widget);
     // The sheet that holds `widget` (for content that wants to close its own sheet).
     static BottomSheet *of(QWidget *widget);
+    ~BottomSheet() override;
 
     QWidget *content() const { return m_content; }
     bool isOpen() const { return m_open; }
@@ -66,6 +73,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     BottomSheet(QWidget *window, QWidget *content, const BottomSheetOptions &options);
@@ -81,7 +89,7 @@ private:
     QRect m_panel;
     bool m_open = true;
     bool m_relayingOut = false;
-    QPointer<QWidget> m_previousFocus;
+    FocusTrap *m_focus;
 };
 
 }  // namespace tavik

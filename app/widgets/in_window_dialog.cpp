@@ -1,5 +1,6 @@
 #include "widgets/in_window_dialog.h"
 
+#include "widgets/focus_trap.h"
 #include "widgets/icon_view.h"
 #include "widgets/styled_label.h"
 
@@ -17,7 +18,7 @@ namespace tavik {
 
 InWindowDialog::InWindowDialog(QWidget *anchor, const QString &title, const InWindowDialogOptions &options)
     : QWidget(anchor ? anchor->window() : nullptr), m_options(options), m_panelWidget(new QWidget(this)),
-      m_body(new QVBoxLayout(m_panelWidget)), m_buttons(new QHBoxLayout), m_previousFocus(QApplication::focusWidget())
+      m_body(new QVBoxLayout(m_panelWidget)), m_buttons(new QHBoxLayout), m_focus(new FocusTrap(this, m_panelWidget))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(title);
@@ -45,6 +46,7 @@ InWindowDialog::InWindowDialog(QWidget *anchor, const QString &title, const InWi
                 return;
             // The widget is half destroyed: its own listeners may not run now.
             m_open = false;
+            m_focus->release();
             if (parentWidget())
                 parentWidget()->removeEventFilter(this);
             hide();
@@ -60,6 +62,7 @@ InWindowDialog::InWindowDialog(QWidget *anchor, const QString &title, const InWi
 
 InWindowDialog::~InWindowDialog()
 {
+    m_focus->release();  // its controls go now: none of the focus moves that makes is turned back
     if (m_started)
         return;
     // The row never joined the panel: it still holds its buttons.
@@ -86,6 +89,7 @@ void InWindowDialog::start(QWidget *focus)
     relayout();
     raise();
     show();
+    m_focus->arm();
     if (focus)
         focus->setFocus(Qt::PopupFocusReason);
 }
@@ -122,11 +126,11 @@ void InWindowDialog::finish(const QVariant &answer)
     if (!m_open)
         return;
     m_open = false;
+    m_focus->release();
     if (parentWidget())
         parentWidget()->removeEventFilter(this);
     hide();
-    if (m_previousFocus)
-        m_previousFocus->setFocus(Qt::PopupFocusReason);
+    m_focus->giveBack();
     // Asked before the answer goes out: whoever gets it may close the window, and the dialog
     // with it.
     deleteLater();
@@ -168,20 +172,7 @@ void InWindowDialog::keyPressEvent(QKeyEvent *event)
 
 bool InWindowDialog::focusNextPrevChild(bool next)
 {
-    // The next control of the panel that Tab reaches, in the window's tab order, going round.
-    QWidget *from = QApplication::focusWidget();
-    if (!from || !isAncestorOf(from))
-        from = m_panelWidget;
-    QWidget *w = from;
-    do {
-        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
-        if (m_panelWidget->isAncestorOf(w) && w->isVisible() && w->isEnabled() && !w->focusProxy()
-            && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
-            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
-        }
-    } while (w && w != from);
-    return true;  // nothing else to reach: the focus stays
+    return m_focus->focusNextPrevChild(next);
 }
 
 void InWindowDialog::cycleFocus(const QList<QWidget *> &order, bool next)

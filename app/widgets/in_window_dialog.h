@@ -15,7 +15,8 @@
 // It answers once, through closed(): the value given to finish(), or an invalid value when it is
 // dismissed (Esc, a click outside the panel). It then hides, gives the focus back to the widget
 // that had it when the dialog opened, and deletes itself. While it is open, Tab and Shift+Tab go
-// round the controls of the panel only; Enter does what setOnEnter() says when no control inside
+// round the controls of the panel only and nothing under the scrim takes the focus
+// (widgets/focus_trap.h); Enter does what setOnEnter() says when no control inside
 // takes the key (by default it goes on to the window). The panel follows the window's size: it
 // keeps its width, or shrinks to leave `margin` on each side, and is centred.
 //
@@ -46,6 +47,7 @@ class QVBoxLayout;
 
 namespace tavik {
 
+class FocusTrap;
 class StyledLabel;
 
 struct TAVIK_APP_EXPORT InWindowDialogOptions
@@ -167,7 +169,7 @@ private:
     QRect m_panel;
     bool m_started = false;
     bool m_open = true;
-    QPointer<QWidget> m_previousFocus;
+    FocusTrap *m_focus;
 };
 
 }  // namespace tavik

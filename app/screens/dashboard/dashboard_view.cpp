@@ -9,6 +9,7 @@
 #include "services/workspace/workspace_service.h"
 #include "theme/fonts.h"
 #include "theme/material_icon.h"
+#include "theme/page_metrics.h"
 #include "theme/tavik_theme.h"
 #include "utils/clock.h"
 #include "widgets/page_header.h"
@@ -32,7 +33,7 @@ namespace tavik {
 
 namespace {
 
-constexpr int kSide = 32;
+constexpr int kSide = kPageMargin;
 constexpr int kTop = 24;
 constexpr int kGap = 24;
 
@@ -264,7 +265,8 @@ DashboardView::DashboardView(AppContext &context, QWidget *parent)
     const SyncPill pill = DashboardTextos::pill(status);
     m_pill = new Pill(pill.texto, tavik::color(pill.color), pill.icono);
     m_header = new PageHeader(DashboardTextos::saludo(status.owner), s("Así está Tavik hoy"),
-                              s("Su ánimo, sus necesidades, lo que viene y lo último que tocaste"), m_pill, 26);
+                              s("Su ánimo, sus necesidades, lo que viene y lo último que tocaste"), m_pill, 26,
+                              QMargins(kPageMargin, 24, kPageMargin, 0));
 
     // Needs.
     m_needsCard = new TavikCard(nullptr, QMargins(24, 24, 24, 24));

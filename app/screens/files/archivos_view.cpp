@@ -11,6 +11,7 @@
 #include "screens/files/archivos_segmento.h"
 #include "services/workspace/workspace_service.h"
 #include "theme/material_icon.h"
+#include "theme/page_metrics.h"
 #include "theme/tavik_theme.h"
 #include "widgets/clear_layout.h"
 #include "widgets/divider.h"
@@ -77,7 +78,7 @@ ArchivosView::ArchivosView(AppContext &context, QWidget *parent)
     connect(&_espera, &QTimer::timeout, this, &ArchivosView::_buscar);
 
     auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(28, 24, 28, 24);
+    col->setContentsMargins(kPageMargin, 24, kPageMargin, 24);
     col->setSpacing(0);
 
     // Header: title and trail on the left, the Finder buttons on the right.

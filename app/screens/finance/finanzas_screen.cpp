@@ -5,6 +5,7 @@
 #include "screens/finance/finanzas_chart.h"
 #include "screens/finance/finanzas_resumen.h"
 #include "services/controller/tavik_controller.h"
+#include "theme/page_metrics.h"
 #include "theme/tavik_theme.h"
 #include "widgets/clear_layout.h"
 #include "widgets/gold_button.h"
@@ -37,6 +38,13 @@
 namespace tavik {
 
 namespace {
+
+// The floating "Anotar": its distance from the page's right and bottom edges, and the room the
+// page keeps clear above it.
+constexpr int kAnotarMargen = 24;
+constexpr int kAnotarHolgura = 16;
+// The page's bottom margin: the last lines scroll clear of the button.
+constexpr int kFondoPagina = ThemeMetrics::buttonHeight + kAnotarMargen + kAnotarHolgura;
 
 const QString kNoSeCargo = QStringLiteral("No se pudo cargar.");
 const QString kNoSeGuardo = QStringLiteral("No se pudo guardar.");
@@ -295,12 +303,13 @@ FinanzasScreen::FinanzasScreen(AppContext &context, QWidget *parent, bool conVol
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     auto *centre = new QHBoxLayout(content);
-    centre->setContentsMargins(16, 16, 16, 96);
+    centre->setContentsMargins(kPageMargin, 16, kPageMargin, kFondoPagina);
     centre->setSpacing(0);
     _column = new QWidget(content);
     _column->setObjectName(QStringLiteral("finColumna"));
     _column->setMaximumWidth(760);
-    centre->addWidget(_column, 1, Qt::AlignTop);
+    // At the page's left edge, as every section's content (a centred column would move it).
+    centre->addWidget(_column, 1, Qt::AlignTop | Qt::AlignLeft);
     _columnLayout = new QVBoxLayout(_column);
     _columnLayout->setContentsMargins(0, 0, 0, 0);
     _columnLayout->setSpacing(0);
@@ -342,6 +351,14 @@ FinanzasScreen::FinanzasScreen(AppContext &context, QWidget *parent, bool conVol
 
     _pages->push(_raiz);
     _raiz->installEventFilter(this);
+    // A control of the page that takes the focus (Tab on to a row) is moved clear of "Anotar",
+    // after the scroll area has brought it into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (!now || !_scroll->widget()->isAncestorOf(now))
+            return;
+        QMetaObject::invokeMethod(
+            this, [this, w = QPointer<QWidget>(now)] { _despejarDeAnotar(w); }, Qt::QueuedConnection);
+    });
 
     // Keep the tab order: header, selector, navigator, body, then "Anotar".
     _actualizarNavegador();
@@ -379,7 +396,9 @@ QWidget *FinanzasScreen::_cabecera()
     _back->setToolTip(QStringLiteral("Volver"));
     connect(_back, &QAbstractButton::clicked, this, [this] { _volver(); });
     row->addWidget(_back, 0, Qt::AlignVCenter);
-    row->addSpacing(8);
+    // The gap goes with the arrow: without it the title starts at the page's edge.
+    _backGap = new QSpacerItem(8, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    row->addSpacerItem(_backGap);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     auto *title = new StyledLabel(QStringLiteral("Mis finanzas"),
@@ -418,7 +437,13 @@ void FinanzasScreen::_actualizarVolver()
     if (!_back)
         return;
     PageStack *outer = _pilaExterior();
-    _back->setVisible(_conVolver || (outer && outer->canPop()));
+    const bool shown = _conVolver || (outer && outer->canPop());
+    _back->setVisible(shown);
+    if (_backGap && _backGap->sizeHint().width() != (shown ? 8 : 0)) {
+        _backGap->changeSize(shown ? 8 : 0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        if (QLayout *row = _back->parentWidget()->layout())
+            row->invalidate();
+    }
 }
 
 void FinanzasScreen::_volver()
@@ -444,9 +469,6 @@ void FinanzasScreen::resizeEvent(QResizeEvent *event)
     // The whole width decides (the scroll bar does not): a bar that comes and goes with the
     // content's height must not flip the shape.
     _ancho = width();
-    auto *centre = static_cast<QHBoxLayout *>(_scroll->widget()->layout());
-    const int side = ancha() ? 24 : 16;
-    centre->setContentsMargins(side, 16, side, 96);
     _column->setMaximumWidth(ancha() ? 1320 : 760);
     if (antes != ancha() && _periodo)
         reconstruir();
@@ -466,8 +488,27 @@ void FinanzasScreen::_ubicarAnotar()
         return;
     const QSize hint = _anotar->sizeHint();
     const int w = std::max(hint.width(), 140);
-    _anotar->setGeometry(_raiz->width() - w - 24, _raiz->height() - hint.height() - 24, w, hint.height());
+    _anotar->setGeometry(_raiz->width() - w - kAnotarMargen, _raiz->height() - hint.height() - kAnotarMargen, w,
+                         hint.height());
     _anotar->raise();
+}
+
+void FinanzasScreen::_despejarDeAnotar(QWidget *w)
+{
+    QWidget *page = _scroll ? _scroll->widget() : nullptr;
+    if (!w || !page || !page->isAncestorOf(w) || !_anotar || !_anotar->isVisible())
+        return;
+    // Both in the root page's terms: the button floats in it, over the scroll area.
+    const QRect shown(w->mapTo(_raiz, QPoint()), w->size());
+    const QRect button = _anotar->geometry();
+    const int top = _scroll->viewport()->mapTo(_raiz, QPoint()).y();
+    const QRect kept = button.adjusted(-kAnotarHolgura, -kAnotarHolgura, kAnotarHolgura, kAnotarHolgura);
+    if (!shown.intersects(kept))
+        return;
+    // Up by what sits under the button, never so far that the widget's top leaves the page.
+    const int up = std::min(shown.bottom() - kept.top() + 1, shown.top() - top);
+    if (up > 0)
+        _scroll->verticalScrollBar()->setValue(_scroll->verticalScrollBar()->value() + up);
 }
 
 void FinanzasScreen::_actualizarNavegador()

@@ -28,6 +28,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QSpacerItem>
 #include <QWidget>
 
 #include <functional>
@@ -186,6 +187,8 @@ private:
     void _actualizarNavegador();
     void _actualizarVolver();
     void _ubicarAnotar();
+    // Scrolls the page so that `w`, which just took the keyboard focus, is not under "Anotar".
+    void _despejarDeAnotar(QWidget *w);
     void _volver();
     PageStack *_pilaExterior() const;
 
@@ -220,6 +223,7 @@ private:
     QWidget *_column;
     QVBoxLayout *_columnLayout;
     IconButton *_back = nullptr;
+    QSpacerItem *_backGap = nullptr;
     IconButton *_admin = nullptr;
     RefreshAction *_refresh = nullptr;
     FinSelectorPeriodo *_selector = nullptr;

@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QSet>
 #include <QStyleOptionFrame>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -43,6 +44,19 @@ constexpr int kMaxDescripcion = 60;
 QString css(const QColor &c)
 {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+// A category's shown name without case or accents, to tell two spellings of one name apart.
+QString nombrePlegado(const QString &cat)
+{
+    const QString descompuesto = catEtiqueta(cat.trimmed()).normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(descompuesto.size());
+    for (const QChar c : descompuesto) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            out += c;
+    }
+    return out.toCaseFolded();
 }
 
 QString catPorDefecto(const QString &tipo)
@@ -114,8 +128,17 @@ MovimientoBorrador::MovimientoBorrador(const std::optional<Movimiento> &movimien
 
 QStringList MovimientoBorrador::categorias(const QString &tipo) const
 {
-    QStringList out = catsBase(tipo);
-    out += tipo == QLatin1String("ingreso") ? m_propiasIngreso : m_propiasGasto;
+    // The owner's own categories may repeat a built-in one ("Comida", "comida", "educación"):
+    // each name is offered once, the first that shows it.
+    QStringList out;
+    QSet<QString> vistos;
+    const QStringList propias = tipo == QLatin1String("ingreso") ? m_propiasIngreso : m_propiasGasto;
+    for (const QString &cat : catsBase(tipo) + propias) {
+        if (!vistos.contains(nombrePlegado(cat))) {
+            vistos.insert(nombrePlegado(cat));
+            out << cat;
+        }
+    }
     return out;
 }
 

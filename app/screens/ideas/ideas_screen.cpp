@@ -5,6 +5,7 @@
 #include "screens/ideas/idea_card.h"
 #include "screens/ideas/nueva_idea_sheet.h"
 #include "services/controller/tavik_controller.h"
+#include "theme/page_metrics.h"
 #include "theme/tavik_theme.h"
 #include "utils/clock.h"
 #include "widgets/bottom_sheet.h"
@@ -52,14 +53,15 @@ IdeasScreen::IdeasScreen(AppContext &context, QWidget *parent, bool conVolver)
 {
     setAccessibleName(QStringLiteral("Ideas"));
     _refresh = new RefreshAction(this, this);
-    _header = new PageHeader(QStringLiteral("Ideas"), {}, {}, _refresh, 26, QMargins(16, 16, 16, 0), this);
+    _header = new PageHeader(QStringLiteral("Ideas"), {}, {}, _refresh, 26,
+                             QMargins(kPageMargin, 16, kPageMargin, 0), this);
 
     _scroll = transparentScrollArea(this);
 
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     auto *list = new QVBoxLayout(content);
-    list->setContentsMargins(16, 16, 16, 16);
+    list->setContentsMargins(kPageMargin, 16, kPageMargin, 16);
     list->setSpacing(0);
 
     _bodyHost = new QWidget(content);
@@ -85,7 +87,7 @@ IdeasScreen::IdeasScreen(AppContext &context, QWidget *parent, bool conVolver)
     // The scroll bar takes its width from the right margin, so the cards stay under the header.
     connect(_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this, list](int, int max) {
         const int bar = max > 0 ? _scroll->verticalScrollBar()->sizeHint().width() : 0;
-        list->setContentsMargins(16, 16, std::max(0, 16 - bar), 16);
+        list->setContentsMargins(kPageMargin, 16, std::max(0, kPageMargin - bar), 16);
     });
 
     auto *column = new QVBoxLayout(this);

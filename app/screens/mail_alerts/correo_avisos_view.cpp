@@ -8,6 +8,7 @@
 #include "screens/mail_alerts/editar_aviso_dialog.h"
 #include "screens/mail_alerts/llegado_row.h"
 #include "services/controller/tavik_controller.h"
+#include "theme/page_metrics.h"
 #include "theme/tavik_theme.h"
 #include "utils/clock.h"
 #include "widgets/divider.h"
@@ -125,7 +126,8 @@ CorreoAvisosView::CorreoAvisosView(AppContext &context, QWidget *parent)
     setAccessibleName(s("Correo"));
     m_refresh = new GhostButton(s("refresh"), s("Actualizar"));
     m_header = new PageHeader(s("Correo"), s("Los correos que Tavik está esperando"),
-                              s("Y los que ya llegaron por esos avisos"), m_refresh, 26);
+                              s("Y los que ya llegaron por esos avisos"), m_refresh, 26,
+                              QMargins(kPageMargin, 24, kPageMargin, 0));
     connect(m_refresh, &QAbstractButton::clicked, this, &CorreoAvisosView::fetch);
 
     m_spinner = new Spinner(16, 2, tavik::color(ColorRole::Gold));
@@ -173,7 +175,7 @@ CorreoAvisosView::CorreoAvisosView(AppContext &context, QWidget *parent)
 
     auto *content = new QWidget;
     auto *page = new QVBoxLayout(content);
-    page->setContentsMargins(32, 24, 32, 32);
+    page->setContentsMargins(kPageMargin, 24, kPageMargin, 32);
     page->setSpacing(0);
     m_cards = new QBoxLayout(QBoxLayout::TopToBottom);
     m_cards->setSpacing(24);

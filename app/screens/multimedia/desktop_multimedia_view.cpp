@@ -5,6 +5,7 @@
 #include "screens/multimedia/nueva_carpeta_dialog.h"
 #include "services/controller/tavik_controller.h"
 #include "services/http/tavik_http.h"
+#include "theme/page_metrics.h"
 #include "theme/tavik_theme.h"
 #include "widgets/chip.h"
 #include "widgets/clear_layout.h"
@@ -97,7 +98,7 @@ DesktopMultimediaView::DesktopMultimediaView(AppContext &context, QWidget *paren
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 24, 24, 24);
+    column->setContentsMargins(kPageMargin, 24, kPageMargin, 24);
     column->setSpacing(0);
     m_header = new PageHeader(QStringLiteral("Multimedia"), QStringLiteral("La música de Tavik vive en su tarjeta SD"),
                               QStringLiteral("Arrastra mp3 aquí. Tavik los baja solo y los reproduce sin internet."),

@@ -11,6 +11,7 @@
 #include "screens/planner/planner_tabs.h"
 #include "screens/planner/planner_time_line.h"
 #include "services/controller/tavik_controller.h"
+#include "theme/page_metrics.h"
 #include "theme/tavik_theme.h"
 #include "utils/clock.h"
 #include "utils/desktop_nav.h"
@@ -64,7 +65,7 @@ PlannerView::PlannerView(AppContext &context, QWidget *parent, PlannerTiming tim
     // Header: title, subtitle and tabs on the left; "Crear" on the right.
     auto *header = new QWidget(this);
     auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(32, 24, 32, 0);
+    headerRow->setContentsMargins(kPageMargin, 24, kPageMargin, 0);
     headerRow->setSpacing(16);
     auto *left = new QVBoxLayout;
     left->setSpacing(0);
@@ -482,7 +483,7 @@ bool PlannerView::eventFilter(QObject *watched, QEvent *event)
 
 void PlannerView::_disponer()
 {
-    constexpr int kPadX = 32;
+    constexpr int kPadX = kPageMargin;
     constexpr int kGap = 24;
     // The width given to the body, whether its scroll bar shows or not.
     const int ancho = _cuerpo->width() - 2 * kPadX;

@@ -5,6 +5,7 @@
 #include "services/controller/tavik_controller.h"
 #include "services/permissions/permisos_service.h"
 #include "theme/material_icon.h"
+#include "theme/page_metrics.h"
 #include "theme/tavik_theme.h"
 #include "widgets/aviso_selector.h"
 #include "widgets/icon_view.h"
@@ -165,11 +166,12 @@ SettingsView::SettingsView(AppContext &context, QWidget *parent)
 {
     setAccessibleName(s("Ajustes"));
     m_header = new PageHeader(s("Ajustes"), s("Cómo trabaja Tavik en este computador"),
-                              s("Permisos del sistema, avisos de la agenda y conexión con el robot"), nullptr, 26);
+                              s("Permisos del sistema, avisos de la agenda y conexión con el robot"), nullptr, 26,
+                              QMargins(kPageMargin, 24, kPageMargin, 0));
 
     auto *content = new QWidget;
     auto *col = new QVBoxLayout(content);
-    col->setContentsMargins(32, 20, 32, 32);
+    col->setContentsMargins(kPageMargin, 20, kPageMargin, 32);
     col->setSpacing(0);
 
     // Permissions.

@@ -29,7 +29,8 @@ DesktopSetupScreen::DesktopSetupScreen(AppContext &context, QWidget *parent)
 
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
+    // Room around "Conectar" for its glow, which the column paints (nothing past its edges).
+    column->setContentsMargins(20, 0, 20, 28);
     column->setSpacing(16);
     column->addWidget(m_figure);
     auto *title = new StyledLabel(QStringLiteral("Conecta tu Tavik"), TextRole::TitleLarge);

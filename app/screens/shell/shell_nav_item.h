@@ -17,7 +17,8 @@ class TAVIK_APP_EXPORT ShellNavItem : public QAbstractButton
     Q_OBJECT
 
 public:
-    static constexpr int kHeight = 38;
+    // Low enough that the nine rows, under the figure and the status, fit the window's first size.
+    static constexpr int kHeight = 34;
 
     ShellNavItem(const QString &icon, IconStyle iconStyle, const QString &label, bool dot, QWidget *parent = nullptr);
 

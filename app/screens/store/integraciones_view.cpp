@@ -6,6 +6,7 @@
 #include "services/controller/tavik_controller.h"
 #include "services/workspace/workspace_service.h"
 #include "theme/material_icon.h"
+#include "theme/page_metrics.h"
 #include "theme/tavik_theme.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/chip.h"
@@ -344,7 +345,7 @@ IntegracionesView::IntegracionesView(AppContext &context, QWidget *parent) : QWi
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("storePage"));
     auto *col = new QVBoxLayout(page);
-    col->setContentsMargins(28, 28, 28, 32);
+    col->setContentsMargins(kPageMargin, 28, kPageMargin, 32);
     col->setSpacing(0);
 
     // Header.
