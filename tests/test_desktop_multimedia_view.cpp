@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMimeData>
@@ -598,11 +599,14 @@ void TestDesktopMultimediaView::manyTracksFewWidgets()
         const Biblioteca b = biblioteca(n);
         Setup s = open(b.index, b.card);
         QVERIFY(s.view);
+        QElapsedTimer reloj;
+        reloj.start();
         s.status(kRobot);
         QTRY_COMPARE(s.f->service.requestsTo(u"/musica/sd/lista"_s).size(), 1);
         QTRY_COMPARE(s.view->filas().size(), n);
         QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
         QCoreApplication::processEvents();
+        qInfo().noquote() << n << "tracks shown in" << reloj.elapsed() << "ms";  // a figure, never a check
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(s.view->filas(), b.filas);
         const QList<QWidget *> vivas = s.view->filasVivas();

@@ -22,6 +22,7 @@
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
@@ -373,10 +374,14 @@ void TestPanelScreens::manyHits()
     QFETCH(int, n);
     PanelRig rig;
     const QList<WsFile> hits = muchos(n);
+    QElapsedTimer reloj;
+    reloj.start();
     PanelResultados view(rig.ctx, hits, QStringLiteral("informe"));
     view.resize(560, 430);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCoreApplication::processEvents();
+    qInfo().noquote() << n << "hits shown in" << reloj.elapsed() << "ms";  // a figure, never a check
 
     PanelResultados uno(rig.ctx, muchos(1), QStringLiteral("informe"));
     uno.resize(560, 430);
