@@ -10,14 +10,19 @@
 #include "theme/tavik_theme.h"
 #include "widgets/chip.h"
 #include "widgets/notice.h"
+#include "widgets/styled_label.h"
 #include "widgets/text_button.h"
 #include "tests/support/controller_fixture.h"
 #include "tests/support/test_env.h"
 #include "tests/support/watchdog.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMimeData>
@@ -109,6 +114,46 @@ Setup open(const Json &index, const Json &card = Json::array(), QSize size = QSi
     return s;
 }
 
+// `n` tracks as the saved index holds them and as the card lists them: most on the card, in a
+// few folders (some in none), every fifth failed with a message.
+struct Biblioteca {
+    Json index = Json::array();
+    Json card = Json::array();
+    QStringList filas;  // as the view shows them: name|folder|state
+};
+
+Biblioteca biblioteca(int n)
+{
+    static const char *carpetas[] = {"Rock", "", "Para dormir", "Música clásica"};
+    Biblioteca b;
+    for (int i = 0; i < n; ++i) {
+        const std::string carpeta = carpetas[i % 4];
+        const std::string nombre = "Canción número " + std::to_string(i) + " — versión acústica";
+        const QString c = QString::fromStdString(carpeta);
+        const QString nm = QString::fromStdString(nombre);
+        if (i % 5 == 4) {
+            b.index.push_back({{"id", "e" + std::to_string(i)}, {"c", carpeta}, {"n", nombre}, {"e", "error"}, {"m", "HTTP 413"}});
+            b.filas << nm + u"|"_s + c + u"|Error: HTTP 413"_s;
+        } else {
+            b.index.push_back({{"id", "sd-" + std::to_string(i)}, {"c", carpeta}, {"n", nombre}, {"e", "en_tavik"}, {"m", ""}});
+            b.card.push_back({{"c", carpeta}, {"n", nombre}});
+            b.filas << nm + u"|"_s + c + u"|En Tavik"_s;
+        }
+    }
+    return b;
+}
+
+// What a row widget shows: name|folder|state.
+QString textoDeFila(QWidget *row)
+{
+    QStringList parts;
+    for (const char *name : {"pistaNombre", "pistaCarpeta", "pistaEstado"}) {
+        auto *label = row->findChild<StyledLabel *>(QLatin1String(name));
+        parts << (label ? label->text() : QString());
+    }
+    return parts.join(QLatin1Char('|'));
+}
+
 QStringList chipLabels(DesktopMultimediaView *view)
 {
     QStringList out;
@@ -167,6 +212,10 @@ private Q_SLOTS:
     void newFolderDialog();
     void focusStaysWhereItWas_data();
     void focusStaysWhereItWas();
+    void manyTracksFewWidgets();
+    void manyTracksByKeyboard();
+    void failedFirstLoad_data();
+    void failedFirstLoad();
 
     void gallery();
 
@@ -540,6 +589,154 @@ void TestDesktopMultimediaView::focusStaysWhereItWas()
     }
 }
 
+// A library of ten thousand songs makes as many row widgets as one of two hundred (the rows in
+// sight and a screen around them); the rows shown are the first tracks, in order, with the texts
+// of their cards, one under the other 8 apart; scrolled to the end, the last track is there.
+void TestDesktopMultimediaView::manyTracksFewWidgets()
+{
+    QList<int> widgets;
+    for (int n : {200, 10000}) {
+        const Biblioteca b = biblioteca(n);
+        Setup s = open(b.index, b.card);
+        QVERIFY(s.view);
+        QElapsedTimer reloj;
+        reloj.start();
+        s.status(kRobot);
+        QTRY_COMPARE(s.f->service.requestsTo(u"/musica/sd/lista"_s).size(), 1);
+        QTRY_COMPARE(s.view->filas().size(), n);
+        QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+        QCoreApplication::processEvents();
+        qInfo().noquote() << n << "tracks shown in" << reloj.elapsed() << "ms";  // a figure, never a check
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(s.view->filas(), b.filas);
+        const QList<QWidget *> vivas = s.view->filasVivas();
+        QVERIFY(!vivas.isEmpty());
+        QVERIFY2(vivas.size() < 60, qPrintable(QString::number(vivas.size())));
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(textoDeFila(vivas.at(i)), b.filas.at(i));
+            QCOMPARE(vivas.at(i)->accessibleName(), b.filas.at(i).section(u'|', 0, 0));
+            if (i > 0)
+                QCOMPARE(vivas.at(i)->geometry().top(), vivas.at(i - 1)->geometry().bottom() + 1 + 8);
+        }
+        widgets << int(s.view->findChildren<QWidget *>().size());
+
+        auto *scroll = s.view->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QList<QWidget *> alFinal = s.view->filasVivas();
+        QVERIFY(alFinal.size() < 60);
+        QCOMPARE(textoDeFila(alFinal.last()), b.filas.last());
+        const QRect enVista(alFinal.last()->mapTo(scroll->viewport(), QPoint(0, 0)), alFinal.last()->size());
+        QVERIFY(scroll->viewport()->rect().contains(enVista));
+    }
+    QCOMPARE(widgets.at(1), widgets.at(0));
+}
+
+// Tab walks the "Quitar" buttons of the tracks in order, far past the first screen (the page
+// scrolls to each and the next rows come into being); an unchanged refresh leaves the focus and
+// the scroll where they were; removing the focused track hands the focus to the next one.
+void TestDesktopMultimediaView::manyTracksByKeyboard()
+{
+    const int n = 2000;
+    const Biblioteca b = biblioteca(n);
+    Setup s = open(b.index, b.card);
+    QVERIFY(s.view);
+    s.status(kRobot);
+    QTRY_COMPARE(s.f->service.requestsTo(u"/musica/sd/lista"_s).size(), 1);
+    QTRY_COMPARE(s.view->filas().size(), n);
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    s.window->activateWindow();
+    QWidget *primero = s.view->fila(0)->findChild<QWidget *>(u"pistaBorrar"_s);
+    QVERIFY(primero);
+    primero->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(primero->hasFocus());
+    const int pasos = 40;
+    for (int i = 1; i <= pasos; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *foco = QApplication::focusWidget();
+        QVERIFY(foco);
+        QVERIFY2(foco->accessibleName() == u"Quitar "_s + b.filas.at(i).section(u'|', 0, 0),
+                 qPrintable(QString::number(i) + u" "_s + QString::fromLatin1(foco->metaObject()->className()) + u" "_s
+                            + foco->objectName() + u" "_s + foco->accessibleName()));
+    }
+    QVERIFY(s.view->filasVivas().size() < 60);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget()->accessibleName(), u"Quitar "_s + b.filas.at(pasos - 1).section(u'|', 0, 0));
+
+    // The same list again changes nothing.
+    auto *scroll = s.view->findChild<QScrollArea *>();
+    const int valor = scroll->verticalScrollBar()->value();
+    QVERIFY(valor > 0);
+    QWidget *foco = QApplication::focusWidget();
+    const QList<QWidget *> antes = s.view->filasVivas();
+    s.view->service().traerLista();
+    QTRY_COMPARE(s.f->service.requestsTo(u"/musica/sd/lista"_s).size(), 2);
+    QTest::qWait(50);
+    QCOMPARE(QApplication::focusWidget(), foco);
+    QCOMPARE(scroll->verticalScrollBar()->value(), valor);
+    QCOMPARE(s.view->filasVivas(), antes);
+
+    // A failed track (no request): removed at once; the focus goes to the row now in its place.
+    const int fallida = 39;  // every fifth track failed: 4, 9, ..., 39
+    QVERIFY(b.filas.at(fallida).endsWith(u"Error: HTTP 413"_s));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->accessibleName(), u"Quitar "_s + b.filas.at(fallida + 1).section(u'|', 0, 0));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTRY_COMPARE(s.view->filas().size(), n - 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->accessibleName(), u"Quitar "_s + b.filas.at(fallida + 1).section(u'|', 0, 0));
+}
+
+void TestDesktopMultimediaView::failedFirstLoad_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("service error") << 500 << QByteArray("{}");
+    QTest::newRow("unreadable answer") << 200 << QByteArray("{\"pistas\": 7");
+}
+
+// When the card's list cannot be read and no track was ever known, the view says so and offers
+// "Actualizar" instead of the empty drop area; "Actualizar" asks again and shows what comes. Once
+// tracks were shown, a later failure leaves them on screen.
+void TestDesktopMultimediaView::failedFirstLoad()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    Setup s = open(Json::array());
+    QVERIFY(s.view);
+    s.f->service.setAnswer("GET", u"/musica/sd/lista"_s, CannedAnswer::text(body, status));
+    s.status(kRobot);
+    QTRY_COMPARE(s.f->service.requestsTo(u"/musica/sd/lista"_s).size(), 1);
+    QTRY_VERIFY(s.view->botonActualizar());
+    QVERIFY(!s.view->bodyWidget()->findChild<QWidget *>(u"multimediaVacio"_s));
+    auto *fallo = s.view->bodyWidget()->findChild<QWidget *>(u"multimediaFallo"_s);
+    QVERIFY(fallo);
+    QTRY_VERIFY(fallo->isVisibleTo(s.view));
+    QStringList textos;
+    for (auto *l : fallo->findChildren<StyledLabel *>())
+        textos << l->text();
+    QCOMPARE(textos, QStringList{u"No se pudo leer la música de la tarjeta."_s});
+    QCOMPARE(s.view->botonActualizar()->accessibleName(), u"Actualizar"_s);
+    QVERIFY(s.view->botonActualizar()->focusPolicy() & Qt::TabFocus);
+
+    s.f->service.setJson("GET", u"/musica/sd/lista"_s, {{"pistas", Json::array({{{"c", "Rock"}, {"n", "uno"}}})}});
+    s.view->botonActualizar()->click();
+    QTRY_COMPARE(s.view->filas(), QStringList{u"uno|Rock|En Tavik"_s});
+    QVERIFY(!s.view->botonActualizar());
+
+    // Later failures keep what was shown.
+    s.f->service.setAnswer("GET", u"/musica/sd/lista"_s, CannedAnswer::text(body, status));
+    s.view->service().traerLista();
+    QTRY_COMPARE(s.f->service.requestsTo(u"/musica/sd/lista"_s).size(), 3);
+    QTRY_VERIFY(s.view->service().listaFallida());
+    QCOMPARE(s.view->filas(), QStringList{u"uno|Rock|En Tavik"_s});
+    QVERIFY(!s.view->botonActualizar());
+}
+
 void TestDesktopMultimediaView::gallery()
 {
     const QString dir = galleryDir();
@@ -563,6 +760,15 @@ void TestDesktopMultimediaView::gallery()
         s.view->nuevaCarpeta();
         QTest::keyClicks(s.window->findChild<NuevaCarpetaDialog *>()->field(), u"Para correr"_s);
         save(s.window.get(), u"multimedia_new_folder"_s);
+    }
+    {
+        // The card's list could not be read and nothing was ever known.
+        Setup s = open(Json::array());
+        QVERIFY(s.view);
+        s.f->service.setAnswer("GET", u"/musica/sd/lista"_s, CannedAnswer::json({}, 500));
+        s.status(kRobot);
+        QTRY_VERIFY(s.view->botonActualizar() && s.view->botonActualizar()->isVisible());
+        save(s.window.get(), u"multimedia_failed"_s);
     }
     const Json index = Json::array({
         pista("sd-1", "Rock", "Bohemian Rhapsody", "en_tavik"),

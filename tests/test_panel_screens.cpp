@@ -20,7 +20,9 @@
 #include "widgets/gold_button.h"
 #include "widgets/text_button.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
@@ -100,6 +102,29 @@ bool disponible(QWidget *w)
     return a11y && !a11y->state().disabled;
 }
 
+// What assistive technology reads of row `i` of the results list.
+QAccessibleInterface *celda(PanelResultados &p, int i)
+{
+    QAccessibleInterface *lista = QAccessible::queryAccessibleInterface(p.lista());
+    return lista ? lista->child(i) : nullptr;
+}
+
+// `n` hits with accented names in a few folders, some outside the workspace, some folders.
+QList<WsFile> muchos(int n)
+{
+    static const QStringList carpetas{QStringLiteral("/Users/ana/Tavik/Documentos"), QStringLiteral("/Users/ana/Tavik/Fotografías"),
+                                      QStringLiteral("/Users/ana/Descargas")};
+    QList<WsFile> out;
+    out.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const QString carpeta = carpetas.at(i % carpetas.size());
+        const bool dir = i % 7 == 3;
+        out << entry(carpeta + QStringLiteral("/informe año ") + QString::number(i) + (dir ? QString() : QStringLiteral(".pdf")),
+                     dir, !carpeta.endsWith(QStringLiteral("Descargas")));
+    }
+    return out;
+}
+
 void save(QWidget *w, const QSize &size, const QString &name)
 {
     w->setAttribute(Qt::WA_DontShowOnScreen);
@@ -125,6 +150,9 @@ private slots:
     void emptyList();
     void actionlessButtonsUnavailable();
     void newListKeepsState();
+    void manyHits_data();
+    void manyHits();
+    void rowsThroughAccessibility();
     void permisosFirstStart();
     void permisosAskAll();
     void permisosButtons();
@@ -189,7 +217,7 @@ void TestPanelScreens::threeFilesShown()
     PanelResultados view(rig.ctx, threeFiles(), QStringLiteral("informe"));
     QCOMPARE(view.tituloMostrado(), QStringLiteral("Encontré 3 archivos"));
     QCOMPARE(view.subtituloMostrado(), QStringLiteral("“informe”"));
-    QCOMPARE(view.filas().size(), 3);
+    QCOMPARE(view.filas(), 3);
     QVERIFY(view.filaSeleccionada(0));
     QVERIFY(!view.filaSeleccionada(1));
     QVERIFY(static_cast<GoldButton *>(view.botonAbrir())->isActive());
@@ -198,7 +226,7 @@ void TestPanelScreens::threeFilesShown()
     QVERIFY(!view.filaConPill(0));
     QVERIFY(!view.filaConPill(1));
     QVERIFY(view.filaConPill(2));
-    QCOMPARE(view.filas().at(1)->accessibleName(), QStringLiteral("informe-ventas.xlsx"));
+    QCOMPARE(celda(view, 1)->text(QAccessible::Name), QStringLiteral("informe-ventas.xlsx"));
     QCOMPARE(view.botonCerrar()->accessibleName(), QStringLiteral("Cerrar"));
     QCOMPARE(view.botonAbrir()->accessibleName(), QStringLiteral("Abrir"));
     QCOMPARE(view.botonAbrirCarpeta()->accessibleName(), QStringLiteral("Abrir carpeta"));
@@ -212,7 +240,7 @@ void TestPanelScreens::doubleClickOpensAndMarks()
     view.resize(560, 430);
     view.show();
     QSignalSpy done(&view, &PanelResultados::ejecutado);
-    QTest::mouseDClick(view.filas().at(1), Qt::LeftButton);
+    QTest::mouseDClick(view.lista()->viewport(), Qt::LeftButton, {}, view.rectDeFila(1).center());
     QCOMPARE(view.seleccion(), 1);
     QVERIFY(!view.filaMarcada(1));  // only once the host answered
     QVERIFY(done.wait(2000));
@@ -226,7 +254,7 @@ void TestPanelScreens::doubleClickOpensAndMarks()
 
     // A failing open marks the row all the same.
     rig.host.answer(QStringLiteral("openPath"), false);
-    QTest::mouseClick(view.filas().at(0), Qt::LeftButton);
+    QTest::mouseClick(view.lista()->viewport(), Qt::LeftButton, {}, view.rectDeFila(0).center());
     QCOMPARE(view.seleccion(), 0);
     view.botonAbrir()->click();
     QVERIFY(done.wait(2000));
@@ -276,7 +304,7 @@ void TestPanelScreens::emptyList()
     PanelRig rig;
     PanelResultados view(rig.ctx, {}, QStringLiteral("nada"));
     QCOMPARE(view.tituloMostrado(), QStringLiteral("Encontré 0 carpetas"));
-    QVERIFY(view.filas().isEmpty());
+    QCOMPARE(view.filas(), 0);
     QVERIFY(!static_cast<GoldButton *>(view.botonAbrir())->isActive());
     QVERIFY(!view.botonAbrirCarpeta()->isEnabled());
     view.abrir();
@@ -329,6 +357,105 @@ void TestPanelScreens::newListKeepsState()
     view.abrir();
     QVERIFY(done.wait(2000));
     QCOMPARE(rig.host.calls().first().arguments.value(QStringLiteral("path")).toString(), QStringLiteral("/z/solo.txt"));
+}
+
+void TestPanelScreens::manyHits_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::newRow("three") << 3;
+    QTest::newRow("a thousand") << 1000;
+    QTest::newRow("ten thousand") << 10000;
+}
+
+// However many hits the search answers, the panel makes the same widgets (the rows are painted),
+// shows them in the order given with their names and folders, and reaches the last by keyboard.
+void TestPanelScreens::manyHits()
+{
+    QFETCH(int, n);
+    PanelRig rig;
+    const QList<WsFile> hits = muchos(n);
+    QElapsedTimer reloj;
+    reloj.start();
+    PanelResultados view(rig.ctx, hits, QStringLiteral("informe"));
+    view.resize(560, 430);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCoreApplication::processEvents();
+    qInfo().noquote() << n << "hits shown in" << reloj.elapsed() << "ms";  // a figure, never a check
+
+    PanelResultados uno(rig.ctx, muchos(1), QStringLiteral("informe"));
+    uno.resize(560, 430);
+    uno.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&uno));
+    QCOMPARE(view.findChildren<QWidget *>().size(), uno.findChildren<QWidget *>().size());
+
+    QCOMPARE(view.filas(), n);
+    QCOMPARE(view.tituloMostrado(), QStringLiteral("Encontré ") + QString::number(n) + QStringLiteral(" archivos"));
+    for (int i : {0, 1, 2, n - 1}) {
+        QAccessibleInterface *c = celda(view, i);
+        QVERIFY(c);
+        QCOMPARE(c->text(QAccessible::Name), hits.at(i).name());
+        QCOMPARE(c->text(QAccessible::Description), rv::carpetaDe(hits.at(i).path));
+        QCOMPARE(view.filaConPill(i), !hits.at(i).insideWorkspace);
+    }
+    // The first rows are drawn one under the other, from the top, in the order given.
+    QCOMPARE(view.rectDeFila(0).top(), 0);
+    QCOMPARE(view.rectDeFila(1).top(), view.rectDeFila(0).bottom() + 1);
+    QCOMPARE(view.lista()->indexAt(view.rectDeFila(2).center()).row(), 2);
+
+    // Down to the last row: it scrolls into sight and opens.
+    QSignalSpy done(&view, &PanelResultados::ejecutado);
+    view.seleccionar(n - 2);
+    QTest::keyClick(&view, Qt::Key_Down);
+    QTest::keyClick(&view, Qt::Key_Down);
+    QCOMPARE(view.seleccion(), n - 1);
+    QVERIFY(view.lista()->viewport()->rect().contains(view.rectDeFila(n - 1)));
+    QTest::keyClick(&view, Qt::Key_Return);
+    QVERIFY(done.wait(2000));
+    QCOMPARE(done.first().at(1).toString(), hits.last().path);
+    QVERIFY(view.filaMarcada(n - 1));
+}
+
+// What a screen reader meets: each row a list item named after the entry and described by its
+// folder, "Abierto" once opened; the selected row is the one selected for it too, and selecting
+// a row through it moves the panel's selection, so "Abrir" opens that row.
+void TestPanelScreens::rowsThroughAccessibility()
+{
+    PanelRig rig;
+    PanelResultados view(rig.ctx, threeFiles(), QStringLiteral("informe"));
+    view.resize(560, 430);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QAccessibleInterface *lista = QAccessible::queryAccessibleInterface(view.lista());
+    QVERIFY(lista);
+    QCOMPARE(lista->text(QAccessible::Name), QStringLiteral("Resultados"));
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface *c = celda(view, i);
+        QVERIFY(c);
+        QCOMPARE(c->role(), QAccessible::ListItem);
+        QCOMPARE(c->text(QAccessible::Name), threeFiles().at(i).name());
+        QCOMPARE(c->state().selected, i == 0);
+    }
+    QSignalSpy done(&view, &PanelResultados::ejecutado);
+    QTest::keyClick(&view, Qt::Key_Down);
+    QVERIFY(celda(view, 1)->state().selected);
+    QVERIFY(!celda(view, 0)->state().selected);
+
+    QAccessibleInterface *tercera = celda(view, 2);
+    QVERIFY(tercera->actionInterface());
+    tercera->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(view.seleccion(), 2);
+    QVERIFY(view.filaSeleccionada(2) && !view.filaSeleccionada(1));
+    QVERIFY(celda(view, 2)->state().selected && !celda(view, 1)->state().selected);
+    // Unselecting it leaves the panel's selection where it was.
+    tercera->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(view.seleccion(), 2);
+    QVERIFY(celda(view, 2)->state().selected);
+
+    view.botonAbrir()->click();
+    QVERIFY(done.wait(2000));
+    QCOMPARE(done.first().at(1).toString(), threeFiles().at(2).path);
+    QCOMPARE(celda(view, 2)->text(QAccessible::Description), QStringLiteral("/Users/ana/Downloads. Abierto"));
 }
 
 void TestPanelScreens::permisosFirstStart()

@@ -30,6 +30,8 @@ private Q_SLOTS:
     void pushedStatusKeepsTheScreen();
     void pairingKeyFollowsTheRobot();
     void panelReplacesAndGivesBack();
+    void closedPanelGivesMemoryBack_data();
+    void closedPanelGivesMemoryBack();
     void throwingScreenShowsTheErrorView();
     void fadeRunsThenLeavesOneScreen();
     void firstScreenIsTheRightOne_data();
@@ -210,6 +212,32 @@ void TestRootView::panelReplacesAndGivesBack()
     r.panel.cerrar();
     QCOMPARE(r.shown(), QStringLiteral("root-setup"));
     QCOMPARE(r.built.value(QStringLiteral("setup")), 2);
+}
+
+void TestRootView::closedPanelGivesMemoryBack_data()
+{
+    QTest::addColumn<QString>("panel");
+    QTest::newRow("results") << QStringLiteral("resultados");
+    QTest::newRow("delete choice") << QStringLiteral("borrar");
+}
+
+// Once the results or the delete-choice panel closes, the heap it freed goes back to the system
+// (once, after the change has settled), as when a section of the shell is left.
+void TestRootView::closedPanelGivesMemoryBack()
+{
+    QFETCH(QString, panel);
+    Root r;
+    QVERIFY(r.start());
+    QSignalSpy devuelta(r.view.get(), &RootView::memoriaDevuelta);
+    if (panel == QStringLiteral("resultados"))
+        r.panel.mostrarResultados({}, QStringLiteral("fotos"));
+    else
+        r.panel.mostrarBorrar(QStringLiteral("Borrar"), {OpcionBorrar{}});
+    QCOMPARE(r.shown(), QStringLiteral("root-") + panel);
+    r.panel.cerrar();
+    QCOMPARE(r.shown(), QStringLiteral("root-setup"));
+    QVERIFY(devuelta.wait(5000));
+    QCOMPARE(devuelta.size(), 1);
 }
 
 void TestRootView::throwingScreenShowsTheErrorView()

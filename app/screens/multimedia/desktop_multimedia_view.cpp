@@ -1,6 +1,8 @@
 #include "screens/multimedia/desktop_multimedia_view.h"
 
 #include "app_context.h"
+#include "screens/dashboard/ghost_button.h"
+#include "screens/multimedia/lista_pistas.h"
 #include "screens/multimedia/multimedia_format.h"
 #include "screens/multimedia/nueva_carpeta_dialog.h"
 #include "services/controller/tavik_controller.h"
@@ -37,6 +39,7 @@ namespace {
 
 const QString kSinRobot = QStringLiteral("Empareja un Tavik para usar su biblioteca.");
 const QString kVacio = QStringLiteral("Arrastra canciones o carpetas aquí");
+const QString kFallo = QStringLiteral("No se pudo leer la música de la tarjeta.");
 
 // The local files and folders among dropped URLs.
 QStringList rutasLocales(const QMimeData *mime)
@@ -178,6 +181,10 @@ void DesktopMultimediaView::_repintar()
         m_filasLayout->setSpacing(8);
         // Room the host keeps until its parent lays it out again goes under the rows.
         m_filasLayout->addStretch(1);
+        m_lista = new ListaPistas(
+            m_scroll, [this](const PistaSd &pista, QWidget *parent) { return _fila(pista, parent); }, m_filasHost);
+        m_lista->hide();
+        m_filasLayout->insertWidget(0, m_lista);
         m_bodyLayout->addSpacing(16);  // under the chips, which go first
         m_bodyLayout->addWidget(m_filasHost);
     }
@@ -192,8 +199,10 @@ void DesktopMultimediaView::_soltarCuerpo()
     m_chipsPintados.clear();
     m_filasHost = nullptr;
     m_filasLayout = nullptr;
-    m_filas.clear();
+    m_lista = nullptr;
     m_vacioCard = nullptr;
+    m_falloCard = nullptr;
+    m_actualizar = nullptr;
     m_sinRobot = nullptr;
 }
 
@@ -265,58 +274,36 @@ void DesktopMultimediaView::_pintarFilas(const QList<PistaSd> &pistas)
 {
     const bool teniaFoco = m_filasHost->isAncestorOf(QApplication::focusWidget());
     // Rows are kept by the track's identity; a row whose track changed is built again.
-    QList<FilaPista> nuevas;
-    nuevas.reserve(pistas.size());
-    int focoEn = -1;
-    for (const PistaSd &p : pistas) {
-        auto it = std::find_if(m_filas.begin(), m_filas.end(), [&](const FilaPista &f) { return f.pista.clave == p.clave; });
-        if (it != m_filas.end() && it->card && it->pista.mismoContenido(p)) {
-            nuevas << *it;
-            m_filas.erase(it);
-            continue;
-        }
-        if (it != m_filas.end()) {
-            if (it->card && it->card->isAncestorOf(QApplication::focusWidget()))
-                focoEn = int(nuevas.size());
-            if (it->card) {
-                it->card->hide();
-                it->card->deleteLater();
-            }
-            m_filas.erase(it);
-        }
-        nuevas << FilaPista{p, _fila(p)};
+    m_lista->mostrar(pistas);
+    const int focoEn = m_lista->focoPerdidoEn();
+    m_lista->setVisible(!pistas.isEmpty());
+    // Without rows: the failure line while the card's list could not be read and no track was
+    // ever known, else the empty drop area. The list ends 8 under its last row.
+    const bool fallo = pistas.isEmpty() && m_service->pistas().isEmpty() && m_service->listaFallida()
+        && !m_service->listaLeida();
+    const bool vacio = pistas.isEmpty() && !fallo;
+    if (fallo && !m_falloCard) {
+        m_falloCard = _fallo();
+        m_filasLayout->insertWidget(0, m_falloCard);
+    } else if (!fallo && m_falloCard) {
+        m_falloCard->hide();
+        m_falloCard->deleteLater();
+        m_falloCard = nullptr;
+        m_actualizar = nullptr;
     }
-    // The rows of tracks no longer shown go; the focus moves to the row that takes their place.
-    for (const FilaPista &f : std::as_const(m_filas)) {
-        if (!f.card)
-            continue;
-        if (focoEn < 0 && f.card->isAncestorOf(QApplication::focusWidget()))
-            focoEn = int(std::min(m_filasLayout->indexOf(f.card), int(nuevas.size()) - 1));
-        f.card->hide();
-        f.card->deleteLater();
-    }
-    m_filas = nuevas;
-    for (int i = 0; i < m_filas.size(); ++i) {
-        if (m_filasLayout->indexOf(m_filas[i].card) != i) {
-            m_filasLayout->removeWidget(m_filas[i].card);
-            m_filasLayout->insertWidget(i, m_filas[i].card);
-        }
-    }
-    // The empty card instead of rows; the rows end 8 apart from what follows.
-    if (m_filas.isEmpty() && !m_vacioCard) {
+    if (vacio && !m_vacioCard) {
         m_vacioCard = _vacio();
         m_filasLayout->insertWidget(0, m_vacioCard);
-    } else if (!m_filas.isEmpty() && m_vacioCard) {
+    } else if (!vacio && m_vacioCard) {
         m_vacioCard->hide();
         m_vacioCard->deleteLater();
         m_vacioCard = nullptr;
     }
-    m_filasLayout->setContentsMargins(0, 0, 0, m_filas.isEmpty() ? 0 : 8);
 
     if (!teniaFoco || m_filasHost->isAncestorOf(QApplication::focusWidget()))
         return;
-    if (focoEn >= 0 && focoEn < m_filas.size()) {
-        if (auto *quitar = m_filas[focoEn].card->findChild<QWidget *>(QStringLiteral("pistaBorrar")))
+    if (focoEn >= 0 && focoEn < pistas.size()) {
+        if (auto *quitar = m_lista->fila(focoEn)->findChild<QWidget *>(QStringLiteral("pistaBorrar")))
             quitar->setFocus(Qt::OtherFocusReason);
     } else if (Chip *todo = chip(QStringLiteral("Todo"))) {
         todo->setFocus(Qt::OtherFocusReason);
@@ -337,9 +324,29 @@ QWidget *DesktopMultimediaView::_vacio()
     return card;
 }
 
-QWidget *DesktopMultimediaView::_fila(const PistaSd &pista)
+QWidget *DesktopMultimediaView::_fallo()
 {
-    auto *card = new TavikCard(nullptr, QMargins(16, 12, 12, 12), std::nullopt, m_body);
+    // As the empty drop area, with the failure and a way to ask again.
+    auto *card = new TavikCard(nullptr, QMargins(16, 48, 16, 48), std::nullopt, m_body);
+    card->setObjectName(QStringLiteral("multimediaFallo"));
+    auto *icon = new IconView(QStringLiteral("error_outline"), 48, color(ColorRole::TextMuted), card);
+    card->body()->addWidget(icon, 0, Qt::AlignHCenter);
+    card->body()->addSpacing(12);
+    auto *text = new StyledLabel(kFallo, textStyle(TextRole::BodyMedium).withColor(color(ColorRole::TextMuted)), card);
+    text->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    text->setWrap(true);
+    card->body()->addWidget(text);
+    card->body()->addSpacing(12);
+    auto *actualizar = new GhostButton(QStringLiteral("refresh"), QStringLiteral("Actualizar"), card);
+    connect(actualizar, &QAbstractButton::clicked, this, [this] { m_service->traerLista(); });
+    card->body()->addWidget(actualizar, 0, Qt::AlignHCenter);
+    m_actualizar = actualizar;
+    return card;
+}
+
+QWidget *DesktopMultimediaView::_fila(const PistaSd &pista, QWidget *parent)
+{
+    auto *card = new TavikCard(nullptr, QMargins(16, 12, 12, 12), std::nullopt, parent);
     card->setObjectName(QStringLiteral("multimediaPista"));
     card->setAccessibleName(pista.nombre);
     auto *row = new QHBoxLayout;
@@ -404,18 +411,27 @@ Chip *DesktopMultimediaView::chip(const QString &label) const
 QStringList DesktopMultimediaView::filas() const
 {
     QStringList out;
-    for (const FilaPista &f : m_filas) {
-        QWidget *w = f.card;
-        if (!w)
-            continue;
-        QStringList parts;
-        for (const char *name : {"pistaNombre", "pistaCarpeta", "pistaEstado"}) {
-            auto *label = w->findChild<StyledLabel *>(QLatin1String(name));
-            parts << (label ? label->text() : QString());
-        }
-        out << parts.join(QLatin1Char('|'));
-    }
+    if (!m_lista)
+        return out;
+    for (const PistaSd &p : m_lista->pistas())
+        out << p.nombre + QLatin1Char('|') + p.carpeta + QLatin1Char('|')
+                   + MultimediaFormat::etiqueta(p.estado, p.mensaje).texto;
     return out;
+}
+
+QList<QWidget *> DesktopMultimediaView::filasVivas() const
+{
+    return m_lista ? m_lista->filasVivas() : QList<QWidget *>{};
+}
+
+QWidget *DesktopMultimediaView::fila(int i) const
+{
+    return m_lista ? m_lista->fila(i) : nullptr;
+}
+
+QAbstractButton *DesktopMultimediaView::botonActualizar() const
+{
+    return m_actualizar;
 }
 
 void DesktopMultimediaView::elegirCarpeta(const std::optional<QString> &carpeta)

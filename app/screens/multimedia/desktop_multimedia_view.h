@@ -8,6 +8,12 @@
 //
 // The view binds its service to the device id of the robot's live status only (not to the
 // configured id): before the first status it shows a card asking to pair, and nothing uploads.
+// When the card's list could not be read and no track was ever known, a failure line with
+// "Actualizar" takes the place of the empty drop area; once tracks were shown, a later failure
+// leaves them on screen.
+//
+// Only the track rows in sight exist as widgets (ListaPistas), so a library of thousands of
+// songs opens as fast as a short one.
 
 #include "app_export.h"
 #include "services/music/musica_sd_service.h"
@@ -20,6 +26,7 @@
 
 #include <optional>
 
+class QAbstractButton;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -27,6 +34,7 @@ namespace tavik {
 
 class AppContext;
 class Chip;
+class ListaPistas;
 class PageHeader;
 class TavikController;
 class TavikHttp;
@@ -47,6 +55,12 @@ public:
     Chip *chip(const QString &label) const;
     // Per visible track: name, folder and state label, in order.
     QStringList filas() const;
+    // The track rows that exist as widgets now, in list order.
+    QList<QWidget *> filasVivas() const;
+    // The row of visible track `i`, made if it is out of sight.
+    QWidget *fila(int i) const;
+    // The failure line's "Actualizar" while it shows, else null.
+    QAbstractButton *botonActualizar() const;
     QWidget *bodyWidget() const { return m_body; }
     // The file chooser while it is open.
     QFileDialog *selector() const { return m_selector; }
@@ -72,14 +86,9 @@ private:
     void _soltarCuerpo();
     void _pintarChips();
     void _pintarFilas(const QList<PistaSd> &pistas);
-    QWidget *_fila(const PistaSd &pista);
+    QWidget *_fila(const PistaSd &pista, QWidget *parent);
     QWidget *_vacio();
-
-    // One shown track and its row.
-    struct FilaPista {
-        PistaSd pista;
-        QPointer<QWidget> card;
-    };
+    QWidget *_fallo();
 
     TavikController *m_controller;
     MusicaSdService *m_service;
@@ -96,8 +105,10 @@ private:
     std::optional<QString> m_elegidaPintada;    // and the folder chosen then
     QPointer<QWidget> m_filasHost;
     QVBoxLayout *m_filasLayout = nullptr;
-    QList<FilaPista> m_filas;
+    QPointer<ListaPistas> m_lista;
     QPointer<QWidget> m_vacioCard;
+    QPointer<QWidget> m_falloCard;
+    QPointer<QAbstractButton> m_actualizar;
     QPointer<QWidget> m_sinRobot;
     QPointer<QFileDialog> m_selector;
 };

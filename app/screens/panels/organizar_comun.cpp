@@ -158,6 +158,25 @@ void BotonContorno::paintEvent(QPaintEvent *)
                text());
 }
 
+qreal cajaDeLinea(const TextStyle &style)
+{
+    return style.lineHeight > 0 ? style.size * style.lineHeight : QFontMetricsF(style.font()).lineSpacing();
+}
+
+qreal dibujarLinea(QPainter &p, const QRectF &caja, const QFont &font, const QColor &color, const QString &texto)
+{
+    const QFontMetricsF fm(font);
+    QString linea = texto;
+    linea.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (fm.horizontalAdvance(linea) > caja.width() + 0.5)
+        linea = fm.elidedText(linea, Qt::ElideRight, caja.width());
+    const qreal inset = (caja.height() - (fm.ascent() + fm.descent())) / 2;
+    p.setFont(font);
+    p.setPen(color);
+    p.drawText(QPointF(caja.left(), caja.top() + inset + fm.ascent()), linea);
+    return fm.horizontalAdvance(linea);
+}
+
 void BotonContorno::keyPressEvent(QKeyEvent *event)
 {
     if (!clickOnEnter(this, event))

@@ -7,13 +7,18 @@
 #include "app_export.h"
 
 #include <QAbstractButton>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
+class QColor;
+class QFont;
+class QPainter;
 class QVBoxLayout;
 
 namespace tavik {
 class AppContext;
+struct TextStyle;
 class IconButton;
 class StyledLabel;
 }  // namespace tavik
@@ -72,5 +77,12 @@ protected:
 private:
     QString m_icon;
 };
+
+// For the panels' painted rows: the line box of a text style as the theme's labels lay it out,
+// and one line of text centred in its line box `caja`, cut with an ellipsis, as those labels
+// draw it (answers the width drawn).
+TAVIK_APP_EXPORT qreal cajaDeLinea(const TextStyle &style);
+TAVIK_APP_EXPORT qreal dibujarLinea(QPainter &p, const QRectF &caja, const QFont &font, const QColor &color,
+                                    const QString &texto);
 
 }  // namespace tavik::organizar_comun

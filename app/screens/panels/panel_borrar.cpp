@@ -62,6 +62,9 @@ namespace panel_borrar_detalle {
 
 namespace {
 
+using organizar_comun::cajaDeLinea;
+using organizar_comun::dibujarLinea;
+
 // One row: the check box, the domain icon, the label over "cuando" (when there is one) and, once
 // deleted, the "Borrado" pill, 12 apart inside margins of 10, 8, 12 and 8; rows 2 apart.
 constexpr int kMargenIzq = 10;
@@ -75,12 +78,6 @@ constexpr int kEntreFilas = 2;
 constexpr qreal kRadio = 12;
 
 const QString kBorrado = QStringLiteral("Borrado");
-
-// A line box of a text style, as the theme's labels lay it out.
-qreal cajaDeLinea(const TextStyle &style)
-{
-    return style.lineHeight > 0 ? style.size * style.lineHeight : QFontMetricsF(style.font()).lineSpacing();
-}
 
 // Everything a row's size and drawing depend on but its data, computed once per list.
 struct Medidas {
@@ -117,22 +114,6 @@ struct Medidas {
     QSize pill;
     QSize caja;
 };
-
-// One line of text centred in its line box, cut with an ellipsis, as the theme's labels draw it;
-// answers the width drawn.
-qreal dibujarLinea(QPainter &p, const QRectF &caja, const QFont &font, const QColor &color, const QString &texto)
-{
-    const QFontMetricsF fm(font);
-    QString linea = texto;
-    linea.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (fm.horizontalAdvance(linea) > caja.width() + 0.5)
-        linea = fm.elidedText(linea, Qt::ElideRight, caja.width());
-    const qreal inset = (caja.height() - (fm.ascent() + fm.descent())) / 2;
-    p.setFont(font);
-    p.setPen(color);
-    p.drawText(QPointF(caja.left(), caja.top() + inset + fm.ascent()), linea);
-    return fm.horizontalAdvance(linea);
-}
 
 }  // namespace
 

@@ -7,112 +7,290 @@
 #include "theme/tavik_theme.h"
 #include "widgets/gold_button.h"
 #include "widgets/icon_button.h"
-#include "widgets/icon_view.h"
 #include "widgets/pill.h"
 #include "widgets/styled_label.h"
 
+#include "theme/material_icon.h"
+
+#include <QAbstractListModel>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QListView>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <QVariantMap>
+
+#include <cmath>
+#include <functional>
 
 namespace tavik {
 
 namespace panel_resultados_detalle {
 
-// One entry: kind icon, name and holding folder, the opened mark and the outside pill. Tinted
-// gold while selected.
-class Fila : public QWidget {
-public:
-    Fila(const WsFile &entrada, QWidget *parent) : QWidget(parent)
+namespace {
+
+using organizar_comun::cajaDeLinea;
+using organizar_comun::dibujarLinea;
+
+// One row: the kind icon, the name over the holding folder, the opened mark and the "fuera de
+// Tavik" pill, 12 apart inside margins of 12 across and 8 down; rows 2 apart.
+constexpr int kMargenX = 12;
+constexpr int kMargenY = 8;
+constexpr int kEspacio = 12;
+constexpr int kIcono = 22;
+constexpr int kCheck = 18;
+constexpr int kEntreTextos = 2;
+constexpr int kEntreFilas = 2;
+constexpr qreal kRadio = 12;
+
+const QString kFuera = QStringLiteral("fuera de Tavik");
+const QString kAbierto = QStringLiteral("Abierto");
+
+// Everything a row's size and drawing depend on but its data, computed once per list.
+struct Medidas {
+    Medidas()
+        : nombre(textStyle(TextRole::TitleMedium))
+        , carpeta(textStyle(TextRole::BodySmall))
+        , fuenteNombre(nombre.font())
+        , fuenteCarpeta(carpeta.font())
+        , fuentePill(textStyle(TextRole::PillLabel).font())
+        , cajaNombre(cajaDeLinea(nombre))
+        , cajaCarpeta(cajaDeLinea(carpeta))
+        , altoNombre(int(std::ceil(cajaNombre)))
+        , altoCarpeta(int(std::ceil(cajaCarpeta)))
+        , pill(Pill::naturalSize(fuentePill, kFuera))
     {
-        setAttribute(Qt::WA_Hover);
-        setCursor(Qt::PointingHandCursor);
-        setAccessibleName(entrada.name());
-        setAccessibleDescription(resultados_vista::carpetaDe(entrada.path));
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 8, 12, 8);
-        row->setSpacing(12);
-        auto *icon = new IconView(resultados_vista::icono(resultados_vista::tipoDe(entrada)), 22,
-                                  color(ColorRole::Gold), this);
-        row->addWidget(icon, 0, Qt::AlignVCenter);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        m_nombre = new StyledLabel(entrada.name(), TextRole::TitleMedium, this);
-        m_nombre->setColor(color(ColorRole::TextPrimary));
-        auto *carpeta = new StyledLabel(resultados_vista::carpetaDe(entrada.path), TextRole::BodySmall, this);
-        carpeta->setColor(color(ColorRole::TextMuted));
-        texts->addWidget(m_nombre);
-        texts->addWidget(carpeta);
-        row->addLayout(texts, 1);
-        m_check = new IconView(QStringLiteral("check_circle"), 18, color(ColorRole::Success), this);
-        m_check->setAccessibleName(QStringLiteral("Abierto"));
-        m_check->setVisible(false);
-        row->addWidget(m_check, 0, Qt::AlignVCenter);
-        if (!entrada.insideWorkspace) {
-            m_fuera = new Pill(QStringLiteral("fuera de Tavik"), color(ColorRole::TextSecondary), {}, this);
-            row->addWidget(m_fuera, 0, Qt::AlignVCenter);
+    }
+    // Every row has both lines, so every row is as tall.
+    int textos() const { return altoNombre + kEntreTextos + altoCarpeta; }
+    int contenido() const { return std::max({kIcono, textos(), kCheck, pill.height()}); }
+
+    TextStyle nombre;
+    TextStyle carpeta;
+    QFont fuenteNombre;
+    QFont fuenteCarpeta;
+    QFont fuentePill;
+    qreal cajaNombre;
+    qreal cajaCarpeta;
+    int altoNombre;
+    int altoCarpeta;
+    QSize pill;
+};
+
+}  // namespace
+
+constexpr int kCarpetaRole = Qt::UserRole;
+constexpr int kIconoRole = Qt::UserRole + 1;
+constexpr int kAbiertaRole = Qt::UserRole + 2;
+constexpr int kFueraRole = Qt::UserRole + 3;
+constexpr int kSeleccionadaRole = Qt::UserRole + 4;
+
+// The panel's entries as a list: each row reads the panel's state.
+class Modelo : public QAbstractListModel {
+public:
+    explicit Modelo(PanelResultados *panel) : QAbstractListModel(panel), m_panel(panel) {}
+
+    void reiniciar()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    void cambiaron(int primera, int ultima)
+    {
+        if (primera <= ultima)
+            Q_EMIT dataChanged(index(primera), index(ultima));
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_panel->m_resultados.size());
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_panel->m_resultados.size())
+            return {};
+        const WsFile &f = m_panel->m_resultados.at(index.row());
+        const bool abierta = m_panel->m_abiertos.contains(f.path);
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return f.name();
+        case Qt::AccessibleDescriptionRole: {
+            const QString carpeta = resultados_vista::carpetaDe(f.path);
+            if (!abierta)
+                return carpeta;
+            return carpeta.isEmpty() ? kAbierto : carpeta + QStringLiteral(". ") + kAbierto;
+        }
+        case kCarpetaRole:
+            return resultados_vista::carpetaDe(f.path);
+        case kIconoRole:
+            return resultados_vista::icono(resultados_vista::tipoDe(f));
+        case kAbiertaRole:
+            return abierta;
+        case kFueraRole:
+            return !f.insideWorkspace;
+        case kSeleccionadaRole:
+            return index.row() == m_panel->m_seleccion;
+        default:
+            return {};
         }
     }
 
-    void setEstado(bool seleccionada, bool abierta)
-    {
-        m_seleccionada = seleccionada;
-        m_check->setVisible(abierta);
-        update();
-    }
-    bool seleccionada() const { return m_seleccionada; }
-    bool marcada() const { return !m_check->isHidden(); }
-    bool tienePill() const { return m_fuera != nullptr; }
+private:
+    PanelResultados *m_panel;
+};
 
-    std::function<void()> onSelect;
-    std::function<void()> onOpen;
+// Paints a row as the panel's rows look: the gold tint of the selected row (the hairline tint
+// under the pointer), the kind icon, the name over the folder, the check mark once opened and
+// the pill of an entry outside the workspace.
+class Delegado : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
 
-protected:
-    void paintEvent(QPaintEvent *) override
+    int encima = -1;  // the row under the pointer
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = Qt::transparent;
-        if (m_seleccionada)
-            fill = color(ColorRole::Gold, 0.14);
-        else if (underMouse())
-            fill = color(ColorRole::Hairline);
-        if (fill.alpha() == 0)
-            return;
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()), 12, 12);
+        // No width of its own: the list gives every row its viewport's width.
+        return QSize(0, kMargenY + m_medidas.contenido() + kMargenY + kEntreFilas);
     }
-    void mousePressEvent(QMouseEvent *event) override
+
+    void paint(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &index) const override
     {
-        if (event->button() == Qt::LeftButton && onSelect)
-            onSelect();
-    }
-    void mouseDoubleClickEvent(QMouseEvent *event) override
-    {
-        if (event->button() != Qt::LeftButton)
-            return;
-        if (onSelect)
-            onSelect();
-        if (onOpen)
-            onOpen();
+        const Medidas &m = m_medidas;
+        const QRect fila = opt.rect.adjusted(0, 0, 0, -kEntreFilas);
+        p->save();
+        QColor fondo = Qt::transparent;
+        if (index.data(kSeleccionadaRole).toBool())
+            fondo = color(ColorRole::Gold, 0.14);
+        else if (index.row() == encima)
+            fondo = color(ColorRole::Hairline);
+        if (fondo.alpha() != 0) {
+            p->setRenderHint(QPainter::Antialiasing);
+            p->setPen(Qt::NoPen);
+            p->setBrush(fondo);
+            p->drawRoundedRect(QRectF(fila), kRadio, kRadio);
+            p->setRenderHint(QPainter::Antialiasing, false);
+        }
+        const QRect area = fila.adjusted(kMargenX, kMargenY, -kMargenX, -kMargenY);
+        paintIcon(*p, QRectF(area.left(), area.top() + (area.height() - kIcono) / 2, kIcono, kIcono),
+                  index.data(kIconoRole).toString(), color(ColorRole::Gold));
+        const int x = area.left() + kIcono + kEspacio;
+        int derecha = area.right() + 1;
+        if (index.data(kFueraRole).toBool()) {
+            const QRect pill(QPoint(derecha - m.pill.width(), area.top() + (area.height() - m.pill.height()) / 2), m.pill);
+            Pill::paint(*p, pill, m.fuentePill, kFuera, color(ColorRole::TextSecondary));
+            derecha = pill.left() - kEspacio;
+        }
+        if (index.data(kAbiertaRole).toBool()) {
+            const int izquierda = derecha - kCheck;
+            paintIcon(*p, QRectF(izquierda, area.top() + (area.height() - kCheck) / 2, kCheck, kCheck),
+                      QStringLiteral("check_circle"), color(ColorRole::Success));
+            derecha = izquierda - kEspacio;
+        }
+        const qreal ancho = std::max(0, derecha - x);
+        const int arriba = area.top() + (area.height() - m.textos()) / 2;
+        // Each label's box is as tall as its rounded-up line box; its line sits centred in it.
+        dibujarLinea(*p, QRectF(x, arriba + (m.altoNombre - m.cajaNombre) / 2, ancho, m.cajaNombre), m.fuenteNombre,
+                     color(ColorRole::TextPrimary), index.data().toString());
+        const qreal top = arriba + m.altoNombre + kEntreTextos;
+        dibujarLinea(*p, QRectF(x, top + (m.altoCarpeta - m.cajaCarpeta) / 2, ancho, m.cajaCarpeta), m.fuenteCarpeta,
+                     color(ColorRole::TextMuted), index.data(kCarpetaRole).toString());
+        p->restore();
     }
 
 private:
-    StyledLabel *m_nombre;
-    IconView *m_check;
-    Pill *m_fuera = nullptr;
-    bool m_seleccionada = false;
+    const Medidas m_medidas;
+};
+
+// The rows: a press selects a row, a double click selects and opens it; the pointer is a hand
+// over rows and tints the row under it. The keys stay with the panel (the list takes no focus).
+class Lista : public QListView {
+public:
+    std::function<void(int fila)> onSelect;
+    std::function<void()> onOpen;
+
+    explicit Lista(QWidget *parent) : QListView(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setUniformItemSizes(true);
+        setFocusPolicy(Qt::NoFocus);
+        setMouseTracking(true);
+        viewport()->setMouseTracking(true);
+        // The rows sit on the card itself.
+        viewport()->setAutoFillBackground(false);
+        setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+        setAccessibleName(QStringLiteral("Resultados"));
+    }
+
+    Delegado *delegado() const { return static_cast<Delegado *>(itemDelegate()); }
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        if (e->button() != Qt::LeftButton) {
+            e->ignore();
+            return;
+        }
+        const QModelIndex i = indexAt(e->position().toPoint());
+        if (i.isValid() && onSelect)
+            onSelect(i.row());
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override { seguir(e->position().toPoint()); }
+    void mouseDoubleClickEvent(QMouseEvent *e) override
+    {
+        if (e->button() != Qt::LeftButton)
+            return;
+        const QModelIndex i = indexAt(e->position().toPoint());
+        if (!i.isValid())
+            return;
+        if (onSelect)
+            onSelect(i.row());
+        if (onOpen)
+            onOpen();
+    }
+    void mouseMoveEvent(QMouseEvent *e) override { seguir(e->position().toPoint()); }
+    void leaveEvent(QEvent *e) override
+    {
+        seguir(QPoint(-1, -1));
+        QListView::leaveEvent(e);
+    }
+
+private:
+    void seguir(const QPoint &pos)
+    {
+        Delegado *d = delegado();
+        const QModelIndex i = indexAt(pos);
+        const int fila = i.isValid() ? i.row() : -1;
+        viewport()->setCursor(i.isValid() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        if (fila == d->encima)
+            return;
+        const int antes = d->encima;
+        d->encima = fila;
+        if (antes >= 0)
+            viewport()->update(visualRect(model()->index(antes, 0)));
+        if (fila >= 0)
+            viewport()->update(visualRect(i));
+    }
 };
 
 }  // namespace panel_resultados_detalle
 
 using organizar_comun::BotonContorno;
-using panel_resultados_detalle::Fila;
+using panel_resultados_detalle::Delegado;
+using panel_resultados_detalle::Lista;
+using panel_resultados_detalle::Modelo;
 
 PanelResultados::PanelResultados(AppContext &context, const QList<WsFile> &resultados, const QString &consulta,
                                  QWidget *parent)
@@ -125,8 +303,25 @@ PanelResultados::PanelResultados(AppContext &context, const QList<WsFile> &resul
     m_titulo = cabecera.titulo;
     m_subtitulo = cabecera.subtitulo;
     m_cerrar = cabecera.cerrar;
-    m_listaLayout = ponerLista();
-    m_lista = m_listaLayout->parentWidget();
+    m_modelo = new Modelo(this);
+    m_vista = new Lista(this);
+    m_vista->setItemDelegate(new Delegado(m_vista));
+    m_vista->setModel(m_modelo);
+    m_vista->onSelect = [this](int fila) { seleccionar(fila); };
+    m_vista->onOpen = [this]() { abrir(); };
+    // A row selected from outside (assistive technology) becomes the panel's selection; the
+    // list's selection always shows the panel's again.
+    connect(m_vista->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &elegidas, const QItemSelection &) {
+                if (m_sincronizando)
+                    return;
+                const QModelIndexList filas = elegidas.indexes();
+                if (!filas.isEmpty())
+                    seleccionar(filas.first().row());
+                else
+                    refrescarFilas();
+            });
+    body->addWidget(m_vista, 1);
 
     // Actions
     auto *actions = new QHBoxLayout;
@@ -168,28 +363,21 @@ void PanelResultados::setDatos(const QList<WsFile> &resultados, const QString &c
     else
         m_abrir->clearOnTap();
     m_abrirCarpeta->setEnabled(hay);
-    reconstruirFilas();
-}
-
-void PanelResultados::reconstruirFilas()
-{
-    for (Fila *fila : std::as_const(m_filas))
-        delete fila;
-    m_filas.clear();
-    for (int i = 0; i < m_resultados.size(); ++i) {
-        auto *fila = new Fila(m_resultados.at(i), m_lista);
-        fila->onSelect = [this, i]() { seleccionar(i); };
-        fila->onOpen = [this]() { abrir(); };
-        m_listaLayout->insertWidget(i, fila);
-        m_filas << fila;
-    }
+    m_modelo->reiniciar();
     refrescarFilas();
 }
 
 void PanelResultados::refrescarFilas()
 {
-    for (int i = 0; i < m_filas.size(); ++i)
-        m_filas.at(i)->setEstado(i == m_seleccion, m_abiertos.contains(m_resultados.at(i).path));
+    // The list's selection and current row mirror the panel's selection, for assistive
+    // technology; the rows read the rest from the panel.
+    m_sincronizando = true;
+    if (m_seleccion >= 0 && m_seleccion < m_resultados.size())
+        m_vista->selectionModel()->setCurrentIndex(m_modelo->index(m_seleccion), QItemSelectionModel::ClearAndSelect);
+    else
+        m_vista->selectionModel()->clear();
+    m_sincronizando = false;
+    m_modelo->cambiaron(0, int(m_resultados.size()) - 1);
 }
 
 void PanelResultados::seleccionar(int indice)
@@ -198,8 +386,9 @@ void PanelResultados::seleccionar(int indice)
         return;
     m_seleccion = indice;
     refrescarFilas();
-    if (auto *scroll = qobject_cast<QScrollArea *>(m_lista->parentWidget() ? m_lista->parentWidget()->parentWidget() : nullptr))
-        scroll->ensureWidgetVisible(m_filas.at(indice), 0, 4);
+    // Before the panel is laid out there is no sight to bring the row into.
+    if (m_vista->isVisible())
+        m_vista->scrollTo(m_modelo->index(indice));
 }
 
 void PanelResultados::abrir()
@@ -240,27 +429,34 @@ QString PanelResultados::subtituloMostrado() const
     return m_subtitulo->text();
 }
 
-QList<QWidget *> PanelResultados::filas() const
+QAbstractItemView *PanelResultados::lista() const
 {
-    QList<QWidget *> out;
-    for (Fila *f : m_filas)
-        out << f;
-    return out;
+    return m_vista;
+}
+
+int PanelResultados::filas() const
+{
+    return m_modelo->rowCount();
+}
+
+QRect PanelResultados::rectDeFila(int i) const
+{
+    return m_vista->visualRect(m_modelo->index(i));
 }
 
 bool PanelResultados::filaSeleccionada(int i) const
 {
-    return i >= 0 && i < m_filas.size() && m_filas.at(i)->seleccionada();
+    return m_modelo->index(i).data(panel_resultados_detalle::kSeleccionadaRole).toBool();
 }
 
 bool PanelResultados::filaMarcada(int i) const
 {
-    return i >= 0 && i < m_filas.size() && m_filas.at(i)->marcada();
+    return m_modelo->index(i).data(panel_resultados_detalle::kAbiertaRole).toBool();
 }
 
 bool PanelResultados::filaConPill(int i) const
 {
-    return i >= 0 && i < m_filas.size() && m_filas.at(i)->tienePill();
+    return m_modelo->index(i).data(panel_resultados_detalle::kFueraRole).toBool();
 }
 
 QAbstractButton *PanelResultados::botonAbrir() const

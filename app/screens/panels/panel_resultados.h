@@ -7,6 +7,11 @@
 // Keys: Up/Down move the selection, Return opens the selected entry, Escape closes the panel.
 // A new list from the controller while the panel stays replaces the entries and keeps the
 // selection (back to the first row when it falls outside) and the marks.
+//
+// The rows are a painted list over a model, so a search with thousands of hits builds and
+// scrolls in time that depends on the rows in sight, not on their number. Assistive technology
+// sees each row as a list item named after the entry, described by its folder (and "Abierto"
+// once opened), selected while it is the panel's selection.
 
 #include "app_export.h"
 #include "app_context.h"
@@ -19,7 +24,7 @@
 #include <QWidget>
 
 class QAbstractButton;
-class QVBoxLayout;
+class QAbstractItemView;
 
 namespace tavik {
 
@@ -28,7 +33,8 @@ class IconButton;
 class StyledLabel;
 
 namespace panel_resultados_detalle {
-class Fila;
+class Lista;
+class Modelo;
 }  // namespace panel_resultados_detalle
 
 class TAVIK_APP_EXPORT PanelResultados : public organizar_comun::PanelFlotante {
@@ -54,7 +60,10 @@ public:
     // For tests and the gallery.
     QString tituloMostrado() const;
     QString subtituloMostrado() const;
-    QList<QWidget *> filas() const;
+    QAbstractItemView *lista() const;
+    int filas() const;
+    // Where row `i` is drawn, in the list's viewport.
+    QRect rectDeFila(int i) const;
     // What row `i` shows: the gold tint, the check mark, the "fuera de Tavik" pill.
     bool filaSeleccionada(int i) const;
     bool filaMarcada(int i) const;
@@ -71,7 +80,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void reconstruirFilas();
+    friend class panel_resultados_detalle::Modelo;
+
+    // Every row's state and the list's selection from the panel's.
     void refrescarFilas();
     void ejecutar(const QString &metodo, const QString &path, bool marcar);
 
@@ -79,13 +90,13 @@ private:
     QString m_consulta;
     int m_seleccion = 0;
     QSet<QString> m_abiertos;
+    bool m_sincronizando = false;  // the panel itself is setting the list's selection
 
     StyledLabel *m_titulo = nullptr;
     StyledLabel *m_subtitulo = nullptr;
     IconButton *m_cerrar = nullptr;
-    QWidget *m_lista = nullptr;
-    QVBoxLayout *m_listaLayout = nullptr;
-    QList<panel_resultados_detalle::Fila *> m_filas;
+    panel_resultados_detalle::Modelo *m_modelo = nullptr;
+    panel_resultados_detalle::Lista *m_vista = nullptr;
     GoldButton *m_abrir = nullptr;
     organizar_comun::BotonContorno *m_abrirCarpeta = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "services/panels/panel_controller.h"
 #include "services/permissions/permisos_service.h"
 #include "theme/tavik_theme.h"
+#include "utils/devolver_memoria.h"
 #include "utils/log.h"
 
 #include <QPainter>
@@ -68,6 +69,12 @@ RootView::RootView(AppContext &context, RootScreens screens, QWidget *parent)
     QPalette p = palette();
     p.setColor(QPalette::Window, color(ColorRole::PageBackground));
     setPalette(p);
+    m_devolver.setSingleShot(true);
+    m_devolver.setInterval(1500);
+    connect(&m_devolver, &QTimer::timeout, this, [this] {
+        devolverMemoria();
+        Q_EMIT memoriaDevuelta();
+    });
     if (context.controller)
         QObject::connect(context.controller, &TavikController::changed, this, &RootView::refresh);
     if (context.panel)
@@ -108,9 +115,13 @@ void RootView::refresh()
     if (m_built && next == m_choice)
         return;
     const bool animate = m_built && !next.isPanel() && !m_choice.isPanel() && m_fadeMs > 0;
+    // The panels that may hold thousands of rows leave many freed blocks behind.
+    const bool devolver = m_built && (m_choice.kind == RootKind::resultados || m_choice.kind == RootKind::borrar);
     m_choice = next;
     m_built = true;
     mostrar(next, animate);
+    if (devolver)
+        m_devolver.start();
 }
 
 QWidget *RootView::build(const RootChoice &choice)

@@ -7,7 +7,9 @@
 // the controller has read the stored robot id and appears without transition; later changes of
 // normal screens cross-fade over 450 ms (the old screen goes at once, its last picture fades
 // out over the new one and is dropped at the end); panels appear and go without transition. A screen whose factory throws is replaced by
-// the error view, and the rest keeps working.
+// the error view, and the rest keeps working. Once the results or the delete-choice panel has
+// gone and changes have settled, the heap it freed goes back to the system, as when a section
+// of the shell is left.
 
 #include "app_context.h"
 #include "app_export.h"
@@ -15,6 +17,7 @@
 #include "screens/root/root_screens.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 class QVariantAnimation;
@@ -44,6 +47,8 @@ public:
 
 Q_SIGNALS:
     void screenChanged(QWidget *screen);
+    // The heap freed by a closed panel went back to the system.
+    void memoriaDevuelta();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -62,6 +67,8 @@ private:
     QPointer<QWidget> m_overlay;
     QPointer<QVariantAnimation> m_fade;
     int m_fadeMs = kFadeMs;
+    // Runs once a closed panel's changes have settled: gives the freed heap back.
+    QTimer m_devolver;
 };
 
 }  // namespace tavik

@@ -6,15 +6,12 @@
 #include "services/controller/tavik_controller.h"
 #include "theme/tavik_theme.h"
 #include "utils/desktop_nav.h"
+#include "utils/devolver_memoria.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace tavik {
 
@@ -87,11 +84,8 @@ void DesktopShell::pedidoDeAfuera()
 
 void DesktopShell::devolverMemoria()
 {
-#if defined(__GLIBC__)
-    // glibc keeps the pages of freed blocks in its arenas; the views of a section leave many
-    // behind. Trimming returns them, so leaving sections does not ratchet the resident size.
-    malloc_trim(0);
-#endif
+    // The views of a section leave many freed blocks behind.
+    tavik::devolverMemoria();
 }
 
 void DesktopShell::select(int index)

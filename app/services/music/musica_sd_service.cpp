@@ -261,6 +261,8 @@ void MusicaSdService::iniciar(const QString &deviceId)
         m_pistas.clear();
         m_carpetasGuardadas.clear();
         m_cargado = false;
+        m_listaLeida = false;
+        m_listaFallida = false;
     }
     m_device = deviceId;
     if (!m_cargado) {
@@ -334,7 +336,9 @@ void MusicaSdService::_traerLista(Done done)
     m_http.get(
         _uri(kLista, {{QStringLiteral("device"), m_device}}), this,
         [this, vinculo, done](const HttpResponse &r) {
-            if (_vigente(vinculo) && r.ok()) {
+            const bool vigente = _vigente(vinculo);
+            bool leida = false;
+            if (vigente && r.ok()) {
                 try {
                     struct Entrada {
                         QString carpeta, nombre, archivo;
@@ -372,13 +376,21 @@ void MusicaSdService::_traerLista(Done done)
                         m_pistas.append(p);
                         cambio = true;
                     }
-                    if (cambio) {
-                        _guardar();
+                    leida = true;
+                    if (cambio || !m_listaLeida || m_listaFallida) {
+                        m_listaLeida = true;
+                        m_listaFallida = false;
+                        if (cambio)
+                            _guardar();
                         _notificar();
                     }
                 } catch (const std::exception &e) {
                     logDebug(QStringLiteral("musica sd: card list not read: ") + QString::fromUtf8(e.what()));
                 }
+            }
+            if (vigente && !leida && !m_listaFallida) {
+                m_listaFallida = true;
+                _notificar();
             }
             if (!m_disposed)
                 Q_EMIT listaTraida();

@@ -129,6 +129,10 @@ public:
     QStringList carpetas() const;
     // The saved index was read for the bound robot.
     bool cargado() const { return m_cargado; }
+    // A merge with the card's list has succeeded since the robot was bound.
+    bool listaLeida() const { return m_listaLeida; }
+    // The latest merge with the card's list failed (an error answer, none, or one not read).
+    bool listaFallida() const { return m_listaFallida; }
     // The poll timer runs: bound to a robot, not paused, and some track waits on the service.
     bool sondeando() const;
     // Dropped folders are being walked.
@@ -219,6 +223,8 @@ private:
     QList<PistaSd> m_pistas;
     QStringList m_carpetasGuardadas;
     bool m_cargado = false;
+    bool m_listaLeida = false;
+    bool m_listaFallida = false;
     bool m_disposed = false;
     bool m_pausado = false;
     QTimer *m_timer = nullptr;
