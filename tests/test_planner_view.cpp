@@ -681,7 +681,7 @@ void TestPlannerView::failedFirstReadShowsALine()
     QVERIFY2(textos.contains(u"No se pudo leer la agenda."_s), qPrintable(textos.join(u" | "_s)));
     GhostButton *actualizar = s.view->botonActualizar();
     QVERIFY(fallo->isAncestorOf(actualizar) && actualizar->isVisible());
-    QCOMPARE(actualizar->text(), u"Actualizar"_s);
+    QCOMPARE(actualizar->label(), u"Actualizar"_s);
 
     // A tick that fails again changes nothing.
     s.view->alReloj();
@@ -1050,9 +1050,10 @@ void TestPlannerView::gallery()
     s.view->setVista(Vista::dia);
     s.window->resize(QSize(760, 900));
     QTRY_VERIFY(s.view->apilado());
-    QTRY_VERIFY(s.view->lineaTiempo()->scrollHecho());
+    // Stacked, the whole day shows and the page scrolls it.
+    QTRY_VERIFY(s.view->lineaTiempo());
     save(s.window.get(), u"planner_narrow"_s);
-    s.view->cuerpo()->verticalScrollBar()->setValue(640);
+    s.view->cuerpo()->verticalScrollBar()->setValue(s.view->columnaLateral()->y());
     save(s.window.get(), u"planner_narrow_column"_s);
     s.view->cuerpo()->verticalScrollBar()->setValue(0);
     s.window->resize(QSize(520, 900));
