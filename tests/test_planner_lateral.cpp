@@ -43,6 +43,7 @@ using tavik::testing::PlannerFixture;
 using tavik::testing::PlannerRig;
 
 Q_DECLARE_METATYPE(tavik::Reminder)
+Q_DECLARE_METATYPE(nlohmann::ordered_json)
 
 namespace {
 
@@ -148,6 +149,10 @@ private Q_SLOTS:
     void menuByKeyboard();
     void openMenuSurvivesTheTick_data();
     void openMenuSurvivesTheTick();
+    void rowsChangeInPlace_data();
+    void rowsChangeInPlace();
+    void menuWhoseRowIsDestroyed_data();
+    void menuWhoseRowIsDestroyed();
     void cardsAccentsAndKeys();
     void stripCountsHiddenCards();
 
@@ -453,6 +458,140 @@ void TestPlannerLateral::openMenuSurvivesTheTick()
     QTest::keyClick(menu->botones()[0], Qt::Key_Return);
     QTRY_COMPARE(s.f->requests("POST", kDelete).size(), 1);
     QCOMPARE(s.f->requests("POST", kDelete)[0].body, QByteArray(R"({"device":"D9B4","id":"6"})"));
+}
+
+// Another reminder added, removed or moved: the row the owner is on stays the same widget, with
+// the focus on the same control and its open menu still open.
+void TestPlannerLateral::rowsChangeInPlace_data()
+{
+    QTest::addColumn<QString>("enFila");
+    QTest::addColumn<bool>("conMenu");
+    QTest::addColumn<Json>("cambiada");
+    QTest::addColumn<QStringList>("despues");
+    // The column shows "Cumpleaños de Ana" (5/3) and "Llamar al médico" (6/3); "Pagar la luz"
+    // (9/3) waits behind "Ver todo".
+    Json sinAna = recordatorios();
+    sinAna["reminders"].erase(3);
+    Json conNueva = recordatorios();
+    conNueva["reminders"].push_back(rem("8", "Regar las plantas", secs(5, 15, 0)));
+    Json anaDespues = recordatorios();
+    anaDespues["reminders"][3]["next_s"] = secs(10, 9, 0);
+    Json medicoDespues = recordatorios();
+    medicoDespues["reminders"][2]["next_s"] = secs(12, 9, 0);
+    const QString ana = u"Cumpleaños de Ana"_s;
+    const QString medico = u"Llamar al médico"_s;
+    const QString luz = u"Pagar la luz"_s;
+    for (bool menu : {false, true}) {
+        const char *m = menu ? " (menu open)" : "";
+        QTest::addRow("the row above removed%s", m) << medico << menu << sinAna << QStringList{medico, luz};
+        QTest::addRow("one added below%s", m) << ana << menu << conNueva << QStringList{ana, u"Regar las plantas"_s};
+        QTest::addRow("the row above moved away%s", m) << medico << menu << anaDespues << QStringList{medico, luz};
+        QTest::addRow("the row below moved away%s", m) << ana << menu << medicoDespues << QStringList{ana, luz};
+    }
+}
+
+void TestPlannerLateral::rowsChangeInPlace()
+{
+    QFETCH(QString, enFila);
+    QFETCH(bool, conMenu);
+    QFETCH(Json, cambiada);
+    QFETCH(QStringList, despues);
+    Setup s = open();
+    QVERIFY(s.f && s.columna);
+    QTRY_COMPARE(s.columna->proximas()->filas().size(), 2);
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    s.window->activateWindow();
+    QPointer<PlannerFilaProxima> mia = fila(s, enFila);
+    QVERIFY(mia);
+    QPointer<IconButton> boton = mia->botonMenu();
+    boton->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(boton->hasFocus());
+    QPointer<PlannerMenu> menu;
+    if (conMenu) {
+        QTest::keyClick(boton, Qt::Key_Return);
+        menu = PlannerMenu::current(boton);
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->botones()[0]->hasFocus());
+    }
+
+    s.f->service.setJson("GET", kReminders, cambiada);
+    const int fetched = s.f->finishedCount(kReminders);
+    s.view->alReloj();
+    QTRY_COMPARE(s.f->finishedCount(kReminders), fetched + 1);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QStringList titulos;
+    for (auto *f : s.columna->proximas()->filas())
+        titulos << f->titulo();
+    QCOMPARE(titulos, despues);
+    QVERIFY(mia);
+    QCOMPARE(fila(s, enFila), mia.data());
+    if (conMenu) {
+        QVERIFY(menu);
+        QCOMPARE(PlannerMenu::current(boton), menu.data());
+        QVERIFY(menu->botones()[0]->hasFocus());
+        QTest::keyClick(menu->botones()[0], Qt::Key_Escape);
+        QVERIFY(!PlannerMenu::current(boton));
+    }
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(boton.data()));
+}
+
+// A menu open over a row that goes (its reminder deleted elsewhere, the side column replaced,
+// the whole planner closed): it closes, and the application's focus is never left on the
+// destroyed button (a freed focus widget crashes the program later).
+void TestPlannerLateral::menuWhoseRowIsDestroyed_data()
+{
+    QTest::addColumn<QString>("como");
+    QTest::newRow("its reminder deleted elsewhere") << u"reminder"_s;
+    QTest::newRow("the side column replaced") << u"column"_s;
+    QTest::newRow("the planner closed") << u"planner"_s;
+}
+
+void TestPlannerLateral::menuWhoseRowIsDestroyed()
+{
+    QFETCH(QString, como);
+    Setup s = open();
+    QVERIFY(s.f && s.columna);
+    QTRY_VERIFY(fila(s, u"Cumpleaños de Ana"_s));
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    s.window->activateWindow();
+    QPointer<IconButton> boton = fila(s, u"Cumpleaños de Ana"_s)->botonMenu();
+    boton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(boton, Qt::Key_Return);
+    QPointer<PlannerMenu> menu = PlannerMenu::current(boton);
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->botones()[0]->hasFocus());
+
+    if (como == u"reminder"_s) {
+        Json sin = recordatorios();
+        sin["reminders"].erase(3);
+        s.f->service.setJson("GET", kReminders, sin);
+        const int fetched = s.f->finishedCount(kReminders);
+        s.view->alReloj();
+        QTRY_COMPARE(s.f->finishedCount(kReminders), fetched + 1);
+    } else if (como == u"column"_s) {
+        s.view->setLateralWidget(new PlannerSideColumn(*s.context, *s.view));
+    } else {
+        delete s.view;
+        s.view = nullptr;
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+
+    QVERIFY(!boton);
+    QVERIFY(!menu || !PlannerMenu::current(s.window.get()));
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY2(!focus || QApplication::allWidgets().contains(focus), "the focus widget was destroyed");
+    // The window goes on working: the keyboard moves the focus from wherever it is.
+    if (focus)
+        QTest::keyClick(focus, Qt::Key_Tab);
+    if (como == u"reminder"_s) {
+        // The focus went to the row now in that place, not along the window's chain.
+        QCOMPARE(s.columna->proximas()->filas()[0]->titulo(), u"Llamar al médico"_s);
+        QVERIFY(focus == s.columna->proximas()->filas()[0]->botonMenu() || !focus);
+    }
 }
 
 void TestPlannerLateral::cardsAccentsAndKeys()

@@ -5,6 +5,7 @@
 // breakpoints. Also renders each view for review.
 
 #include "app_context.h"
+#include "screens/dashboard/ghost_button.h"
 #include "screens/planner/planner_agenda_list.h"
 #include "screens/planner/planner_bar.h"
 #include "screens/planner/planner_filters.h"
@@ -22,6 +23,7 @@
 #include "utils/desktop_nav.h"
 #include "widgets/gold_button.h"
 #include "widgets/icon_button.h"
+#include "widgets/styled_label.h"
 #include "tests/support/controller_fixture.h"
 #include "tests/support/data_test_helpers.h"
 #include "tests/support/planner_fixture.h"
@@ -46,6 +48,7 @@ using tavik::testing::PlannerRig;
 using tavik::testing::pairedController;
 
 Q_DECLARE_METATYPE(tavik::Vista)
+Q_DECLARE_METATYPE(nlohmann::ordered_json)
 
 namespace {
 
@@ -169,6 +172,13 @@ private Q_SLOTS:
     void crearRefreshesAfterSave();
     void breakpoints_data();
     void breakpoints();
+    void failedFirstReadShowsALine_data();
+    void failedFirstReadShowsALine();
+    void laterFailureKeepsTheData();
+    void agendaStartsAtTheTop_data();
+    void agendaStartsAtTheTop();
+    void scrollAreasRingOrSkipTheFocus_data();
+    void scrollAreasRingOrSkipTheFocus();
     void agendaChangesInPlace();
     void monthMergedOncePerChange();
 
@@ -606,15 +616,213 @@ void TestPlannerView::breakpoints()
     s.view->setEnAgenda(agenda);
     QTRY_COMPARE(s.view->apilado(), stacked);
     if (stacked) {
+        // Each part at least as high as the stacked arrangement gives it, and higher when what
+        // it holds needs more: it shows whole, the page scrolls it.
         QWidget *main = agenda ? s.view->agendaWidget()->parentWidget() : static_cast<QWidget *>(s.view->caja());
-        QTRY_COMPARE(main->height(), PlannerView::kAltoCajaApilada);
-        QCOMPARE(s.view->columnaLateral()->height(), PlannerView::kAltoLateralApilado);
+        QTRY_VERIFY(main->height() >= PlannerView::kAltoCajaApilada);
+        QVERIFY(s.view->columnaLateral()->height() >= PlannerView::kAltoLateralApilado);
+        QVERIFY(s.view->cuerpo()->isVisible());
+        if (!agenda)
+            QTRY_VERIFY(main->height() > PlannerLayout::kAltoGrilla);  // the whole day
     } else {
         QTRY_COMPARE(s.view->columnaLateral()->width(), PlannerView::kAnchoLateral);
     }
     // Widening (or narrowing) across the line changes the arrangement back and forth.
     s.window->resize(QSize(bodyWidth + 64 + (stacked ? 1 : -1), 900));
     QTRY_COMPARE(s.view->apilado(), !stacked);
+}
+
+// The first read of the agenda fails (an error status, or an answer that is no agenda): the body
+// gives way to "No se pudo leer la agenda." with "Actualizar", which reads again. Not when part
+// of it was read and holds something to show.
+void TestPlannerView::failedFirstReadShowsALine_data()
+{
+    QTest::addColumn<int>("gcalStatus");
+    QTest::addColumn<Json>("gcal");
+    QTest::addColumn<int>("remindersStatus");
+    QTest::addColumn<Json>("reminders");
+    QTest::addColumn<bool>("linea");
+    const Json error{{"error", "no"}};
+    const Json sinRecordatorios{{"reminders", Json::array()}};
+    QTest::newRow("both fail") << 500 << error << 503 << error << true;
+    QTest::newRow("answers that are no agenda") << 200 << Json::array() << 200 << Json("ok") << true;
+    QTest::newRow("events fail, no reminders") << 500 << error << 200 << sinRecordatorios << true;
+    QTest::newRow("events fail, reminders read") << 500 << error << 200 << recordatorios() << false;
+    QTest::newRow("both read, nothing in them") << 200 << Json{{"events", Json::array()}} << 200 << sinRecordatorios << false;
+}
+
+void TestPlannerView::failedFirstReadShowsALine()
+{
+    QFETCH(int, gcalStatus);
+    QFETCH(Json, gcal);
+    QFETCH(int, remindersStatus);
+    QFETCH(Json, reminders);
+    QFETCH(bool, linea);
+    Setup s;
+    QVERIFY(PlannerFixture::open(s, tavik::testing::kRobotId, QSize(1440, 900)));
+    s.f->service.setJson("GET", kGcal, gcal, gcalStatus);
+    s.f->service.setJson("GET", kReminders, reminders, remindersStatus);
+    s.f->service.setJson("GET", kRecos, recos());
+    s.view = crearPlanner(*s.context, s.window.get(), PlannerTiming{std::chrono::hours(1)});
+    s.layout->addWidget(s.view);
+    s.window->show();
+    QTRY_VERIFY(s.f->finishedCount(kGcal) == 1 && s.f->finishedCount(kReminders) == 1 && s.f->finishedCount(kRecos) == 1);
+    QCoreApplication::processEvents();
+
+    QWidget *fallo = s.view->falloLectura();
+    QTRY_COMPARE(fallo->isVisible(), linea);
+    QCOMPARE(s.view->caja()->isVisible(), !linea);
+    QCOMPARE(s.view->columnaLateral()->isVisible(), !linea);
+    if (!linea)
+        return;
+    QStringList textos;
+    for (auto *l : fallo->findChildren<StyledLabel *>())
+        textos << l->text();
+    QVERIFY2(textos.contains(u"No se pudo leer la agenda."_s), qPrintable(textos.join(u" | "_s)));
+    GhostButton *actualizar = s.view->botonActualizar();
+    QVERIFY(fallo->isAncestorOf(actualizar) && actualizar->isVisible());
+    QCOMPARE(actualizar->label(), u"Actualizar"_s);
+
+    // A tick that fails again changes nothing.
+    s.view->alReloj();
+    QTRY_COMPARE(s.f->finishedCount(kReminders), 2);
+    QCoreApplication::processEvents();
+    QVERIFY(fallo->isVisible());
+
+    // "Actualizar" reads again; this time the service answers and the planner shows the day.
+    s.f->service.setJson("GET", kGcal, agendaSemana());
+    s.f->service.setJson("GET", kReminders, recordatorios());
+    QTest::mouseClick(actualizar, Qt::LeftButton);
+    QTRY_COMPARE(s.f->finishedCount(kGcal), 2);
+    QTRY_COMPARE(s.f->finishedCount(kReminders), 3);
+    QTRY_VERIFY(!fallo->isVisible());
+    QVERIFY(s.view->caja()->isVisible());
+    QTRY_COMPARE(s.view->figuras(), (PlannerFiguras{5, 3, 2}));
+}
+
+// Once the agenda has been read, a failed refresh keeps it on screen: no failure line, the same
+// items and figures.
+void TestPlannerView::laterFailureKeepsTheData()
+{
+    Setup s = open();
+    QVERIFY(s.f);
+    QTRY_COMPARE(s.view->figuras(), (PlannerFiguras{5, 3, 2}));
+    const QList<PItem> hoy = s.view->itemsDe(QDate(2025, 3, 5));
+    QVERIFY(!hoy.isEmpty());
+    s.f->service.setJson("GET", kGcal, Json{{"error", "no"}}, 500);
+    s.f->service.setJson("GET", kReminders, Json{{"error", "no"}}, 500);
+    s.view->refrescar();
+    QTRY_COMPARE(s.f->finishedCount(kGcal), 2);
+    QTRY_COMPARE(s.f->finishedCount(kReminders), 2);
+    QCoreApplication::processEvents();
+    QVERIFY(s.f->controller->remindersErr() && s.f->controller->gcalErr());
+    QVERIFY(!s.view->falloLectura()->isVisible());
+    QVERIFY(s.view->caja()->isVisible() && s.view->columnaLateral()->isVisible());
+    QCOMPARE(s.view->figuras(), (PlannerFiguras{5, 3, 2}));
+    QCOMPARE(s.view->itemsDe(QDate(2025, 3, 5)), hoy);
+}
+
+// The owner reads down the planner, then picks "Agenda" from the keyboard: the agenda starts
+// at its top, right under the header, whatever the width.
+void TestPlannerView::agendaStartsAtTheTop_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("wide") << QSize(1440, 900);
+    QTest::newRow("wide and low") << QSize(1440, 640);
+    QTest::newRow("narrow") << QSize(760, 900);
+}
+
+void TestPlannerView::agendaStartsAtTheTop()
+{
+    QFETCH(QSize, size);
+    Setup s;
+    QVERIFY(PlannerFixture::open(s, tavik::testing::kRobotId, size));
+    s.f->service.setJson("GET", kGcal, agendaSemana());
+    s.f->service.setJson("GET", kReminders, recordatorios());
+    s.f->service.setJson("GET", kRecos, recos());
+    s.view = crearPlanner(*s.context, s.window.get(), PlannerTiming{std::chrono::hours(1)});
+    s.layout->addWidget(s.view);
+    s.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    QTRY_VERIFY(s.f->finishedCount(kGcal) == 1 && s.f->finishedCount(kReminders) == 1 && s.f->finishedCount(kRecos) == 1);
+    QTRY_VERIFY(s.view->lineaTiempo() && (s.view->apilado() || s.view->lineaTiempo()->scrollHecho()));
+    // Down the page, as far as it goes.
+    if (s.view->cuerpo()->isVisible())
+        s.view->cuerpo()->verticalScrollBar()->setValue(s.view->cuerpo()->verticalScrollBar()->maximum());
+    s.window->activateWindow();
+    PlannerTab *agenda = s.view->pestanas()->agenda();
+    agenda->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(agenda->hasFocus());
+    QTest::keyClick(agenda, Qt::Key_Space);
+    QVERIFY(s.view->estado().enAgenda);
+    // A few turns: the new arrangement lays out and its first frame is drawn.
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QTest::qWait(20);
+    }
+    QWidget *lista = s.view->agendaWidget();
+    QVERIFY(lista->isVisible());
+    const int top = lista->mapTo(s.window.get(), QPoint(0, 0)).y();
+    const int bajoCabecera = s.view->pestanas()->mapTo(s.window.get(), QPoint(0, s.view->pestanas()->height())).y();
+    QVERIFY2(top >= bajoCabecera && top <= bajoCabecera + 48, qPrintable(u"agenda top at %1, header ends at %2"_s.arg(top).arg(bajoCabecera)));
+    if (s.view->cuerpo()->isVisible())
+        QCOMPARE(s.view->cuerpo()->verticalScrollBar()->value(), 0);
+}
+
+// In each arrangement, a scroll area of the planner either takes no Tab stop or shows that it
+// holds the focus; and the page never holds a scroll area inside its own.
+void TestPlannerView::scrollAreasRingOrSkipTheFocus_data()
+{
+    QTest::addColumn<bool>("agenda");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("planner wide") << false << QSize(1440, 900);
+    QTest::newRow("planner narrow") << false << QSize(760, 900);
+    QTest::newRow("agenda wide") << true << QSize(1440, 900);
+    QTest::newRow("agenda narrow") << true << QSize(760, 900);
+}
+
+void TestPlannerView::scrollAreasRingOrSkipTheFocus()
+{
+    QFETCH(bool, agenda);
+    QFETCH(QSize, size);
+    Setup s;
+    QVERIFY(PlannerFixture::open(s, tavik::testing::kRobotId, size));
+    s.f->service.setJson("GET", kGcal, agendaSemana());
+    s.f->service.setJson("GET", kReminders, recordatorios());
+    s.f->service.setJson("GET", kRecos, recos());
+    s.view = crearPlanner(*s.context, s.window.get(), PlannerTiming{std::chrono::hours(1)});
+    s.layout->addWidget(s.view);
+    s.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    QTRY_VERIFY(s.f->finishedCount(kGcal) == 1 && s.f->finishedCount(kReminders) == 1 && s.f->finishedCount(kRecos) == 1);
+    s.view->setEnAgenda(agenda);
+    QCoreApplication::processEvents();
+    s.window->activateWindow();
+
+    const QList<QScrollArea *> areas = s.view->findChildren<QScrollArea *>();
+    int conParada = 0;
+    for (QScrollArea *area : areas) {
+        if (!area->isVisible())
+            continue;
+        // One scroll area per page: none shown inside another.
+        for (QWidget *w = area->parentWidget(); w && w != s.view; w = w->parentWidget())
+            QVERIFY2(!qobject_cast<QScrollArea *>(w), qPrintable(area->objectName() + u" inside "_s + w->objectName()));
+        if (!(area->focusPolicy() & Qt::TabFocus))
+            continue;
+        ++conParada;
+        s.window->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents();
+        const QImage sinFoco = area->grab().toImage();
+        area->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(area->hasFocus());
+        QCoreApplication::processEvents();
+        const QImage conFoco = area->grab().toImage();
+        QVERIFY2(sinFoco != conFoco, qPrintable(u"no focus ring on "_s + area->objectName() + u" of "_s
+                                                 + QString::fromLatin1(area->parentWidget()->metaObject()->className())));
+    }
+    // Side by side, the time line's grid and the lists scroll on their own, from the keyboard too.
+    if (!s.view->apilado())
+        QVERIFY(conParada > 0);
 }
 
 // A real change of the agenda's data, fetched through the controller: the list and the filter
@@ -842,9 +1050,10 @@ void TestPlannerView::gallery()
     s.view->setVista(Vista::dia);
     s.window->resize(QSize(760, 900));
     QTRY_VERIFY(s.view->apilado());
-    QTRY_VERIFY(s.view->lineaTiempo()->scrollHecho());
+    // Stacked, the whole day shows and the page scrolls it.
+    QTRY_VERIFY(s.view->lineaTiempo());
     save(s.window.get(), u"planner_narrow"_s);
-    s.view->cuerpo()->verticalScrollBar()->setValue(640);
+    s.view->cuerpo()->verticalScrollBar()->setValue(s.view->columnaLateral()->y());
     save(s.window.get(), u"planner_narrow_column"_s);
     s.view->cuerpo()->verticalScrollBar()->setValue(0);
     s.window->resize(QSize(520, 900));

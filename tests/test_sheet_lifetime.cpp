@@ -22,9 +22,12 @@
 #include "widgets/bottom_sheet.h"
 #include "widgets/in_window_dialog.h"
 
+#include <QApplication>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace tavik;
 using namespace tavik::testing;
@@ -81,6 +84,8 @@ private Q_SLOTS:
     void screensCloseWhatTheyOpened_data();
     void screensCloseWhatTheyOpened();
     void answerAfterTheScreenIsGone();
+    void focusNeverLeftOnAGoneScreen_data();
+    void focusNeverLeftOnAGoneScreen();
 };
 
 void TestSheetLifetime::storeSheetAcrossASectionChange()
@@ -225,6 +230,75 @@ void TestSheetLifetime::answerAfterTheScreenIsGone()
     QCOMPARE(answers.size(), 2);
     QVERIFY(!answers[0].isValid() && !answers[1].isValid());
     QCOMPARE(delScreen, 0);
+}
+
+// A sheet or dialog that holds the focus when the screen that opened it is destroyed: it closes,
+// and the application's focus is never left on a widget of the screen being destroyed (a freed
+// focus widget crashes the program later).
+void TestSheetLifetime::focusNeverLeftOnAGoneScreen_data()
+{
+    QTest::addColumn<bool>("sheet");
+    QTest::newRow("bottom sheet") << true;
+    QTest::newRow("in-window dialog") << false;
+}
+
+void TestSheetLifetime::focusNeverLeftOnAGoneScreen()
+{
+    QFETCH(bool, sheet);
+    QWidget window;
+    window.resize(800, 600);
+    auto *column = new QVBoxLayout(&window);
+    auto *antes = new QPushButton(u"Antes"_s);
+    column->addWidget(antes);
+    // The screen: controls before and after the one the overlay is opened from.
+    auto *screen = new QWidget;
+    auto *screenColumn = new QVBoxLayout(screen);
+    for (int i = 0; i < 3; ++i)
+        screenColumn->addWidget(new QPushButton(u"Control %1"_s.arg(i)));
+    auto *anchor = new QPushButton(u"Abrir"_s);
+    screenColumn->addWidget(anchor);
+    for (int i = 3; i < 6; ++i)
+        screenColumn->addWidget(new QPushButton(u"Control %1"_s.arg(i)));
+    column->addWidget(screen);
+    column->addWidget(new QPushButton(u"Después"_s));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    anchor->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(anchor->hasFocus());
+
+    QPointer<QWidget> overlay;
+    QPointer<QPushButton> inside;
+    if (sheet) {
+        auto *content = new QWidget;
+        auto *l = new QVBoxLayout(content);
+        inside = new QPushButton(u"Guardar"_s);
+        l->addWidget(inside);
+        overlay = BottomSheet::open(anchor, content);
+    } else {
+        auto *d = new InWindowDialog(anchor, u"Borrar"_s);
+        inside = new QPushButton(u"Borrar"_s);
+        d->addButton(inside);
+        d->start(inside);
+        overlay = d;
+    }
+    QVERIFY(overlay);
+    inside->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(inside->hasFocus());
+
+    delete screen;
+    QCoreApplication::processEvents();
+    borrarPendientes();
+    QCoreApplication::processEvents();
+    borrarPendientes();
+
+    QTRY_VERIFY(!overlay);
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY2(!focus || QApplication::allWidgets().contains(focus), "the focus widget was destroyed");
+    // The window goes on working from the keyboard.
+    QTest::keyClick(&window, Qt::Key_Tab);
+    focus = QApplication::focusWidget();
+    QVERIFY(!focus || QApplication::allWidgets().contains(focus));
 }
 
 QTEST_MAIN(TestSheetLifetime)

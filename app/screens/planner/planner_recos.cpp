@@ -322,7 +322,8 @@ void PlannerRecomendaciones::contar()
         return;
     const int fondo = viewport->height();
     int n = 0;
-    for (const QString &clave : std::as_const(_orden)) {
+    // Shown whole (the page around scrolls them), no card lies below a bottom of the list's own.
+    for (const QString &clave : scrollsItself(_scroll) ? _orden : QList<QString>()) {
         PlannerTarjetaReco *t = _tarjetas.value(clave);
         if (!t || t->isHidden() || t->geometry().isEmpty())
             continue;  // not laid out yet

@@ -134,7 +134,12 @@ PlannerMenu::PlannerMenu(QWidget *anchor, const QList<Entrada> &entradas) : QWid
         if (now && now != this && !isAncestorOf(now))
             cerrar();
     });
-    connect(anchor, &QObject::destroyed, this, [this] { cerrar(); });
+    connect(anchor, &QObject::destroyed, this, [this] {
+        // The button is half destroyed, and the screen around it may be too: nothing may call
+        // into it or give it the focus now (the application would keep a freed focus widget).
+        _anchor = nullptr;
+        cerrar();
+    });
 }
 
 void PlannerMenu::cerrar()
@@ -143,10 +148,15 @@ void PlannerMenu::cerrar()
         return;
     _cerrado = true;
     qApp->removeEventFilter(this);
-    const bool teniaFoco = isAncestorOf(QApplication::focusWidget());
+    // The focus leaves the menu before it hides: a hidden focus would move on along the
+    // window's focus chain, which may pass through widgets that are being destroyed.
+    if (QWidget *focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) {
+        if (_anchor && _anchor->isVisible())
+            _anchor->setFocus(Qt::PopupFocusReason);
+        else
+            focus->clearFocus();
+    }
     hide();
-    if (teniaFoco && _anchor)
-        _anchor->setFocus(Qt::PopupFocusReason);
     deleteLater();
 }
 
@@ -303,6 +313,15 @@ PlannerProximas::PlannerProximas(QWidget *parent) : QWidget(parent)
     connect(_verTodo, &QAbstractButton::clicked, this, &PlannerProximas::verTodoPedido);
 }
 
+PlannerFilaProxima *PlannerProximas::_nuevaFila(const Reminder &reminder)
+{
+    auto *fila = new PlannerFilaProxima(reminder, _vacio->parentWidget());
+    // The id the row shows when its control is used (a kept row is always the same reminder's).
+    connect(fila, &PlannerFilaProxima::cambiar, this, [this, fila](bool on) { Q_EMIT cambiarPedido(fila->reminder().id, on); });
+    connect(fila, &PlannerFilaProxima::borrar, this, [this, fila] { Q_EMIT borrarPedido(fila->reminder().id); });
+    return fila;
+}
+
 void PlannerProximas::mostrar(const QList<Reminder> &reminders)
 {
     const QList<Reminder> todas = PlannerAgenda::proximas(reminders);
@@ -310,42 +329,55 @@ void PlannerProximas::mostrar(const QList<Reminder> &reminders)
     _verTodo->setVisible(todas.size() > PlannerAgenda::kProximasVisibles);
     _vacio->setVisible(mostradas.isEmpty());
 
-    // The same reminders in the same places: the rows are updated, so focus stays on them.
-    bool mismas = mostradas.size() == _filas.size();
-    for (int i = 0; mismas && i < mostradas.size(); ++i)
-        mismas = mostradas[i].id == _filas[i]->reminder().id;
-    if (mismas) {
-        for (int i = 0; i < mostradas.size(); ++i)
-            _filas[i]->set(mostradas[i]);
-        return;
-    }
-    const bool teniaFoco = isAncestorOf(QApplication::focusWidget());
-    for (QWidget *w : std::as_const(_filas)) {
-        w->hide();
-        w->deleteLater();
-    }
-    for (QWidget *w : std::as_const(_divisores)) {
-        w->hide();
-        w->deleteLater();
-    }
-    _filas.clear();
-    _divisores.clear();
+    // Rows of reminders still shown stay the same widgets, updated in place; only the rows of
+    // reminders that went are dropped.
+    const QList<PlannerFilaProxima *> antes = _filas;
+    QList<PlannerFilaProxima *> ahora;
+    QList<LayoutSlot> items;
     QWidget *host = _vacio->parentWidget();
     for (int i = 0; i < mostradas.size(); ++i) {
-        if (i > 0) {
-            auto *d = new Divider(1, host);
-            _filasLayout->addWidget(d);
-            _divisores << d;
-        }
-        auto *fila = new PlannerFilaProxima(mostradas[i], host);
-        _filasLayout->addWidget(fila);
-        _filas << fila;
-        const QString id = mostradas[i].id;
-        connect(fila, &PlannerFilaProxima::cambiar, this, [this, id](bool on) { Q_EMIT cambiarPedido(id, on); });
-        connect(fila, &PlannerFilaProxima::borrar, this, [this, id] { Q_EMIT borrarPedido(id); });
+        if (i > 0)
+            items << LayoutSlot::of(_divisores.row(QString::number(i), [&] { return new Divider(1, host); }));
+        PlannerFilaProxima *fila = _filasPorId.row(mostradas[i].id, [&] { return _nuevaFila(mostradas[i]); });
+        fila->set(mostradas[i]);
+        items << LayoutSlot::of(fila);
+        ahora << fila;
     }
-    if (teniaFoco && !isAncestorOf(QApplication::focusWidget()))
-        (_verTodo->isVisible() ? static_cast<QWidget *>(_verTodo) : this)->setFocus(Qt::OtherFocusReason);
+
+    // Where the focus goes when the row that held it (or the row whose menu is open) goes: the
+    // same control of the row now in its place, else "Ver todo", else the list itself.
+    QWidget *heredero = !_verTodo->isHidden() ? static_cast<QWidget *>(_verTodo) : this;
+    qsizetype en = -1;
+    bool enMenu = false;
+    QWidget *focus = QApplication::focusWidget();
+    PlannerMenu *menu = PlannerMenu::current(this);
+    for (qsizetype i = 0; i < antes.size(); ++i) {
+        if (ahora.contains(antes[i]))
+            continue;
+        if (focus && (focus == antes[i] || antes[i]->isAncestorOf(focus)))
+            en = i;
+        if (menu && menu->anchor() && antes[i]->isAncestorOf(menu->anchor())) {
+            en = i;
+            enMenu = true;
+        }
+    }
+    if (en >= 0 && !ahora.isEmpty()) {
+        // Only a row already on screen: giving the focus to one not yet shown would lose it.
+        PlannerFilaProxima *lugar = ahora[std::min(en, ahora.size() - 1)];
+        if (lugar->isVisible())
+            heredero = !enMenu && focus == antes[en]->interruptor() ? static_cast<QWidget *>(lugar->interruptor())
+                                                                    : lugar->botonMenu();
+    }
+    if (enMenu) {
+        // The menu of a row that goes closes; its focus goes to the heir, not along the chain.
+        if (focus && menu->isAncestorOf(focus))
+            heredero->setFocus(Qt::OtherFocusReason);
+        menu->cerrar();
+    }
+    _filasPorId.finish(heredero);
+    _divisores.finish();
+    placeInOrder(_filasLayout, items);
+    _filas = ahora;
 }
 
 }  // namespace tavik

@@ -7,6 +7,7 @@
 
 #include "app_export.h"
 #include "models/reminder.h"
+#include "widgets/keyed_rows.h"
 
 #include <QAbstractButton>
 #include <QList>
@@ -20,6 +21,7 @@ class QVBoxLayout;
 
 namespace tavik {
 
+class Divider;
 class IconButton;
 class PlannerCirculo;
 class PlannerSwitch;
@@ -28,7 +30,8 @@ class TextButton;
 
 // A menu drawn inside the window, under the button that opened it: one entry per action. The
 // first entry takes the focus; arrows move it, Enter or Space choose, Escape, a click outside or
-// focus leaving close it (the focus goes back to the button). It deletes itself after closing.
+// focus leaving close it (the focus goes back to the button). It deletes itself after closing;
+// it also closes when the button is destroyed, and then gives the focus to nothing.
 class TAVIK_APP_EXPORT PlannerMenu : public QWidget {
     Q_OBJECT
 public:
@@ -43,6 +46,8 @@ public:
     // The open menu of the window that holds `widget`, or nullptr.
     static PlannerMenu *current(QWidget *widget);
     QList<QAbstractButton *> botones() const { return _botones; }
+    // The button it was opened from (null once that is gone).
+    QWidget *anchor() const { return _anchor; }
     void cerrar();
 
 protected:
@@ -87,6 +92,8 @@ private:
     IconButton *_menu;
 };
 
+// The rows change in place, kept by the reminder's id: a reminder added, removed or moved
+// leaves the other rows (their focus, an open menu) as they are.
 class TAVIK_APP_EXPORT PlannerProximas : public QWidget {
     Q_OBJECT
 public:
@@ -103,9 +110,12 @@ Q_SIGNALS:
     void borrarPedido(const QString &id);
 
 private:
+    PlannerFilaProxima *_nuevaFila(const Reminder &reminder);
+
     QVBoxLayout *_filasLayout;
-    QList<PlannerFilaProxima *> _filas;
-    QList<QWidget *> _divisores;
+    KeyedRows<PlannerFilaProxima> _filasPorId;
+    KeyedRows<Divider> _divisores;
+    QList<PlannerFilaProxima *> _filas;  // the rows shown, in order
     TextButton *_verTodo;
     StyledLabel *_vacio;
 };

@@ -1,6 +1,7 @@
 #include "screens/planner/planner_view.h"
 
 #include "app_context.h"
+#include "screens/dashboard/ghost_button.h"
 #include "screens/planner/planner_agenda_preview.h"
 #include "screens/planner/planner_bar.h"
 #include "screens/planner/planner_box.h"
@@ -18,10 +19,13 @@
 #include "utils/json.h"
 #include "widgets/divider.h"
 #include "widgets/gold_button.h"
+#include "widgets/icon_view.h"
 #include "widgets/on_screen_watch.h"
 #include "widgets/styled_label.h"
+#include "widgets/transparent_scroll.h"
 #include "utils/coalesced_update.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -138,9 +142,18 @@ PlannerView::PlannerView(AppContext &context, QWidget *parent, PlannerTiming tim
     _lateralResto->addStretch(1);  // until the column's lists are set
     lateral->addLayout(_lateralResto, 1);
 
-    // The body scrolls only when it stacks its parts (narrow).
-    _cuerpo = new QScrollArea(this);
+    // The body scrolls only when it stacks its parts (narrow): then the page is its one scroll
+    // area; side by side, the body fits the page and each part scrolls what it holds. The page
+    // takes no Tab stop of its own: the focus moving through its controls scrolls them in.
+    _zona = new QWidget(this);
+    _zona->setObjectName(QStringLiteral("plannerZona"));
+    auto *zona = new QVBoxLayout(_zona);
+    zona->setContentsMargins(0, 0, 0, 0);
+    zona->setSpacing(0);
+    _cuerpo = new QScrollArea(_zona);
     _cuerpo->setObjectName(QStringLiteral("plannerCuerpo"));
+    _cuerpo->setFocusPolicy(Qt::NoFocus);
+    zona->addWidget(_cuerpo);
     _cuerpo->setFrameShape(QFrame::NoFrame);
     _cuerpo->setWidgetResizable(true);
     _cuerpo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -153,14 +166,42 @@ PlannerView::PlannerView(AppContext &context, QWidget *parent, PlannerTiming tim
     _agendaHost->setParent(_contenido);
     _filtrosHost->setParent(_contenido);
     _lateral->setParent(_contenido);
-    _cuerpo->installEventFilter(this);
+    _zona->installEventFilter(this);
+
+    // The failed first read, in place of the body.
+    _fallo = new QWidget(this);
+    _fallo->setObjectName(QStringLiteral("plannerFallo"));
+    auto *fallo = new QVBoxLayout(_fallo);
+    fallo->setContentsMargins(32, 48, 32, 48);
+    fallo->setSpacing(8);
+    fallo->addStretch(1);
+    fallo->addWidget(new IconView(QStringLiteral("error_outline"), 34, tavik::color(ColorRole::TextPrimary, 0.08), _fallo), 0,
+                     Qt::AlignHCenter);
+    auto *falloTitulo = new StyledLabel(QStringLiteral("No se pudo leer la agenda."),
+                                        textStyle(TextRole::BodyMedium).withColor(tavik::color(ColorRole::TextPrimary, 0.72)), _fallo);
+    falloTitulo->setAlignment(Qt::AlignCenter);
+    falloTitulo->setWrap(true);
+    auto *falloPista = new StyledLabel(QStringLiteral("Revisa la conexión y dale a Actualizar."),
+                                       textStyle(TextRole::BodySmall).withSize(12.5).withColor(tavik::color(ColorRole::TextMuted)), _fallo);
+    falloPista->setAlignment(Qt::AlignCenter);
+    falloPista->setWrap(true);
+    fallo->addWidget(falloTitulo);
+    fallo->addWidget(falloPista);
+    fallo->addSpacing(8);
+    _actualizar = new GhostButton(QStringLiteral("refresh"), QStringLiteral("Actualizar"), _fallo);
+    _actualizar->setObjectName(QStringLiteral("plannerActualizar"));
+    fallo->addWidget(_actualizar, 0, Qt::AlignHCenter);
+    fallo->addStretch(2);
+    _fallo->hide();
+    connect(_actualizar, &QAbstractButton::clicked, this, [this] { refrescar(); });
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(header);
     column->addSpacing(24);
-    column->addWidget(_cuerpo, 1);
+    column->addWidget(_zona, 1);
+    column->addWidget(_fallo, 1);
 
     if (_controller)
         coalesce(_controller, &TavikController::changed, this, [this] { _alCambiarControlador(); });
@@ -251,9 +292,14 @@ void PlannerView::refrescar()
 {
     if (!_controller)
         return;
-    _controller->fetchGCalEvents(this);
-    _controller->fetchReminders(this);
+    auto respuesta = [this] {
+        ++_respuestas;
+        _verFallo();
+    };
+    _controller->fetchGCalEvents(this, respuesta);
+    _controller->fetchReminders(this, respuesta);
     _controller->fetchRecos(this);
+    _verFallo();
 }
 
 void PlannerView::alReloj()
@@ -261,9 +307,13 @@ void PlannerView::alReloj()
     _desdeReloj.restart();
     ++_vueltas;
     if (_controller) {
-        _controller->fetchReminders(this);
+        auto respuesta = [this] {
+            ++_respuestas;
+            _verFallo();
+        };
+        _controller->fetchReminders(this, respuesta);
         if (_vueltas % 5 == 0) {
-            _controller->fetchGCalEvents(this);
+            _controller->fetchGCalEvents(this, respuesta);
             _controller->fetchRecos(this);
         }
     }
@@ -280,8 +330,12 @@ void PlannerView::setVista(Vista vista)
 
 void PlannerView::setEnAgenda(bool agenda)
 {
+    const bool otra = agenda != _estado.enAgenda;
     _estado.enAgenda = agenda;
     _reconstruir();
+    // Another tab is another page: it starts at its top.
+    if (otra)
+        _cuerpo->verticalScrollBar()->setValue(0);
 }
 
 void PlannerView::mover(int n)
@@ -387,10 +441,31 @@ void PlannerView::_alCambiarControlador()
 {
     // The controller also notifies for the robot's status and its loading flags: only a change
     // of the lists the planner shows rebuilds it (a fetch that brings the same lists does not).
+    _verFallo();
     if (_controller && _controller->gcalEvents() == _eventosVistos && _controller->reminders() == _recordatoriosVistos
         && _controller->recos() == _recosVistos)
         return;
     _reconstruir();
+}
+
+void PlannerView::_verFallo()
+{
+    if (!_controller)
+        return;
+    const bool cargando = _controller->loadingReminders() || _controller->loadingGcal();
+    const bool error = _controller->remindersErr() || _controller->gcalErr();
+    // Data once shown stays on screen, whatever a later fetch answers.
+    if (!_controller->reminders().isEmpty() || !_controller->gcalEvents().isEmpty()
+        || (_respuestas > 0 && !cargando && !error))
+        _conDatos = true;
+    // Shown once the fetches have answered (not while one still may bring data), and kept
+    // while "Actualizar" tries again.
+    const bool fallo = !_conDatos && error && (!cargando || !_fallo->isHidden());
+    _actualizar->setEnabled(!cargando);
+    if (fallo == !_fallo->isHidden())
+        return;
+    _fallo->setVisible(fallo);
+    _zona->setVisible(!fallo);
 }
 
 void PlannerView::_reconstruir()
@@ -476,7 +551,7 @@ void PlannerView::_reconstruir()
 
 bool PlannerView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _cuerpo && event->type() == QEvent::Resize)
+    if (watched == _zona && event->type() == QEvent::Resize)
         _disponer();
     return QWidget::eventFilter(watched, event);
 }
@@ -486,14 +561,16 @@ void PlannerView::_disponer()
     constexpr int kPadX = kPageMargin;
     constexpr int kGap = 24;
     // The width given to the body, whether its scroll bar shows or not.
-    const int ancho = _cuerpo->width() - 2 * kPadX;
+    const int ancho = _zona->width() - 2 * kPadX;
     Disposicion d;
     if (!_estado.enAgenda)
         d = ancho >= kAnchoPlanner ? Disposicion::plannerFila : Disposicion::plannerLista;
     else
         d = ancho >= kAnchoAgenda ? Disposicion::agendaFila : Disposicion::agendaLista;
-    if (d == _disposicion)
+    if (d == _disposicion) {
+        _desplazarPartes();
         return;
+    }
     _disposicion = d;
     _apilado = d == Disposicion::plannerLista || d == Disposicion::agendaLista;
 
@@ -509,9 +586,11 @@ void PlannerView::_disponer()
     QBoxLayout *layout;
     if (_apilado) {
         layout = new QVBoxLayout(_contenido);
+        // At least as high as a part of a stacked body is; higher when it holds more, which
+        // shows whole (the page scrolls it).
         QWidget *main = agenda ? _agendaHost : static_cast<QWidget *>(_caja);
-        main->setFixedHeight(kAltoCajaApilada);
-        _lateral->setFixedHeight(kAltoLateralApilado);
+        main->setMinimumHeight(kAltoCajaApilada);
+        _lateral->setMinimumHeight(kAltoLateralApilado);
         layout->addWidget(main);
         layout->addSpacing(kGap);
         layout->addWidget(_lateral);
@@ -532,11 +611,42 @@ void PlannerView::_disponer()
         layout->addSpacing(kGap);
         _lateral->setFixedWidth(kAnchoLateral);
         layout->addWidget(_lateral);
-        _cuerpo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        _cuerpo->verticalScrollBar()->setValue(0);
     }
     layout->setContentsMargins(kPadX, 0, kPadX, 32);
     layout->setSpacing(0);
+
+    // The body goes into the page's scroll area when stacked, and out of it side by side.
+    QPointer<QWidget> foco = QApplication::focusWidget();
+    if (foco && !_contenido->isAncestorOf(foco))
+        foco = nullptr;
+    if (_apilado && _cuerpo->widget() != _contenido) {
+        _zona->layout()->removeWidget(_contenido);
+        _cuerpo->setWidget(_contenido);
+        _contenido->setAutoFillBackground(false);  // setWidget() turns it on
+    } else if (!_apilado && _cuerpo->widget() == _contenido) {
+        _cuerpo->takeWidget();
+        _zona->layout()->addWidget(_contenido);
+    }
+    _cuerpo->setVisible(_apilado);
+    _cuerpo->verticalScrollBar()->setValue(0);
+    _contenido->show();
+    _desplazarPartes();
+    if (foco && !foco->hasFocus() && foco->isVisible())
+        foco->setFocus(Qt::OtherFocusReason);
+}
+
+void PlannerView::_desplazarPartes()
+{
+    // Stacked, the parts show all they hold and the page scrolls them; side by side each part
+    // scrolls its own list (a part made since, as the time line, follows at the next rebuild).
+    for (QScrollArea *area : _contenido->findChildren<QScrollArea *>())
+        setScrollsItself(area, !_apilado);
+    // A time line first shown while stacked makes its first scroll once it scrolls itself: it
+    // makes it when shown.
+    if (!_apilado && _linea && _linea->isVisible() && !_linea->scrollHecho()) {
+        _linea->hide();
+        _linea->show();
+    }
 }
 
 }  // namespace tavik

@@ -42,6 +42,7 @@ namespace tavik {
 
 class AppContext;
 class DesktopNav;
+class GhostButton;
 class GoldButton;
 class PlannerAgendaPreview;
 class PlannerBar;
@@ -129,7 +130,13 @@ public:
     QWidget *agendaWidget() const { return _agendaActual; }
     QWidget *columnaLateral() const { return _lateral; }
     QList<PlannerStat *> stats() const { return _stats; }
+    // The page's scroll area, shown while the body stacks its parts (narrow).
     QScrollArea *cuerpo() const { return _cuerpo; }
+    // Shown instead of the body while the agenda could not be read and nothing was ever shown:
+    // "No se pudo leer la agenda." and "Actualizar" (which refreshes). Once the lists have been
+    // read, a later failure keeps them on screen.
+    QWidget *falloLectura() const { return _fallo; }
+    GhostButton *botonActualizar() const { return _actualizar; }
     QTimer *reloj() { return &_reloj; }
 
 Q_SIGNALS:
@@ -145,6 +152,8 @@ private:
     void _reconstruir();
     void _alCambiarControlador();
     void _disponer();
+    void _desplazarPartes();
+    void _verFallo();
     QDateTime _leerAhora() const;
     // The items of a date, merged once for the events and reminders of the last rebuild.
     const QList<PItem> &_itemsDelDia(const QDate &fecha);
@@ -173,6 +182,7 @@ private:
 
     PlannerTabs *_pestanas;
     GoldButton *_crear;
+    QWidget *_zona;  // the body's place: the page's scroll area (stacked) or the body itself
     QScrollArea *_cuerpo;
     QWidget *_contenido;
     PlannerBox *_caja;
@@ -193,6 +203,12 @@ private:
     QList<CalendarEvent> _eventosVistos;
     QList<Reminder> _recordatoriosVistos;
     QList<Json> _recosVistos;
+    // Whether the lists were read once (or held data), and how many of this view's fetches of
+    // them have answered.
+    bool _conDatos = false;
+    int _respuestas = 0;
+    QWidget *_fallo;
+    GhostButton *_actualizar;
 };
 
 }  // namespace tavik

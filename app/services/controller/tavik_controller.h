@@ -151,6 +151,8 @@ public:
     // Sorted by Reminder::proximo, replaced as a whole by each successful fetch.
     const QList<Reminder> &reminders() const { return _reminders; }
     bool loadingReminders() const { return _loadingReminders; }
+    // True when the last fetch of the reminders failed (another status or an error).
+    bool remindersErr() const { return _remindersErr; }
     // Minutes before an item that the robot warns when the item has no lead time of its own.
     qint64 avisoMin() const { return _avisoMin; }
     // GET /reminders; the flag is set (notify) while it runs and cleared (notify) at the end.
@@ -178,6 +180,8 @@ public:
     // The linked calendars' events sorted by start.
     const QList<CalendarEvent> &gcalEvents() const { return _gcalEvents; }
     bool loadingGcal() const { return _loadingGcal; }
+    // True when the last fetch of the events failed (another status or an error).
+    bool gcalErr() const { return _gcalErr; }
     // The service's suggestions, as the objects it sent, in its order.
     const QList<Json> &recos() const { return _recos; }
     // Locally stored calendar events: none are kept by this app, so always empty.
@@ -336,6 +340,7 @@ private:
 
     QList<Reminder> _reminders;
     bool _loadingReminders = false;
+    bool _remindersErr = false;
     qint64 _avisoMin = 10;
     qint64 _avisoConfirmado = 10;    // what the service holds by the answers so far
     quint64 _avisoConfirmadoGen = 0; // the call (set or read) whose answer told _avisoConfirmado
@@ -344,6 +349,7 @@ private:
     bool _avisoPendiente = false;    // the latest setAviso has not answered yet
     QList<CalendarEvent> _gcalEvents;
     bool _loadingGcal = false;
+    bool _gcalErr = false;
     QList<Json> _recos;
     QList<Nota> _notas;
     bool _loadingNotas = false;

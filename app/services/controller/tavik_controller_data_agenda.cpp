@@ -23,6 +23,7 @@ void TavikController::fetchGCalEvents(QObject *context, Done done)
             return CalendarEvent::listFromAgenda(body, nowMicros);
         },
         [this](std::optional<QList<CalendarEvent>> events) {
+            _gcalErr = !events;
             if (events)
                 _gcalEvents = std::move(*events);
         },

@@ -20,6 +20,7 @@ void TavikController::fetchReminders(QObject *context, Done done)
             return list;
         },
         [this](std::optional<QList<Reminder>> list) {
+            _remindersErr = !list;
             if (list)
                 _reminders = std::move(*list);
         },
