@@ -40,6 +40,7 @@
 #include "tests/support/demo_fixture.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/generated_fixture.h"
+#include "bench/bench_home.h"
 #include "utils/preferences.h"
 
 #include <nlohmann/json.hpp>
@@ -294,30 +295,8 @@ class Program {
 public:
     Program(const QString &path, const QString &display, const QString &serviceUrl)
     {
-        for (const char *sub : {"home", "config", "data", "cache", "runtime"})
-            QDir(m_home.path()).mkpath(QLatin1String(sub));
-        QFile::setPermissions(m_home.path() + QStringLiteral("/runtime"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        {
-            tavik::Preferences prefs(m_home.path() + QStringLiteral("/config/Tavik/Tavik.conf"));
-            prefs.setString(QStringLiteral("robotDeviceId"), kRobot);
-            prefs.setInteger(QStringLiteral("permisosVersion"), 2);
-            // No secret store answers in the private home: a token kept by an older version in
-            // the preferences is used for the session.
-            prefs.setString(QStringLiteral("vinculo_tokens"), QStringLiteral(R"({"tavik-0a1b2c":"tok-bench"})"));
-            prefs.sync();
-        }
-        m_env = QProcessEnvironment::systemEnvironment();
-        const QString root = m_home.path();
-        m_env.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
-        m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
-        m_env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
-        m_env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
-        m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
-        m_env.insert(QStringLiteral("TAVIK_SERVICE_URL"), serviceUrl);
-        m_env.insert(QStringLiteral("TAVIK_REPORT_FIRST_FRAME"), QStringLiteral("1"));
-        // No session bus: no secret store, no desktop.
-        m_env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + root + QStringLiteral("/no-bus"));
+        bench::preparePairedHome(m_home.path());
+        m_env = bench::pairedHomeEnvironment(m_home.path(), serviceUrl);
         m_env.remove(QStringLiteral("TAVIK_TEST_CONTROL"));
         m_env.remove(QStringLiteral("TAVIK_TEST_COMMAND"));
         m_env.remove(QStringLiteral("QT_LOGGING_RULES"));

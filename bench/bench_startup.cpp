@@ -16,6 +16,7 @@
 // Needs the fake service program (a build with TAVIK_BUILD_TESTS=ON). -app/-minimal measure
 // another build of the programs (e.g. the code before a change).
 
+#include "bench/bench_home.h"
 #include "utils/preferences.h"
 
 #include <QCoreApplication>
@@ -103,30 +104,10 @@ Sample measure(const QString &program, const QStringList &args, bool shell, cons
 {
     Sample s;
     QTemporaryDir home;
-    for (const char *sub : {"home", "config", "data", "cache", "runtime"})
-        QDir(home.path()).mkpath(QLatin1String(sub));
-    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    {
-        // Paired and past the permissions screen. No session bus: the token comes from the
-        // older preference and is kept in memory for the run.
-        tavik::Preferences prefs(home.path() + QStringLiteral("/config/Tavik/Tavik.conf"));
-        prefs.setString(QStringLiteral("robotDeviceId"), kRobot);
-        prefs.setInteger(QStringLiteral("permisosVersion"), 2);
-        prefs.setString(QStringLiteral("vinculo_tokens"), QStringLiteral(R"({"tavik-0a1b2c":"tok-bench"})"));
-        prefs.sync();
-    }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path() + QStringLiteral("/home"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/cache"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/runtime"));
+    bench::preparePairedHome(home.path());
+    QProcessEnvironment env = bench::pairedHomeEnvironment(home.path(), o.serviceUrl);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("TAVIK_SERVICE_URL"), o.serviceUrl);
-    env.insert(QStringLiteral("TAVIK_REPORT_FIRST_FRAME"), QStringLiteral("1"));
     env.insert(QStringLiteral("TAVIK_REPORT_LINK_OPEN"), QStringLiteral("1"));
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
 
     post(net, o.serviceUrl + QStringLiteral("/_control/reset"), {});
     QProcess p;
