@@ -101,6 +101,7 @@ private Q_SLOTS:
     void everySectionSharesThePageEdge_data();
     void everySectionSharesThePageEdge();
     void everySectionFitsANarrowWindow();
+    void financeColumnTakesItsWidth();
 };
 
 void TestDesktopShell::figureSize_data()
@@ -690,6 +691,27 @@ void TestDesktopShell::everySectionFitsANarrowWindow()
                  qPrintable(section.label + QStringLiteral(": %1").arg(shell.minimumSizeHint().width())));
         QCOMPARE(shell.sidebar()->width(), ShellSidebar::kWidth);
         QVERIFY(shell.sectionView()->width() >= 720 - ShellSidebar::kWidth - 1);
+    }
+}
+
+void TestDesktopShell::financeColumnTakesItsWidth()
+{
+    // At the page's left edge, the finance column still grows to its widest (760 at these widths),
+    // or to the page's width less its margins where that is narrower.
+    ScreenFixture s;
+    QVERIFY(s.start());
+    DesktopShell shell(s.ctx);
+    for (const int width : {1200, 1000}) {
+        shell.resize(width, 800);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        shell.select(shellSectionIndex(QStringLiteral("Finanzas")));
+        QTRY_COMPARE(shell.selectedLabel(), QStringLiteral("Finanzas"));
+        QWidget *column = shell.sectionView()->findChild<QWidget *>(QStringLiteral("finColumna"));
+        QVERIFY(column);
+        const int room = column->parentWidget()->width() - 2 * kPageMargin;
+        QTRY_COMPARE(column->width(), std::min(760, room));
+        QCOMPARE(column->mapTo(&shell, QPoint()).x(), ShellSidebar::kWidth + 1 + kPageMargin);
     }
 }
 

@@ -308,8 +308,10 @@ FinanzasScreen::FinanzasScreen(AppContext &context, QWidget *parent, bool conVol
     _column = new QWidget(content);
     _column->setObjectName(QStringLiteral("finColumna"));
     _column->setMaximumWidth(760);
-    // At the page's left edge, as every section's content (a centred column would move it).
-    centre->addWidget(_column, 1, Qt::AlignTop | Qt::AlignLeft);
+    // At the page's left edge, as every section's content (a centred column would move it), and
+    // as wide as it may be: the room past its widest goes to the space after it.
+    centre->addWidget(_column, 1, Qt::AlignTop);
+    centre->addStretch(0);
     _columnLayout = new QVBoxLayout(_column);
     _columnLayout->setContentsMargins(0, 0, 0, 0);
     _columnLayout->setSpacing(0);
