@@ -187,6 +187,12 @@ void LazyRows::setMargin(int pixels)
     relayoutSoon();
 }
 
+void LazyRows::setEstimate(int kind, int height)
+{
+    m_estimates.insert(kind, std::max(0, height));
+    relayoutSoon();
+}
+
 QSize LazyRows::sizeHint() const
 {
     return QSize(m_hintWidth, m_total);
@@ -207,7 +213,7 @@ int LazyRows::heightOf(qsizetype index) const
     const auto kind = m_kindHeights.constFind(item.kind);
     if (kind != m_kindHeights.cend() && kind->second > 0)
         return int(kind->first / kind->second);
-    return 0;
+    return m_estimates.value(item.kind, 0);
 }
 
 int LazyRows::measure(QWidget *row) const
