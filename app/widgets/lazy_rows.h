@@ -126,6 +126,7 @@ private:
     bool m_inLayout = false;
     bool m_layoutPosted = false;
     QPointer<QAbstractScrollArea> m_scroll;
+    QList<QPointer<QWidget>> m_between;  // watched for moves: from the parent up to the scrolled page
     End *m_end;
 };
 

@@ -396,7 +396,11 @@ void AppNotificationsScreen::_rebuildList()
         }
         const int at = int(_shown.size()) - 1;
         list->setRows(
-            items, [this, at](int item) -> QWidget * { return _makeRow(at, item); },
+            items,
+            [this, at, list](int item) -> QWidget * {
+                // A list on its way out (after a rebuild) builds nothing more.
+                return at < _shown.size() && _shown[at].list == list ? _makeRow(at, item) : nullptr;
+            },
             [this](QWidget *row, int) {
                 if (auto *app = qobject_cast<AppRow *>(row))
                     _syncRow(app);
@@ -406,6 +410,9 @@ void AppNotificationsScreen::_rebuildList()
         _listLayout->addSpacing(24);
     }
     _listLayout->addStretch(1);
+    // The cards take their places now, before they are shown: each list then builds the rows
+    // that its place brings into sight, not those of a card at the top of the page.
+    _listLayout->activate();
 }
 
 QWidget *AppNotificationsScreen::_makeRow(int category, int item)
