@@ -71,6 +71,15 @@ Json bigCatalogue(int apps, int categories)
     return {{"version", 7}, {"categories", list}};
 }
 
+// Lets pending layouts, shows and deletions run (a fixed number of turns: no clock involved).
+void settle()
+{
+    for (int turn = 0; turn < 5; ++turn) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 // The widgets of type T in `screen` that are not on their way out.
 template <typename T>
 QList<T *> livingChildren(QWidget *screen)
@@ -417,7 +426,7 @@ void TestAppNotificationsScreen::longListBuildsOnlyRowsInSight()
     auto s = openServed(bigCatalogue(apps, categories));
     QVERIFY(s);
     QTRY_COMPARE_WITH_TIMEOUT(s->screen->rowCount(), apps, 30000);
-    QCoreApplication::processEvents();
+    settle();
     // A window's worth of rows and the margin around it, whatever the length of the list.
     constexpr int kBound = 100;
     QVERIFY2(livingChildren<AppRow>(s->screen).size() <= kBound,
@@ -429,9 +438,9 @@ void TestAppNotificationsScreen::longListBuildsOnlyRowsInSight()
     // still only the rows near it are built.
     auto *bar = s->screen->findChild<QScrollArea *>()->verticalScrollBar();
     bar->setValue(bar->maximum());
-    QCoreApplication::processEvents();
+    settle();
     bar->setValue(bar->maximum());
-    QCoreApplication::processEvents();
+    settle();
     const QList<AppRow *> shown = rowsInSight(s->screen);
     QVERIFY(!shown.isEmpty());
     QCOMPARE(shown.last()->app().id, s->screen->appAt(apps - 1).id);
@@ -444,12 +453,13 @@ void TestAppNotificationsScreen::longListShowsTheFirstRowsInOrder()
     auto s = openServed(bigCatalogue(10000, 40));
     QVERIFY(s);
     QTRY_COMPARE_WITH_TIMEOUT(s->screen->rowCount(), 10000, 30000);
-    QCoreApplication::processEvents();
+    settle();
     QCOMPARE(s->screen->categoryNames().size(), 40);
     QCOMPARE(s->screen->categoryNames().first(), u"Categoría 0"_s);
     // New applications start off; the owner switches two on.
     s->service->toggleApp(u"app00001"_s, true);
     s->service->toggleApp(u"app00003"_s, true);
+    settle();
 
     // What the page shows first: the first category's applications in the catalogue's order,
     // each row under the previous one with a divider between them, its switch named after the
@@ -484,7 +494,7 @@ void TestAppNotificationsScreen::tabWalksTheRowsAndScrollsThemIn()
     QVERIFY(s);
     QTRY_COMPARE_WITH_TIMEOUT(s->screen->rowCount(), 1000, 30000);
     QVERIFY(QTest::qWaitForWindowActive(s->window.get()));
-    QCoreApplication::processEvents();  // the new cards are shown
+    settle();  // the new cards are shown and laid out
     auto *viewport = s->screen->findChild<QScrollArea *>()->viewport();
     s->service->toggleApp(u"app00002"_s, true);
     s->service->toggleApp(u"app00030"_s, true);
