@@ -187,6 +187,12 @@ void LazyRows::setMargin(int pixels)
     relayoutSoon();
 }
 
+void LazyRows::setEstimate(int kind, int height)
+{
+    m_estimates.insert(kind, std::max(0, height));
+    relayoutSoon();
+}
+
 QSize LazyRows::sizeHint() const
 {
     return QSize(m_hintWidth, m_total);
@@ -207,7 +213,7 @@ int LazyRows::heightOf(qsizetype index) const
     const auto kind = m_kindHeights.constFind(item.kind);
     if (kind != m_kindHeights.cend() && kind->second > 0)
         return int(kind->first / kind->second);
-    return 0;
+    return m_estimates.value(item.kind, 0);
 }
 
 int LazyRows::measure(QWidget *row) const
@@ -256,6 +262,20 @@ void LazyRows::findScrollArea()
     for (QWidget *w = parentWidget(); w && !area; w = w->parentWidget())
         if (auto *a = qobject_cast<QAbstractScrollArea *>(w); a && a->viewport()->isAncestorOf(this))
             area = a;
+    // The widgets between the list and the scrolled page: when one of them moves (a layout
+    // above the list changed), the shown part moved over the list.
+    QList<QPointer<QWidget>> between;
+    if (area)
+        for (QWidget *w = parentWidget(); w && w->parentWidget() && w->parentWidget() != area->viewport();
+             w = w->parentWidget())
+            between << w;
+    for (const QPointer<QWidget> &w : std::as_const(m_between))
+        if (w && !between.contains(w))
+            w->removeEventFilter(this);
+    for (const QPointer<QWidget> &w : std::as_const(between))
+        if (!m_between.contains(w))
+            w->installEventFilter(this);
+    m_between = between;
     if (area == m_scroll)
         return;
     if (m_scroll) {
@@ -471,6 +491,7 @@ bool LazyRows::event(QEvent *event)
     switch (event->type()) {
     case QEvent::LayoutRequest:
     case QEvent::Resize:
+    case QEvent::Move:
         relayout();
         break;
     case QEvent::Show:
@@ -486,8 +507,14 @@ bool LazyRows::event(QEvent *event)
 
 bool LazyRows::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+    // Only these two events look at the scroll area: the others may come from a watched widget
+    // that is being destroyed along with it.
+    if (event->type() == QEvent::Resize) {
+        if (m_scroll && watched == m_scroll->viewport())
+            relayout();
+    } else if (event->type() == QEvent::Move && watched != this && isVisible()) {
         relayout();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -79,6 +79,9 @@ public:
     // How far beyond the shown part rows are built, above and below (in pixels).
     int margin() const { return m_margin; }
     void setMargin(int pixels);
+    // The height rows of `kind` take before any of them is measured (0 when not given): a list
+    // that lies wholly out of sight then still spans its length.
+    void setEstimate(int kind, int height);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -111,6 +114,7 @@ private:
     QList<QPointer<QWidget>> m_rows;    // built rows, by item
     QList<int> m_heights;               // measured heights at m_width, -1 when not measured
     QHash<int, QPair<qint64, int>> m_kindHeights;  // per kind: sum and count of measured heights
+    QHash<int, int> m_estimates;        // per kind: the height until one is measured
     Make m_make;
     Show m_show;
     QPointer<QWidget> m_pinned;         // the row last asked for by ensureRow()
@@ -122,6 +126,7 @@ private:
     bool m_inLayout = false;
     bool m_layoutPosted = false;
     QPointer<QAbstractScrollArea> m_scroll;
+    QList<QPointer<QWidget>> m_between;  // watched for moves: from the parent up to the scrolled page
     End *m_end;
 };
 

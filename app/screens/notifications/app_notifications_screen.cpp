@@ -9,6 +9,7 @@
 #include "widgets/clear_layout.h"
 #include "widgets/divider.h"
 #include "widgets/icon_label.h"
+#include "widgets/lazy_rows.h"
 #include "widgets/page_header.h"
 #include "widgets/page_stack.h"
 #include "widgets/section_header.h"
@@ -45,6 +46,10 @@ constexpr qreal kTileRadius = 8;
 constexpr int kRowPadX = 16;
 constexpr int kRowPadY = 10;
 constexpr int kDividerIndent = 64;
+
+// The kinds of items in a category's lazy list.
+constexpr int kAppKind = 0;
+constexpr int kDividerKind = 1;
 
 TextStyle bulkLabelStyle()
 {
@@ -323,13 +328,32 @@ QStringList AppNotificationsScreen::categoryNames() const
     return _categoryNames;
 }
 
-QList<AppRow *> AppNotificationsScreen::rows() const
+int AppNotificationsScreen::rowCount() const
 {
-    QList<AppRow *> out;
-    for (const auto &row : _rows)
-        if (row)
-            out << row.data();
-    return out;
+    int n = 0;
+    for (const Shown &category : _shown)
+        n += int(category.apps.size());
+    return n;
+}
+
+AppNotificationItem AppNotificationsScreen::appAt(int index) const
+{
+    for (const Shown &category : _shown) {
+        if (index >= 0 && index < category.apps.size())
+            return category.apps[index];
+        index -= int(category.apps.size());
+    }
+    return {};
+}
+
+AppRow *AppNotificationsScreen::row(int index) const
+{
+    for (const Shown &category : _shown) {
+        if (index >= 0 && index < category.apps.size())
+            return category.list ? qobject_cast<AppRow *>(category.list->ensureRow(2 * index)) : nullptr;
+        index -= int(category.apps.size());
+    }
+    return nullptr;
 }
 
 void AppNotificationsScreen::_rebuildList()
@@ -337,11 +361,16 @@ void AppNotificationsScreen::_rebuildList()
     NotificationService *service = _watched;
     _shownCatalog = service ? service->catalogo() : NotificationCatalog{};
     const bool hadFocus = _listHost->isAncestorOf(QApplication::focusWidget());
+    // The focus goes before the rows do: a hidden focus would move on to the next control.
+    if (hadFocus)
+        _searchField->setFocus(Qt::OtherFocusReason);
     clearLayout(_listLayout);
-    _rows.clear();
+    _shown.clear();
     _categoryNames.clear();
 
-    for (const NotificationCategory &category : AppNotificationsFilter::visible(_shownCatalog, _search)) {
+    const QList<NotificationCategory> visible = AppNotificationsFilter::visible(_shownCatalog, _search);
+    _shown.reserve(visible.size());
+    for (const NotificationCategory &category : visible) {
         _categoryNames << category.name;
         auto *name = new StyledLabel(
             category.name, textStyle(TextRole::BodyMedium).withWeight(600).withColor(color(ColorRole::TextSecondary)),
@@ -351,42 +380,80 @@ void AppNotificationsScreen::_rebuildList()
         _listLayout->addSpacing(8);
 
         auto *card = new TavikCard(nullptr, QMargins(0, 0, 0, 0), std::nullopt, _listHost);
+        auto *list = new LazyRows(card);
+        list->setEstimate(kAppKind, kTile + 2 * kRowPadY);
+        list->setEstimate(kDividerKind, 1);
+        card->body()->addWidget(list);
+        _shown.append(Shown{category.name, category.apps, list});
+
+        QList<LazyItem> items;
+        items.reserve(2 * category.apps.size());
         for (int i = 0; i < category.apps.size(); ++i) {
-            if (i > 0) {
-                auto *divider = new Divider(1, card);
-                auto *indent = new QWidget(card);
-                auto *indentRow = new QHBoxLayout(indent);
-                indentRow->setContentsMargins(kDividerIndent, 0, 0, 0);
-                indentRow->addWidget(divider);
-                card->body()->addWidget(indent);
-            }
-            const AppNotificationItem &app = category.apps[i];
-            auto *row = new AppRow(app, service && service->isOn(app.id), card);
-            connect(row, &AppRow::switched, this, [this](const QString &id, bool on) {
-                if (_watched)
-                    _watched->toggleApp(id, on);
-            });
-            card->body()->addWidget(row);
-            _rows << row;
+            const QString &id = category.apps[i].id;
+            if (i > 0)
+                items << LazyItem::row(QStringLiteral("|") + id, kDividerKind);
+            items << LazyItem::row(id, kAppKind);
         }
+        const int at = int(_shown.size()) - 1;
+        list->setRows(
+            items,
+            [this, at, list](int item) -> QWidget * {
+                // A list on its way out (after a rebuild) builds nothing more.
+                return at < _shown.size() && _shown[at].list == list ? _makeRow(at, item) : nullptr;
+            },
+            [this](QWidget *row, int) {
+                if (auto *app = qobject_cast<AppRow *>(row))
+                    _syncRow(app);
+            },
+            _searchField);
         _listLayout->addWidget(card);
         _listLayout->addSpacing(24);
     }
     _listLayout->addStretch(1);
-    if (hadFocus)
-        _searchField->setFocus(Qt::OtherFocusReason);
+    // The cards take their places now, before they are shown: each list then builds the rows
+    // that its place brings into sight, not those of a card at the top of the page.
+    _listLayout->activate();
+}
+
+QWidget *AppNotificationsScreen::_makeRow(int category, int item)
+{
+    if (category < 0 || category >= _shown.size() || !_shown[category].list)
+        return nullptr;
+    const Shown &shown = _shown[category];
+    if (item % 2 == 1) {
+        // The divider above a row, indented past the letter tiles.
+        auto *indent = new QWidget(shown.list);
+        auto *indentRow = new QHBoxLayout(indent);
+        indentRow->setContentsMargins(kDividerIndent, 0, 0, 0);
+        indentRow->addWidget(new Divider(1, indent));
+        return indent;
+    }
+    const AppNotificationItem &app = shown.apps[item / 2];
+    auto *row = new AppRow(app, _watched && _watched->isOn(app.id), shown.list);
+    connect(row, &AppRow::switched, this, [this](const QString &id, bool on) {
+        if (_watched)
+            _watched->toggleApp(id, on);
+    });
+    return row;
+}
+
+void AppNotificationsScreen::_syncRow(AppRow *row) const
+{
+    const bool on = _watched && _watched->isOn(row->app().id);
+    if (row->toggle()->isOn() != on) {
+        const QSignalBlocker block(row->toggle());
+        row->toggle()->setOn(on);
+    }
 }
 
 void AppNotificationsScreen::_syncSwitches()
 {
-    for (const auto &row : std::as_const(_rows)) {
-        if (!row)
+    for (const Shown &category : std::as_const(_shown)) {
+        if (!category.list)
             continue;
-        const bool on = _watched && _watched->isOn(row->app().id);
-        if (row->toggle()->isOn() != on) {
-            const QSignalBlocker block(row->toggle());
-            row->toggle()->setOn(on);
-        }
+        for (QWidget *built : category.list->builtRows())
+            if (auto *row = qobject_cast<AppRow *>(built))
+                _syncRow(row);
     }
 }
 

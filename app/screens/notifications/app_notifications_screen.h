@@ -4,7 +4,9 @@
 // short explanation, "Activar todas" / "Desactivar todas", a search field, and the catalogue's
 // applications grouped by category, each with a switch. The page holds only its search text;
 // the catalogue and the switched-on set belong to the NotificationService. A change of the set
-// moves the switches; a new catalogue or search text rebuilds the list.
+// moves the switches; a new catalogue or search text rebuilds the list. Each category is one card;
+// its application rows (and the dividers between them) are built only while they are in or near
+// sight, so a catalogue of any length opens at once.
 
 #include "app_export.h"
 #include "models/notification_catalog.h"
@@ -21,6 +23,7 @@ class QVBoxLayout;
 namespace tavik {
 
 class AppContext;
+class LazyRows;
 class NotificationService;
 class PageHeader;
 class TavikController;
@@ -79,9 +82,14 @@ public:
     BulkButton *desactivarTodas() const { return _allOff; }
     PageHeader *header() const { return _header; }
 
-    // What the list shows now: category names, and the rows in order.
+    // What the list shows now: category names, and how many application rows in all.
     QStringList categoryNames() const;
-    QList<AppRow *> rows() const;
+    int rowCount() const;
+    // The application of row `index` (in the list's order, across categories).
+    AppNotificationItem appAt(int index) const;
+    // The row of application `index`, built when it is not (it then stays until another is
+    // asked for or it leaves the sight); null out of range.
+    AppRow *row(int index) const;
 
 Q_SIGNALS:
     // The back arrow was used (the page stack that holds the page is also popped).
@@ -92,6 +100,8 @@ private:
     void _watchService();
     void _rebuildList();
     void _syncSwitches();
+    QWidget *_makeRow(int category, int item);
+    void _syncRow(AppRow *row) const;
 
     AppContext &_context;
     QPointer<NotificationService> _watched;
@@ -104,7 +114,14 @@ private:
     QVBoxLayout *_listLayout;
     QString _search;
     NotificationCatalog _shownCatalog;
-    QList<QPointer<AppRow>> _rows;
+    // The categories shown, each with its applications and the lazy list of their rows. In a
+    // list, item 2k is application k's row and item 2k - 1 the divider above it.
+    struct Shown {
+        QString name;
+        QList<AppNotificationItem> apps;
+        QPointer<LazyRows> list;
+    };
+    QList<Shown> _shown;
     QStringList _categoryNames;
 };
 
