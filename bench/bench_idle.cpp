@@ -31,7 +31,7 @@
 
 #include "tests/support/demo_fixture.h"
 #include "tests/support/fake_service.h"
-#include "bench/bench_home.h"
+#include "bench/bench_support.h"
 #include "utils/preferences.h"
 
 #include <nlohmann/json.hpp>
@@ -63,27 +63,17 @@ using tavik::testing::FakeService;
 
 namespace {
 
-const QString kRobot = QStringLiteral("tavik-0a1b2c");
+const QString &kRobot = bench::kBenchRobot;
 
-// --- The event loop as a clock -----------------------------------------------------------------
-
+// The event loop as a clock, looked at every 20 ms here.
 void waitMs(int ms)
 {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    bench::waitMs(ms);
 }
 
 bool waitFor(const std::function<bool()> &done, int timeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        waitMs(20);
-    }
-    return true;
+    return bench::waitFor(done, timeoutMs, 20);
 }
 
 // --- /proc -------------------------------------------------------------------------------------

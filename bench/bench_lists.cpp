@@ -40,7 +40,7 @@
 #include "tests/support/demo_fixture.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/generated_fixture.h"
-#include "bench/bench_home.h"
+#include "bench/bench_support.h"
 #include "utils/preferences.h"
 
 #include <nlohmann/json.hpp>
@@ -79,29 +79,11 @@ using tavik::testing::FakeService;
 
 namespace {
 
-const QString kRobot = QStringLiteral("tavik-0a1b2c");
+const QString &kRobot = bench::kBenchRobot;
 const QString kPalabra = QStringLiteral("informe");
 
-// --- The event loop as a clock -----------------------------------------------------------------
-
-void waitMs(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        waitMs(10);
-    }
-    return true;
-}
+using bench::waitFor;
+using bench::waitMs;
 
 qint64 nowNs()
 {

@@ -16,7 +16,7 @@
 // Needs the fake service program (a build with TAVIK_BUILD_TESTS=ON). -app/-minimal measure
 // another build of the programs (e.g. the code before a change).
 
-#include "bench/bench_home.h"
+#include "bench/bench_support.h"
 #include "utils/preferences.h"
 
 #include <QCoreApplication>
@@ -36,7 +36,7 @@
 
 namespace {
 
-const QString kRobot = QStringLiteral("tavik-0a1b2c");
+const QString &kRobot = bench::kBenchRobot;
 // The sections as the robot names them in "abrir_pantalla".
 const QStringList kTour = {QStringLiteral("planner"),    QStringLiteral("correo"),      QStringLiteral("finanzas"),
                            QStringLiteral("ideas"),      QStringLiteral("archivos"),    QStringLiteral("multimedia"),

@@ -1,5 +1,7 @@
 #pragma once
 
+// What the benchmarks that run the real program share.
+//
 // The private home a benchmark runs the measured program in: its own folders, preferences of a
 // robot already paired and past the permissions screen, and the environment that points the
 // program at them and at the fake service. No secret store answers there (no session bus): the
@@ -8,13 +10,40 @@
 #include "utils/preferences.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QTimer>
+
+#include <functional>
 
 namespace bench {
 
 inline const QString kBenchRobot = QStringLiteral("tavik-0a1b2c");
+
+// The event loop as a clock: runs it for `ms`.
+inline void waitMs(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs the event loop until `done` holds (true) or `timeoutMs` has passed (false), looking every
+// `stepMs`.
+inline bool waitFor(const std::function<bool()> &done, int timeoutMs, int stepMs = 10)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        waitMs(stepMs);
+    }
+    return true;
+}
 
 // Makes the folders under `root` and the paired preferences.
 inline void preparePairedHome(const QString &root)
