@@ -339,75 +339,29 @@ struct Setup {
     bool scale2 = false;
 };
 
-class Program {
+class Program : public bench::MeasuredProgram {
 public:
     Program(const QString &path, const QStringList &args, const Setup &setup, const QString &serviceUrl)
+        : MeasuredProgram(path, args, setup.display, serviceUrl)
     {
-        bench::preparePairedHome(m_home.path());
-        m_env = bench::pairedHomeEnvironment(m_home.path(), serviceUrl);
-        m_env.insert(QStringLiteral("TAVIK_TEST_CONTROL"), QStringLiteral("1"));
-        m_env.remove(QStringLiteral("TAVIK_TEST_COMMAND"));
-        m_env.remove(QStringLiteral("QT_LOGGING_RULES"));
-        if (setup.display.isEmpty()) {
-            m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        } else {
-            m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-            m_env.insert(QStringLiteral("DISPLAY"), setup.display);
-        }
+        env().insert(QStringLiteral("TAVIK_TEST_CONTROL"), QStringLiteral("1"));
         if (setup.scale2)
-            m_env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
-        else
-            m_env.remove(QStringLiteral("QT_SCALE_FACTOR"));
-        m_path = path;
-        m_process.setProcessEnvironment(m_env);
-        m_process.setProgram(path);
-        m_process.setArguments(args);
-        m_process.setStandardOutputFile(QProcess::nullDevice());
-        QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process,
-                         [this]() { m_log += m_process.readAllStandardError(); });
+            env().insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
     }
-    ~Program() { stop(); }
-
-    bool start()
-    {
-        m_process.start();
-        return m_process.waitForStarted(10000);
-    }
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    bool logged(const char *line) const { return m_log.contains(line); }
-    const QByteArray &log() const { return m_log; }
-    qint64 pid() const { return m_process.processId(); }
-    bool running() const { return m_process.state() == QProcess::Running; }
 
     // A test-only message to the running instance (it was started with TAVIK_TEST_CONTROL=1).
     QByteArray send(const QString &message)
     {
         QProcess client;
-        QProcessEnvironment env = m_env;
-        env.insert(QStringLiteral("TAVIK_TEST_COMMAND"), message);
-        env.remove(QStringLiteral("TAVIK_REPORT_FIRST_FRAME"));
-        client.setProcessEnvironment(env);
-        client.start(m_path, {});
+        QProcessEnvironment clientEnv = env();
+        clientEnv.insert(QStringLiteral("TAVIK_TEST_COMMAND"), message);
+        clientEnv.remove(QStringLiteral("TAVIK_REPORT_FIRST_FRAME"));
+        client.setProcessEnvironment(clientEnv);
+        client.start(path(), {});
         if (!client.waitForFinished(10000))
             return {};
         return client.readAllStandardOutput().trimmed();
     }
-
-private:
-    QTemporaryDir m_home;
-    QProcessEnvironment m_env;
-    QString m_path;
-    QProcess m_process;
-    QByteArray m_log;
 };
 
 // --- Cases -------------------------------------------------------------------------------------

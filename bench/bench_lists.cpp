@@ -273,60 +273,15 @@ private:
 
 // --- The measured program ----------------------------------------------------------------------
 
-class Program {
+class Program : public bench::MeasuredProgram {
 public:
     Program(const QString &path, const QString &display, const QString &serviceUrl)
+        : MeasuredProgram(path, {}, display, serviceUrl)
     {
-        bench::preparePairedHome(m_home.path());
-        m_env = bench::pairedHomeEnvironment(m_home.path(), serviceUrl);
-        m_env.remove(QStringLiteral("TAVIK_TEST_CONTROL"));
-        m_env.remove(QStringLiteral("TAVIK_TEST_COMMAND"));
-        m_env.remove(QStringLiteral("QT_LOGGING_RULES"));
-        m_env.remove(QStringLiteral("QT_SCALE_FACTOR"));
-        if (display.isEmpty()) {
-            m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        } else {
-            m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-            m_env.insert(QStringLiteral("DISPLAY"), display);
-        }
-        m_process.setProcessEnvironment(m_env);
-        m_process.setProgram(path);
-        m_process.setStandardOutputFile(QProcess::nullDevice());
-        m_process.setChildProcessModifier([]() { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process,
-                         [this]() { m_log += m_process.readAllStandardError(); });
     }
-    ~Program() { stop(); }
 
     // The workspace folder the program uses ("Tavik" in its home).
-    QString workspace() const { return m_home.path() + QStringLiteral("/home/Tavik"); }
-
-    bool start()
-    {
-        m_process.start();
-        return m_process.waitForStarted(10000);
-    }
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    bool logged(const char *line) const { return m_log.contains(line); }
-    const QByteArray &log() const { return m_log; }
-    qint64 pid() const { return m_process.processId(); }
-    bool running() const { return m_process.state() == QProcess::Running; }
-    const QProcessEnvironment &env() const { return m_env; }
-
-private:
-    QTemporaryDir m_home;
-    QProcessEnvironment m_env;
-    QProcess m_process;
-    QByteArray m_log;
+    QString workspace() const { return root() + QStringLiteral("/home/Tavik"); }
 };
 
 // Writes `names` as small files into `folder`.

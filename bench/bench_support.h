@@ -13,11 +13,16 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include <csignal>
 #include <functional>
+#include <sys/prctl.h>
 
 namespace bench {
 
@@ -74,5 +79,70 @@ inline QProcessEnvironment pairedHomeEnvironment(const QString &root, const QStr
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + root + QStringLiteral("/no-bus"));
     return env;
 }
+
+// The measured program, run from `path` with `args` in a private paired home of its own, on the X
+// display `display` (Qt's offscreen platform when empty), against the service at `serviceUrl`,
+// with none of the test-only or scale settings of this process. Its standard error is kept; it
+// is ended with this object, or with the benchmark should that die first. The environment may be
+// changed before start().
+class MeasuredProgram {
+public:
+    MeasuredProgram(const QString &path, const QStringList &args, const QString &display, const QString &serviceUrl)
+        : m_path(path)
+    {
+        preparePairedHome(m_home.path());
+        m_env = pairedHomeEnvironment(m_home.path(), serviceUrl);
+        for (const char *name : {"TAVIK_TEST_CONTROL", "TAVIK_TEST_COMMAND", "QT_LOGGING_RULES", "QT_SCALE_FACTOR"})
+            m_env.remove(QLatin1String(name));
+        if (display.isEmpty()) {
+            m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        } else {
+            m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            m_env.insert(QStringLiteral("DISPLAY"), display);
+        }
+        m_process.setProgram(path);
+        m_process.setArguments(args);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setChildProcessModifier([]() { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process,
+                         [this]() { m_log += m_process.readAllStandardError(); });
+    }
+    MeasuredProgram(const MeasuredProgram &) = delete;
+    MeasuredProgram &operator=(const MeasuredProgram &) = delete;
+    virtual ~MeasuredProgram() { stop(); }
+
+    bool start()
+    {
+        m_process.setProcessEnvironment(m_env);
+        m_process.start();
+        return m_process.waitForStarted(10000);
+    }
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    bool logged(const char *line) const { return m_log.contains(line); }
+    const QByteArray &log() const { return m_log; }
+    qint64 pid() const { return m_process.processId(); }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    const QString &path() const { return m_path; }
+    // The private home's root (its "home", "config", ... folders are below it).
+    QString root() const { return m_home.path(); }
+    const QProcessEnvironment &env() const { return m_env; }
+    QProcessEnvironment &env() { return m_env; }
+
+private:
+    QTemporaryDir m_home;
+    QProcessEnvironment m_env;
+    QString m_path;
+    QProcess m_process;
+    QByteArray m_log;
+};
 
 }  // namespace bench
