@@ -28,7 +28,7 @@ public:
         : QWidget(parent), m_abrir(std::move(abrir)), m_abrible(fila.abrible)
     {
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(4, 10, 4, 10);
+        row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(12);
         auto *textos = new QVBoxLayout;
         textos->setSpacing(2);
