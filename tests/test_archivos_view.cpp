@@ -8,7 +8,9 @@
 #include "engine/host_context.h"
 #include "engine/method_channel.h"
 #include "host/workspace_channel.h"
+#include "screens/files/archivos_columnas.h"
 #include "screens/files/archivos_dialogos.h"
+#include "screens/files/archivos_migas.h"
 #include "screens/files/archivos_view.h"
 #include "services/http/tavik_http.h"
 #include "services/mail/mail_service.h"
@@ -17,6 +19,7 @@
 #include "tests/support/fake_host_platform.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/test_env.h"
+#include "theme/page_metrics.h"
 #include "theme/tavik_theme.h"
 #include "widgets/gold_button.h"
 #include "widgets/notice.h"
@@ -42,6 +45,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <ctime>
 #include <sys/stat.h>
 #include <utime.h>
@@ -217,6 +221,12 @@ class TestArchivosView : public QObject {
 private slots:
     void init() { Notice::setDefaultDurationMs(60000); }
     void listadoYMigas();
+    void encabezadoCabeEnElAncho_data();
+    void encabezadoCabeEnElAncho();
+    void migasCedenPrimeroLasDelMedio_data();
+    void migasCedenPrimeroLasDelMedio();
+    void columnasSegunElAncho_data();
+    void columnasSegunElAncho();
     void refrescoConservaScrollYFila_data();
     void refrescoConservaScrollYFila();
     void busquedaEsperaYRespuestaVieja();
@@ -278,6 +288,200 @@ void TestArchivosView::listadoYMigas()
     QCOMPARE(r.view->textosVacio(),
              (QStringList{QStringLiteral("Todavía no hay nada acá"),
                           QStringLiteral("Crea algo con \"Nuevo\" o traé archivos de otras carpetas.\n") + r.root()}));
+}
+
+void TestArchivosView::encabezadoCabeEnElAncho_data()
+{
+    QTest::addColumn<int>("ancho");
+    QTest::addColumn<QString>("carpeta");  // under the root; "" = the root
+    QTest::addColumn<bool>("compacto");
+    const QString hondo = QStringLiteral("Documentos/Proyectos del equipo/Presupuestos anuales");
+    // The section beside the sidebar in a 1200-wide window, and in a 720-wide one.
+    QTest::newRow("1200 window, root") << 899 << QString() << false;
+    QTest::newRow("1200 window, three folders down") << 899 << hondo << false;
+    QTest::newRow("720 window, root") << 419 << QString() << true;
+    QTest::newRow("720 window, three folders down") << 419 << hondo << true;
+    QTest::newRow("too narrow for the labels, root") << 520 << QString() << true;
+}
+
+// The header row (title and trail, the two Finder pills) never asks for more than the screen
+// has: where the pills' labels leave the title no room they show their icons only (the label
+// becomes the tooltip), and the trail gives way crumb by crumb; nothing leaves the row or
+// overlaps.
+void TestArchivosView::encabezadoCabeEnElAncho()
+{
+    QFETCH(int, ancho);
+    QFETCH(QString, carpeta);
+    QFETCH(bool, compacto);
+    Rig r;
+    const QString hondo = r.root() + QStringLiteral("/Documentos/Proyectos del equipo/Presupuestos anuales");
+    escribir(hondo + QStringLiteral("/Borrador.md"), "x");
+    QVERIFY(r.refrescar());
+    r.view->abrirCarpeta(carpeta.isEmpty() ? QString() : r.root() + QLatin1Char('/') + carpeta);
+    r.view->resize(ancho, 700);
+    QApplication::processEvents();
+    QVERIFY2(r.view->minimumSizeHint().width() <= ancho, qPrintable(QString::number(r.view->minimumSizeHint().width())));
+    QTRY_COMPARE(r.view->width(), ancho);
+    QApplication::processEvents();
+
+    auto caja = [&](const QWidget *w) { return QRect(w->mapTo(r.view.get(), QPoint(0, 0)), w->size()); };
+    QAbstractButton *finder = nullptr, *anclar = nullptr;
+    QList<MigaBoton *> migas;
+    for (QAbstractButton *b : r.view->findChildren<QAbstractButton *>()) {
+        if (!b->isVisible())
+            continue;
+        if (b->accessibleName() == QStringLiteral("Abrir en Finder"))
+            finder = b;
+        else if (b->accessibleName() == QStringLiteral("Anclar en la barra lateral"))
+            anclar = b;
+        else if (auto *m = dynamic_cast<MigaBoton *>(b))
+            migas.append(m);
+    }
+    QVERIFY(finder && anclar);
+    QCOMPARE(migas.size(), carpeta.isEmpty() ? 1 : 4);
+    std::sort(migas.begin(), migas.end(), [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
+    const int derecha = ancho - kPageMargin;
+    for (QAbstractButton *b : {finder, anclar}) {
+        if (compacto) {
+            QCOMPARE(b->size(), QSize(38, 38));
+            QCOMPARE(b->toolTip(), b->accessibleName());
+        } else {
+            QVERIFY(b->width() > 3 * 38);
+            QCOMPARE(b->width(), b->sizeHint().width());
+            QCOMPARE(b->toolTip(), QString());
+        }
+    }
+    QVERIFY(caja(anclar).right() <= derecha);
+    QVERIFY(caja(finder).right() < caja(anclar).left());
+    // The title and every crumb stand left of the pills, the crumbs one after another.
+    const StyledLabel *titulo = nullptr;
+    for (const StyledLabel *l : r.view->findChildren<StyledLabel *>())
+        if (l->isVisible() && l->text() == r.view->titulo())
+            titulo = l;
+    QVERIFY(titulo);
+    QVERIFY(caja(titulo).left() >= kPageMargin);
+    QVERIFY(caja(titulo).right() < caja(finder).left());
+    int antes = kPageMargin - 1;
+    for (MigaBoton *m : std::as_const(migas)) {
+        const QRect c = caja(m);
+        QVERIFY2(c.left() > antes && c.right() < caja(finder).left(), qPrintable(m->text()));
+        antes = c.right();
+        // A crumb drawn short tells its whole label in its tooltip.
+        QCOMPARE(m->toolTip(), m->textoVisible() == m->text() ? QString() : m->text());
+    }
+    // The root's crumb and the current one are the last to give way: whole at the usual width.
+    if (ancho >= 899) {
+        QCOMPARE(migas.first()->textoVisible(), migas.first()->text());
+        QCOMPARE(migas.last()->textoVisible(), migas.last()->text());
+    }
+}
+
+void TestArchivosView::migasCedenPrimeroLasDelMedio_data()
+{
+    // How much less room than the trail asks: -1 its least, -2 what the middle crumbs can give
+    // and 10 more.
+    QTest::addColumn<int>("falta");
+    QTest::addColumn<QList<bool>>("enteras");  // per crumb: its whole label shown
+    QTest::newRow("room for all") << 0 << QList<bool>{true, true, true, true};
+    QTest::newRow("short by 40") << 40 << QList<bool>{true, false, false, true};
+    QTest::newRow("short by more than the middle gives") << -2 << QList<bool>{true, false, false, false};
+    QTest::newRow("the least room") << -1 << QList<bool>{false, false, false, false};
+}
+
+// Short of room, the crumbs between the root's and the current one give way first, then the
+// current one, then the root's; the trail always fits the room it has (down to its least) and
+// no crumb goes under its first letter and an ellipsis.
+void TestArchivosView::migasCedenPrimeroLasDelMedio()
+{
+    QFETCH(int, falta);
+    QFETCH(QList<bool>, enteras);
+    QWidget host;
+    auto *layout = new MigasLayout(&host);
+    QList<MigaBoton *> migas;
+    const QStringList etiquetas{QStringLiteral("Tavik"), QStringLiteral("Documentos"), QStringLiteral("Proyectos del equipo"),
+                                QStringLiteral("Presupuestos anuales")};
+    for (int i = 0; i < etiquetas.size(); ++i) {
+        if (i > 0) {
+            auto *chevron = new QWidget(&host);
+            chevron->setFixedSize(14, 14);
+            layout->addWidget(chevron);
+        }
+        migas.append(new MigaBoton(etiquetas[i], i == etiquetas.size() - 1, &host));
+        layout->addWidget(migas.last());
+    }
+    for (QWidget *w : host.findChildren<QWidget *>())
+        w->show();
+    const int pide = layout->sizeHint().width();
+    const int minimo = layout->minimumSize().width();
+    QVERIFY(minimo < pide);
+    if (falta == -2)
+        falta = 10 + migas[1]->sizeHint().width() - migas[1]->minimumSizeHint().width() + migas[2]->sizeHint().width()
+                - migas[2]->minimumSizeHint().width();
+    const int ancho = falta < 0 ? minimo : std::max(minimo, pide - falta);
+    layout->setGeometry(QRect(0, 0, ancho, 22));
+    int antes = -1;
+    for (QWidget *w : host.findChildren<QWidget *>()) {
+        if (layout->indexOf(w) < 0)
+            continue;
+        QVERIFY(w->x() > antes);
+        QVERIFY(w->width() >= w->minimumSizeHint().width());
+        antes = w->geometry().right();
+    }
+    QVERIFY2(antes < ancho, qPrintable(QStringLiteral("%1 in %2").arg(antes).arg(ancho)));
+    for (int i = 0; i < migas.size(); ++i) {
+        QVERIFY(migas[i]->textoVisible().size() >= 2);
+        QCOMPARE(migas[i]->textoVisible() == migas[i]->text(), enteras[i]);
+        if (!enteras[i])
+            QVERIFY2(migas[i]->textoVisible().endsWith(QChar(0x2026)), qPrintable(migas[i]->textoVisible()));
+    }
+}
+
+void TestArchivosView::columnasSegunElAncho_data()
+{
+    QTest::addColumn<int>("ancho");  // a row of the list
+    QTest::addColumn<bool>("tipo");
+    QTest::addColumn<bool>("tamano");
+    QTest::newRow("1100 screen") << 1012 << true << true;
+    QTest::newRow("1200 window") << 811 << true << true;
+    QTest::newRow("640 screen") << 552 << true << true;
+    QTest::newRow("480") << 480 << false << true;
+    QTest::newRow("720 window") << 331 << false << false;
+}
+
+// The columns share the row 6 : 3 : 3 : 2 while the date column still shows a date whole; on a
+// narrower row "Tipo" goes first, then "Tamaño", rather than crush the dates. The columns shown
+// stand side by side up to the menu's.
+void TestArchivosView::columnasSegunElAncho()
+{
+    QFETCH(int, ancho);
+    QFETCH(bool, tipo);
+    QFETCH(bool, tamano);
+    const QRect fila(0, 100, ancho, kFilaAlto);
+    const Columnas c = columnas(fila);
+    QCOMPARE(!c.tipo.isEmpty(), tipo);
+    QCOMPARE(!c.tamano.isEmpty(), tamano);
+    QList<QRect> mostradas{c.nombre};
+    for (const QRect &col : {c.tipo, c.modificado, c.tamano})
+        if (!col.isEmpty())
+            mostradas.append(col);
+    QCOMPARE(mostradas.first().left(), kPadX);
+    for (int i = 1; i < mostradas.size(); ++i)
+        QCOMPARE(mostradas[i].left(), mostradas[i - 1].right() + 1);
+    QCOMPARE(mostradas.last().right() + 1, c.menu.left());
+    QCOMPARE(c.menu, QRect(ancho - kPadX - kMenuCol, 100, kMenuCol, kFilaAlto));
+    for (const QRect &col : std::as_const(mostradas))
+        QCOMPARE(col.height(), kFilaAlto);
+    if (tipo && tamano) {
+        QCOMPARE(c.nombre.width(), 2 * c.tipo.width());
+        QCOMPARE(c.tipo.width(), c.modificado.width());
+        QVERIFY(c.tamano.width() >= c.tipo.width() * 2 / 3);
+    }
+    // The dates and the heading show whole.
+    const QFontMetrics fm(textStyle(TextRole::BodySmall).withSize(12.5).font());
+    for (const QString &fecha : {QStringLiteral("Hoy, 09:05"), QStringLiteral("Hace 3 días"), QStringLiteral("30 may 2024")})
+        QCOMPARE(textoFila(fm, fecha, c.modificado.width()), fecha);
+    QVERIFY(QFontMetrics(textStyle(TextRole::LabelSmall).font()).horizontalAdvance(QStringLiteral("Modificado"))
+            <= c.modificado.width());
 }
 
 void TestArchivosView::refrescoConservaScrollYFila_data()
@@ -965,6 +1169,19 @@ void TestArchivosView::gallery()
     save(r.view.get(), QStringLiteral("root_wide"));
     r.view->resize(640, 720);
     save(r.view.get(), QStringLiteral("root_narrow"));
+    // The section beside the sidebar in a 1200 x 800 window, and in a 720 x 450 one (a small
+    // screen at scale 2), at the root and three folders down.
+    const QString hondo = r.root() + QStringLiteral("/Documentos/Proyectos del equipo/Presupuestos anuales");
+    escribir(hondo + QStringLiteral("/Borrador.md"), "x");
+    QVERIFY(r.refrescar());
+    for (const QSize size : {QSize(899, 800), QSize(419, 450)}) {
+        const QString tag = QStringLiteral("window_%1").arg(size.width());
+        r.view->resize(size);
+        r.view->abrirCarpeta(QString());
+        save(r.view.get(), tag + QStringLiteral("_root"));
+        r.view->abrirCarpeta(hondo);
+        save(r.view.get(), tag + QStringLiteral("_deep"));
+    }
     r.view->resize(1100, 720);
     r.view->abrirCarpeta(r.root() + QStringLiteral("/Documentos"));
     save(r.view.get(), QStringLiteral("subfolder"));

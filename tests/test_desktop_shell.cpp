@@ -680,10 +680,6 @@ void TestDesktopShell::everySectionFitsANarrowWindow()
     shell.show();
     QVERIFY(QTest::qWaitForWindowExposed(&shell));
     for (const ShellSection &section : shellSections()) {
-        // Files' header row (title, path, the two Finder buttons, the search and the filter) still
-        // asks for more than this once its folder has loaded; it is not held to it here.
-        if (section.label == QStringLiteral("Archivos"))
-            continue;
         shell.select(shellSectionIndex(section.label));
         QTRY_COMPARE(shell.selectedLabel(), section.label);
         QCoreApplication::processEvents();

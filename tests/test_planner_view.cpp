@@ -164,6 +164,8 @@ private Q_SLOTS:
     void firstScroll_data();
     void firstScroll();
     void scrollSurvivesTicksAndNotifications();
+    void stackedOpensAtTheHour_data();
+    void stackedOpensAtTheHour();
     void dayAndWeekShowTheItems();
     void monthGridTapsAndLegend();
     void agendaRoutineFilter();
@@ -399,6 +401,68 @@ void TestPlannerView::scrollSurvivesTicksAndNotifications()
     s.view->setVista(Vista::dia);
     QTRY_VERIFY(s.view->lineaTiempo() && s.view->lineaTiempo()->scrollHecho());
     QCOMPARE(s.view->lineaTiempo()->scrollBar()->value(), 504);
+}
+
+void TestPlannerView::stackedOpensAtTheHour_data()
+{
+    QTest::addColumn<QTime>("now");
+    QTest::addColumn<int>("hora");  // the hour whose line should stand at the top
+    QTest::newRow("15:20") << QTime(15, 20) << 14;
+    QTest::newRow("10:00") << QTime(10, 0) << 9;
+    QTest::newRow("03:00, no earlier than 07:00") << QTime(3, 0) << 7;
+}
+
+// In the usual window (1200 x 800: the section is 899 wide) the planner stacks its parts and the
+// page scrolls the whole day. Like the side-by-side grid, it opens with the hour before now at
+// the top, and keeps it there while the day's data comes in above the grid (the all-day strip);
+// once the owner scrolls, the page stays where it is put, and a time line made anew (after the
+// month) opens at the hour again.
+void TestPlannerView::stackedOpensAtTheHour()
+{
+    QFETCH(QTime, now);
+    QFETCH(int, hora);
+    m_planner.clock().set(QDateTime(QDate(2025, 3, 5), now));
+    Setup s = open(QSize(899, 800));
+    QVERIFY(s.f);
+    QTRY_VERIFY(s.view->apilado());
+    QScrollArea *pagina = s.view->cuerpo();
+    QScrollBar *barra = pagina->verticalScrollBar();
+    auto lineaArriba = [&] {
+        // The hour's line, in the page's visible part.
+        const PlannerTimeLine *linea = s.view->lineaTiempo();
+        const QWidget *grilla = nullptr;
+        for (const QWidget *w : linea ? linea->findChildren<QWidget *>() : QList<QWidget *>())
+            if (w->accessibleName() == u"Línea de tiempo"_s)
+                grilla = w;
+        if (!grilla)
+            return -1000;
+        const int y = PlannerLayout::kArribaGrilla + hora * PlannerLayout::kPxHora;
+        return grilla->mapTo(pagina->viewport(), QPoint(0, y)).y();
+    };
+    auto cercaDeArriba = [&] { return lineaArriba() >= 0 && lineaArriba() <= 24; };
+    QTRY_VERIFY2(cercaDeArriba(), qPrintable(u"the line at %1"_s.arg(lineaArriba())));
+    QVERIFY(s.view->lineaTiempo()->altoDiaCompleto() > 0);  // the strip came in above the grid
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QTest::qWait(20);
+    }
+    QVERIFY2(cercaDeArriba(), qPrintable(u"the line at %1"_s.arg(lineaArriba())));
+
+    // The owner scrolls: a tick and the week view leave the page where it is.
+    barra->setValue(barra->value() - 150);
+    const int puesto = barra->value();
+    s.view->alReloj();
+    QTRY_COMPARE(s.f->finishedCount(kReminders), 2);
+    QCoreApplication::processEvents();
+    QCOMPARE(barra->value(), puesto);
+    s.view->setVista(Vista::semana);
+    QCoreApplication::processEvents();
+    QCOMPARE(barra->value(), puesto);
+    // After the month grid, the new time line opens at the hour again.
+    s.view->setVista(Vista::mes);
+    QVERIFY(!s.view->lineaTiempo());
+    s.view->setVista(Vista::dia);
+    QTRY_VERIFY2(cercaDeArriba(), qPrintable(u"the line at %1"_s.arg(lineaArriba())));
 }
 
 void TestPlannerView::dayAndWeekShowTheItems()

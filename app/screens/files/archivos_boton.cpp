@@ -30,10 +30,30 @@ void ArchivosView::Boton::setBusy(bool b)
     update();
 }
 
-QSize ArchivosView::Boton::sizeHint() const
+void ArchivosView::Boton::setCompacto(bool c)
+{
+    if (c == m_compacto)
+        return;
+    m_compacto = c;
+    setToolTip(c ? text() : QString());
+    updateGeometry();
+    update();
+}
+
+int ArchivosView::Boton::anchoCompleto() const
 {
     const QFontMetrics fm(fuente());
-    return QSize(14 + 16 + 8 + fm.horizontalAdvance(text()) + (m_chevron ? 4 + 16 : 0) + 16, 38);
+    return 14 + 16 + 8 + fm.horizontalAdvance(text()) + (m_chevron ? 4 + 16 : 0) + 16;
+}
+
+QSize ArchivosView::Boton::sizeHint() const
+{
+    return m_compacto ? minimumSizeHint() : QSize(anchoCompleto(), 38);
+}
+
+QSize ArchivosView::Boton::minimumSizeHint() const
+{
+    return QSize(38, 38);
 }
 
 QFont ArchivosView::Boton::fuente() const
@@ -53,11 +73,15 @@ void ArchivosView::Boton::paintEvent(QPaintEvent *)
     p.setBrush(m_dorado ? withOpacity(gold, hi ? 0.2 : 0.12) : tavik::color(ColorRole::TextPrimary, hi ? 0.08 : 0.04));
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     const QColor fg = m_dorado ? gold : tavik::color(ColorRole::TextPrimary);
-    const QRectF ir(14, (height() - 16) / 2.0, 16, 16);
+    // Compact, the icon stands in the middle of the circle and nothing else is drawn.
+    const int ix = m_compacto ? (width() - 16) / 2 : 14;
+    const QRectF ir(ix, (height() - 16) / 2.0, 16, 16);
     if (m_busy)
-        m_spinner->setGeometry(QRect(15, (height() - 14) / 2, 14, 14));
+        m_spinner->setGeometry(QRect(ix + 1, (height() - 14) / 2, 14, 14));
     else
         paintIcon(p, ir, m_icon, fg);
+    if (m_compacto)
+        return;
     p.setFont(fuente());
     p.setPen(fg);
     const int tx = 14 + 16 + 8;

@@ -85,11 +85,13 @@ void ArchivosView::Delegado::paint(QPainter *p, const QStyleOptionViewItem &opt,
     p->setFont(fc);
     p->setPen(tavik::color(ColorRole::TextSecondary));
     const QFontMetrics fm(fc);
-    p->drawText(c.tipo, Qt::AlignLeft | Qt::AlignVCenter, textoFila(fm, tipoDe(f), c.tipo.width()));
+    if (!c.tipo.isEmpty())
+        p->drawText(c.tipo, Qt::AlignLeft | Qt::AlignVCenter, textoFila(fm, tipoDe(f), c.tipo.width()));
     p->drawText(c.modificado, Qt::AlignLeft | Qt::AlignVCenter,
                 textoFila(fm, cuandoLegible(f.modified), c.modificado.width()));
-    p->drawText(c.tamano, Qt::AlignLeft | Qt::AlignVCenter,
-                textoFila(fm, f.isDir ? QStringLiteral("—") : tamanoLegible(f.size), c.tamano.width()));
+    if (!c.tamano.isEmpty())
+        p->drawText(c.tamano, Qt::AlignLeft | Qt::AlignVCenter,
+                    textoFila(fm, f.isDir ? QStringLiteral("—") : tamanoLegible(f.size), c.tamano.width()));
     paintIcon(*p, QRectF(c.menu.center().x() - 9, c.menu.center().y() - 9, 18, 18), QStringLiteral("more_horiz"),
               tavik::color(ColorRole::TextMuted));
     p->restore();

@@ -29,6 +29,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tavik {
 
 namespace {
@@ -46,9 +48,11 @@ protected:
         p.setFont(textStyle(TextRole::LabelSmall).font());
         p.setPen(tavik::color(ColorRole::TextMuted));
         p.drawText(c.nombre, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Nombre"));
-        p.drawText(c.tipo, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Tipo"));
+        if (!c.tipo.isEmpty())
+            p.drawText(c.tipo, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Tipo"));
         p.drawText(c.modificado, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Modificado"));
-        p.drawText(c.tamano, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Tamaño"));
+        if (!c.tamano.isEmpty())
+            p.drawText(c.tamano, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Tamaño"));
     }
 };
 
@@ -89,13 +93,15 @@ ArchivosView::ArchivosView(AppContext &context, QWidget *parent)
     _tituloLabel = new StyledLabel(QStringLiteral("Archivos"), TextRole::PageTitle, this);
     titles->addWidget(_tituloLabel);
     _trail = new QWidget(this);
-    auto *trailLayout = new QHBoxLayout(_trail);
-    trailLayout->setContentsMargins(0, 0, 0, 0);
-    trailLayout->setSpacing(4);
+    new MigasLayout(_trail);
     titles->addWidget(_trail);
     head->addLayout(titles, 1);
     _btnFinder = new Boton(QStringLiteral("folder_open"), QStringLiteral("Abrir en Finder"), this);
     _btnAnclar = new Boton(QStringLiteral("push_pin"), QStringLiteral("Anclar en la barra lateral"), this);
+    // The pills never take more than their labels need, and where the row runs out they give
+    // way (to their icons, see _ajustarEncabezado) rather than push the screen wider.
+    for (Boton *b : {_btnFinder, _btnAnclar})
+        b->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     head->addWidget(_btnFinder, 0, Qt::AlignVCenter);
     head->addWidget(_btnAnclar, 0, Qt::AlignVCenter);
     col->addLayout(head);
@@ -282,7 +288,7 @@ void ArchivosView::_rebuildHeader()
     _tituloLabel->setText(tituloDe(_carpeta));
     const QString root = _ws ? _ws->root() : QString();
     _migas = migasDe(root, _carpeta);
-    auto *layout = static_cast<QHBoxLayout *>(_trail->layout());
+    QLayout *layout = _trail->layout();
     clearLayout(layout);  // the crumb just tapped goes on the next turn
     for (int i = 0; i < _migas.size(); ++i) {
         if (i > 0)
@@ -292,7 +298,31 @@ void ArchivosView::_rebuildHeader()
         connect(b, &QAbstractButton::clicked, this, [this, m] { abrirCarpeta(m.destino); });
         layout->addWidget(b);
     }
-    layout->addStretch(1);
+    // Shown now rather than on the next turn, so that the trail's width counts below.
+    for (QWidget *w : _trail->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (layout->indexOf(w) >= 0)
+            w->show();
+    _ajustarEncabezado();
+}
+
+void ArchivosView::_ajustarEncabezado()
+{
+    // The Finder pills keep their labels while the title and trail still have their room
+    // beside them: all they ask, or half the row when they ask more. Narrower, the pills show
+    // their icons only, which keeps the title readable and the header on one row.
+    constexpr int kEspacio = 16;
+    const int fila = width() - 2 * kPageMargin;
+    const int pastillas = _btnFinder->anchoCompleto() + _btnAnclar->anchoCompleto() + 2 * kEspacio;
+    const int titulos = std::max(_tituloLabel->sizeHint().width(), _trail->sizeHint().width());
+    const bool compacto = fila - pastillas < std::min(titulos, fila / 2);
+    _btnFinder->setCompacto(compacto);
+    _btnAnclar->setCompacto(compacto);
+}
+
+void ArchivosView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _ajustarEncabezado();
 }
 
 void ArchivosView::_rebuild()

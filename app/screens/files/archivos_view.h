@@ -5,7 +5,8 @@
 // the workspace or the owner's folders (350 ms after the last key; a scope change searches at
 // once; only the latest answer shows), and a menu of actions on every row. Rows are painted by
 // a list view, so only the visible ones cost anything. Dialogs and menus stay inside the
-// window; every answer is dropped when the screen is gone.
+// window; every answer is dropped when the screen is gone. On a narrow screen the header's two
+// pills show their icons only, the trail's crumbs give way, and the table leaves out columns.
 
 #include "app_export.h"
 #include "data/doc_templates.h"
@@ -80,6 +81,9 @@ public:
     // The entry counts as inside the workspace (asked of the file system now).
     bool dentro(const WsFile &f) const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     // `dentro` for the rows of one listing: the root is resolved once, and an entry of the
     // index is inside without a file-system call.
@@ -88,6 +92,7 @@ private:
     void _buscar();
     void _rebuild();
     void _rebuildHeader();
+    void _ajustarEncabezado();
     void _setBuscando(bool on);
 
     AppContext &_ctx;

@@ -356,6 +356,11 @@ QScrollBar *PlannerTimeLine::scrollBar() const
     return _scroll->verticalScrollBar();
 }
 
+QWidget *PlannerTimeLine::grilla() const
+{
+    return _canvas;
+}
+
 qreal PlannerTimeLine::_anchoColumna() const
 {
     const qreal w = _canvas->width() - PlannerLayout::kMargenHoras - PlannerLayout::kMargenDerecho;
@@ -406,10 +411,18 @@ void PlannerTimeLine::showEvent(QShowEvent *event)
         return;
     // After the first frame, once the grid has its size.
     QTimer::singleShot(0, this, [this] {
-        if (_scrollHecho || !_scroll->widget())
+        if (_scrollHecho)
             return;
-        _scrollHecho = true;
-        scrollBar()->setValue(PlannerLayout::scrollInicial(_now));
+        if (_scroll->widget()) {
+            _scrollHecho = true;
+            _paginaPedida = true;
+            scrollBar()->setValue(PlannerLayout::scrollInicial(_now));
+        } else if (!_paginaPedida) {
+            // The grid stands whole in the page: the page scrolls instead. Its own scroll is
+            // still made if it gets its scroll area back.
+            _paginaPedida = true;
+            Q_EMIT desplazarPagina(PlannerLayout::scrollInicial(_now));
+        }
     });
 }
 

@@ -32,6 +32,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tavik {
 
 namespace {
@@ -167,6 +169,14 @@ PlannerView::PlannerView(AppContext &context, QWidget *parent, PlannerTiming tim
     _filtrosHost->setParent(_contenido);
     _lateral->setParent(_contenido);
     _zona->installEventFilter(this);
+    // The page's first scroll to the hour holds while the parts above the grid change height
+    // (the day's data coming in); any other move of the page lets it go.
+    QScrollBar *pagina = _cuerpo->verticalScrollBar();
+    connect(pagina, &QScrollBar::rangeChanged, this, [this] { _anclarPagina(); });
+    connect(pagina, &QScrollBar::valueChanged, this, [this](int value) {
+        if (_anclada && value != _valorAnclado)
+            _anclada = false;
+    });
 
     // The failed first read, in place of the body.
     _fallo = new QWidget(this);
@@ -521,6 +531,12 @@ void PlannerView::_reconstruir()
             if (!_linea) {
                 _linea = new PlannerTimeLine(_caja);
                 _vistaHost->addWidget(_linea);
+                // Stacked, the grid stands whole in the page: its first scroll is the page's.
+                connect(_linea, &PlannerTimeLine::desplazarPagina, this, [this](int y) {
+                    _anclaY = y;
+                    _anclada = true;
+                    _anclarPagina();
+                });
             }
             _linea->setDatos(dias, porDia, _ahora);
             _linea->show();
@@ -633,6 +649,21 @@ void PlannerView::_disponer()
     _desplazarPartes();
     if (foco && !foco->hasFocus() && foco->isVisible())
         foco->setFocus(Qt::OtherFocusReason);
+}
+
+void PlannerView::_anclarPagina()
+{
+    if (!_anclada)
+        return;
+    QWidget *grilla = _linea ? _linea->grilla() : nullptr;
+    if (!_apilado || !grilla || _cuerpo->widget() != _contenido || !_contenido->isAncestorOf(grilla)) {
+        _anclada = false;
+        return;
+    }
+    QScrollBar *pagina = _cuerpo->verticalScrollBar();
+    const int y = grilla->mapTo(_contenido, QPoint(0, _anclaY)).y();
+    _valorAnclado = std::clamp(y, pagina->minimum(), pagina->maximum());
+    pagina->setValue(_valorAnclado);
 }
 
 void PlannerView::_desplazarPartes()

@@ -153,6 +153,7 @@ private:
     void _alCambiarControlador();
     void _disponer();
     void _desplazarPartes();
+    void _anclarPagina();
     void _verFallo();
     QDateTime _leerAhora() const;
     // The items of a date, merged once for the events and reminders of the last rebuild.
@@ -179,6 +180,11 @@ private:
     enum class Disposicion { ninguna, plannerFila, plannerLista, agendaFila, agendaLista };
     Disposicion _disposicion = Disposicion::ninguna;
     bool _apilado = false;
+    // Stacked, the page's first scroll holds the time line's grid point `_anclaY` at the top of
+    // the page until the page is scrolled otherwise (by the owner, or a new arrangement).
+    bool _anclada = false;
+    int _anclaY = 0;
+    int _valorAnclado = 0;  // the page's scroll position that holds it
 
     PlannerTabs *_pestanas;
     GoldButton *_crear;
