@@ -12,6 +12,10 @@
 // Medians are reported with the Tavik / minimal ratio. Reported, never asserted.
 //
 //   bench_startup [-iterations N] [-settle S] [-step MS] [-app PATH] [-minimal PATH] [-service PATH]
+//                 [-smaps DIR]
+//
+// -smaps keeps each program's /proc/<pid>/smaps at both points, as DIR/<program>-<run>-settled
+// and DIR/<program>-<run>-toured, to see which mappings the resident memory lies in.
 //
 // Needs the fake service program (a build with TAVIK_BUILD_TESTS=ON). -app/-minimal measure
 // another build of the programs (e.g. the code before a change).
@@ -24,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -96,12 +101,24 @@ struct Options {
     int settleS = 30;
     int stepMs = 1500;
     QString serviceUrl;
+    QString smapsDir;
 };
+
+// Copies the process's smaps to `path` (when a folder was asked for).
+void keepSmaps(qint64 pid, const QString &path)
+{
+    QFile in(QStringLiteral("/proc/%1/smaps").arg(pid));
+    QFile out(path);
+    if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        out.write(in.readAll());
+}
 
 // `shell`: the frame that counts is the one that shows the shell (Tavik); else the first one.
 Sample measure(const QString &program, const QStringList &args, bool shell, const Options &o,
-               QNetworkAccessManager &net)
+               QNetworkAccessManager &net, int run)
 {
+    const QString smaps = o.smapsDir.isEmpty() ? QString()
+                                               : QStringLiteral("%1/%2-%3-").arg(o.smapsDir, QFileInfo(program).fileName()).arg(run);
     Sample s;
     QTemporaryDir home;
     bench::preparePairedHome(home.path());
@@ -140,6 +157,8 @@ Sample measure(const QString &program, const QStringList &args, bool shell, cons
         return s;
     runFor(int(std::max<qint64>(0, o.settleS * 1000 - clock.elapsed())));
     s.settled = memoryOf(p.processId());
+    if (!smaps.isEmpty())
+        keepSmaps(p.processId(), smaps + QStringLiteral("settled"));
     int id = 0;
     for (int round = 0; round < 2; ++round) {
         for (const QString &pantalla : kTour) {
@@ -152,6 +171,8 @@ Sample measure(const QString &program, const QStringList &args, bool shell, cons
     }
     runFor(2000);
     s.toured = memoryOf(p.processId());
+    if (!smaps.isEmpty())
+        keepSmaps(p.processId(), smaps + QStringLiteral("toured"));
     p.terminate();
     if (!p.waitForFinished(5000)) {
         p.kill();
@@ -190,6 +211,9 @@ int main(int argc, char *argv[])
     Options o;
     o.settleS = std::max(1, value("-settle", QStringLiteral("30")).toInt());
     o.stepMs = std::max(100, value("-step", QStringLiteral("1500")).toInt());
+    o.smapsDir = value("-smaps", QString());
+    if (!o.smapsDir.isEmpty())
+        QDir().mkpath(o.smapsDir);
     const QString program = value("-app", here.filePath(QStringLiteral("../host/Tavik_Workspace")));
     const QString minimal = value("-minimal", here.filePath(QStringLiteral("minimal_companion")));
     const QString servicePath = value("-service", here.filePath(QStringLiteral("../tools/fake-service/tavik-fake-service")));
@@ -216,11 +240,11 @@ int main(int argc, char *argv[])
         // Alternate which program goes first.
         Sample ref, tavik;
         if (i % 2 == 0) {
-            ref = measure(minimal, {kRobot}, false, o, net);
-            tavik = measure(program, {}, true, o, net);
+            ref = measure(minimal, {kRobot}, false, o, net, i + 1);
+            tavik = measure(program, {}, true, o, net, i + 1);
         } else {
-            tavik = measure(program, {}, true, o, net);
-            ref = measure(minimal, {kRobot}, false, o, net);
+            tavik = measure(program, {}, true, o, net, i + 1);
+            ref = measure(minimal, {kRobot}, false, o, net, i + 1);
         }
         std::fprintf(stderr,
                      "run %d: Tavik first frame %s, shell %lld ms, link %lld ms, rss %lld/%lld kB, anon %lld/%lld kB | "

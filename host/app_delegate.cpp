@@ -40,7 +40,9 @@ QPixmap caraSonriente(int size)
 }
 
 // The drawn face, drawn at a size the first time that size is asked for: a start that only
-// shows the window and the menu-bar item draws two or three sizes, not every one offered.
+// shows the window and the menu-bar item draws two or three sizes, not every one offered. Those
+// small sizes are kept; a larger one (the workspace folder's picture, asked for once) is drawn
+// each time and not kept, so that its quarter megabyte does not stay for the session.
 class CaraEngine : public QIconEngine
 {
 public:
@@ -56,6 +58,8 @@ public:
             if (drawn.width() == side)
                 return drawn;
         }
+        if (side > kLargestKept)
+            return caraSonriente(side);
         m_drawn.append(caraSonriente(side));
         return m_drawn.constLast();
     }
@@ -72,6 +76,7 @@ public:
     QString key() const override { return QStringLiteral("tavik-cara"); }
 
 private:
+    static constexpr int kLargestKept = 64;
     QList<QPixmap> m_drawn;
 };
 

@@ -14,11 +14,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QImageReader>
+#include <QLibraryInfo>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <dlfcn.h>
 
 #include <functional>
 #include <memory>
@@ -342,8 +345,15 @@ private Q_SLOTS:
         QVERIFY(platform->setFolderIcon(folder));
         const QString icon = env->dataHome() + QStringLiteral("/tavik/tavik-folder.png");
         QCOMPARE(readFile(folder + QStringLiteral("/.directory")), "[Desktop Entry]\nIcon=" + icon.toUtf8() + '\n');
-        // The picture is written on a worker, soon after.
-        QTRY_COMPARE(QImageReader(icon).format(), QByteArray("png"));
+        // The picture is written on a worker, soon after (the file appears whole, by a rename).
+        QTRY_VERIFY(QFileInfo::exists(icon));
+        // Writing it loaded none of the image-format plugins (they would stay for the session).
+        const QDir plugins(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/imageformats"));
+        for (const QString &name : plugins.entryList({QStringLiteral("*.so")}, QDir::Files)) {
+            const QByteArray path = plugins.filePath(name).toLocal8Bit();
+            QVERIFY2(!dlopen(path.constData(), RTLD_LAZY | RTLD_NOLOAD), path.constData());
+        }
+        QCOMPARE(QImageReader(icon).format(), QByteArray("png"));
         const QImage written(icon);
         QCOMPARE(written.pixelColor(written.width() / 2, written.height() / 2), QColor(Qt::yellow));
     }

@@ -23,6 +23,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <png.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -30,6 +32,30 @@
 namespace tavik {
 
 namespace {
+
+// The picture as a PNG file, made by libpng itself. Qt's image writer would first load every
+// image-format plugin installed, with their libraries (JPEG, TIFF, WebP...): more than a megabyte
+// that would then stay in the process for the whole session. Empty when it cannot be made.
+QByteArray pngOf(const QImage &picture)
+{
+    const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
+    if (rgba.isNull())
+        return {};
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(rgba.width());
+    image.height = png_uint_32(rgba.height());
+    image.format = PNG_FORMAT_RGBA;
+    const auto stride = png_int_32(rgba.bytesPerLine());  // in bytes, for 8-bit components
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.constBits(), stride, nullptr))
+        return {};
+    QByteArray out(qsizetype(size), Qt::Uninitialized);
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgba.constBits(), stride, nullptr))
+        return {};
+    out.truncate(qsizetype(size));
+    return out;
+}
 
 constexpr int kTimeLimitMs = 1000;
 // Showing an item may first have to start the file manager.
@@ -143,14 +169,13 @@ QString HostPlatformLinux::folderIconName()
     const QImage picture = icon.pixmap(QSize(256, 256)).toImage();
     if (picture.isNull())
         return generic;
-    // Writing a PNG makes the image writer load every image plugin installed (tens of
-    // milliseconds, and the library loader's lock with them): the picture is written on a
-    // worker once the start is over. The folder names it at once; a file manager that looks
-    // before it is written shows the plain folder until it looks again.
+    // The picture is written on a worker once the start is over. The folder names it at once; a
+    // file manager that looks before it is written shows the plain folder until it looks again.
     QTimer::singleShot(m_iconWriteDelay, this, [this, picture, file]() {
         m_writer.start([picture, file]() {
+            const QByteArray png = pngOf(picture);
             QSaveFile out(file);
-            if (!out.open(QIODevice::WriteOnly) || !picture.save(&out, "PNG") || !out.commit())
+            if (png.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(png) != png.size() || !out.commit())
                 logDebug(QStringLiteral("host folder icon: could not write ") + file);
         });
     });

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Makes the two bundled icon fonts and the icon-name table from the npm package
-`material-symbols` (its variable `material-symbols-rounded.woff2`).
+`material-symbols` (its variable `material-symbols-rounded.woff2`); with --text, cuts the
+bundled text fonts down to the characters the app draws in them.
 
     npm pack material-symbols@0.50.0 && tar xzf material-symbols-0.50.0.tgz
     python3 tools/icon-fonts/make_icon_fonts.py package/material-symbols-rounded.woff2
@@ -186,7 +187,72 @@ def write_table(names):
     TABLE.write_text("\n".join(lines) + "\n")
 
 
+TEXT_FONTS = ROOT / "app/assets/fonts"
+TEXT_FONT_DIRS = ("poppins", "inter", "roboto_mono")
+# Latin-1, Latin Extended-A, the general punctuation and the currency signs; Qt's password bullet
+# (U+25CF, else U+2022) and replacement character.
+TEXT_RANGES = ((0x20, 0x7E), (0xA0, 0x17F), (0x2000, 0x206F), (0x20A0, 0x20CF), (0x25CF, 0x25CF), (0xFFFD, 0xFFFD))
+
+
+def written_in_sources():
+    """Every character above ASCII written in the app's and the host's sources: literally, as a
+    \\u / \\U escape or as QChar(0x...)."""
+    found = set()
+    for folder in ("app", "host"):
+        for path in sorted((ROOT / folder).rglob("*")):
+            if path.suffix not in (".cpp", ".h", ".inc"):
+                continue
+            text = path.read_text(errors="replace")
+            found.update(ord(c) for c in text if ord(c) > 0x7E and c != "\ufffd")
+            found.update(int(h, 16) for h in re.findall(r"\\u([0-9A-Fa-f]{4})", text))
+            found.update(int(h, 16) for h in re.findall(r"\\U([0-9A-Fa-f]{8})", text))
+            found.update(int(h, 16) for h in re.findall(r"QChar\(0x([0-9A-Fa-f]{4,5})\)", text))
+    return {c for c in found if c > 0x7E}
+
+
+def subset_text_font(source, target, wanted):
+    # The font-wide values (bounding box, widest advance) stay those of the whole font.
+    font = TTFont(source, recalcBBoxes=False, recalcTimestamp=False)
+    cmap = font.getBestCmap()
+    options = subset.Options()  # the default shaping features, hinting kept
+    options.glyph_names = False
+    options.name_IDs = ["*"]
+    options.name_languages = ["*"]
+    options.name_legacy = True
+    options.notdef_outline = True
+    options.recalc_bounds = False
+    options.recalc_timestamp = False
+    subsetter = subset.Subsetter(options=options)
+    subsetter.populate(unicodes=sorted(c for c in wanted if c in cmap))
+    subsetter.subset(font)
+    font.save(target)
+    return len(font.getBestCmap())
+
+
+def text_fonts(sources):
+    wanted = set(written_in_sources())
+    for low, high in TEXT_RANGES:
+        wanted.update(range(low, high + 1))
+    if not sources:
+        sources = [p for d in TEXT_FONT_DIRS for p in sorted((TEXT_FONTS / d).glob("*.ttf"))]
+    for source in map(Path, sources):
+        # "Poppins_800ExtraBold.ttf" (the package's name) or "poppins_extrabold.ttf" (the name here)
+        key = re.sub(r"[^a-z]", "", source.stem.lower())
+        folder = next((d for d in TEXT_FONT_DIRS if key.startswith(d.replace("_", ""))), None)
+        if folder is None:
+            sys.exit(f"{source}: not one of the bundled text fonts")
+        name = folder + "_" + key[len(folder.replace("_", "")):] + ".ttf"
+        if not (TEXT_FONTS / folder / name).exists():
+            print(f"{source}: not bundled (only the weights the app uses are), skipped")
+            continue
+        count = subset_text_font(source, TEXT_FONTS / folder / name, wanted)
+        print(f"{folder}/{name}: {count} characters")
+
+
 def main():
+    if "--text" in sys.argv:
+        text_fonts([a for a in sys.argv[1:] if not a.startswith("--")])
+        return
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     source = args[0] if args else "package/material-symbols-rounded.woff2"
     # Only the fonts already made, slimmed again (no instancing): make_icon_fonts.py --slim-only
