@@ -121,6 +121,21 @@ void ArchivosView::Modelo::_comparar(const QList<WsFile> &filas)
 {
     // Whether each row lies inside, with the root resolved once for the whole listing.
     const std::function<bool(const WsFile &)> dentro = m_view->_dentroDelListado();
+    if (m_filas.isEmpty() && m_dentro.isEmpty()) {
+        // Nothing shown yet: the rows all come in at once, as they are.
+        if (filas.isEmpty())
+            return;
+        QList<bool> nuevas;
+        nuevas.reserve(filas.size());
+        for (const WsFile &f : filas)
+            nuevas.append(dentro(f));
+        beginInsertRows({}, 0, int(filas.size()) - 1);
+        m_filas = filas;
+        m_dentro = std::move(nuevas);
+        m_caminosAlDia = false;
+        endInsertRows();
+        return;
+    }
     std::optional<QSet<QString>> nuevos = caminos(filas);
     // The paths of the rows shown, as the listing before worked them out (unless the rows
     // followed an index change since).
