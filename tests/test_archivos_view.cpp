@@ -232,6 +232,8 @@ private slots:
     void busquedaEsperaYRespuestaVieja();
     void filasSeResuelvenAlListar();
     void indiceNuevoSoloTocaLoQueCambia();
+    void listadoSigueElCambio_data();
+    void listadoSigueElCambio();
     void brilloSigueAlArchivo();
     void alcance();
     void menusPorTipo_data();
@@ -666,6 +668,92 @@ void TestArchivosView::indiceNuevoSoloTocaLoQueCambia()
     QCOMPARE(cambiadas.size(), 0);
     // The root once per listing (the watch may add a listing or two), never a row's path.
     QVERIFY2(resueltas < 10, qPrintable(QString::number(resueltas)));
+}
+
+void TestArchivosView::listadoSigueElCambio_data()
+{
+    QTest::addColumn<QString>("cambio");
+    QTest::addColumn<bool>("tocaLaLista");
+    QTest::newRow("a file added above") << QStringLiteral("agregar") << true;
+    QTest::newRow("a file above removed") << QStringLiteral("quitar") << true;
+    QTest::newRow("a file above renamed") << QStringLiteral("renombrar") << true;
+    QTest::newRow("a file below modified moves to the top") << QStringLiteral("modificarAbajo") << true;
+    QTest::newRow("a file above made older moves to the bottom") << QStringLiteral("envejecer") << true;
+    QTest::newRow("the current file modified moves to the top") << QStringLiteral("modificarActual") << true;
+    QTest::newRow("several changes at once") << QStringLiteral("varios") << true;
+    QTest::newRow("another folder changed") << QStringLiteral("otraCarpeta") << false;
+}
+
+// A folder shown in the list follows a change of the workspace row by row: the rows that stay are
+// never reset or laid out again as a whole, the current row stays on its file, the scroll stays
+// where it was, and a change elsewhere does not touch the list at all.
+void TestArchivosView::listadoSigueElCambio()
+{
+    QFETCH(QString, cambio);
+    QFETCH(bool, tocaLaLista);
+    Rig r;
+    const QString carpeta = r.root() + QStringLiteral("/Notas");
+    const auto ruta = [&](int i) { return carpeta + QStringLiteral("/f%1.md").arg(i, 2, 10, QLatin1Char('0')); };
+    for (int i = 0; i < 40; ++i) {
+        escribir(ruta(i), "x");
+        fechar(ruta(i), -3600 - 60 * i);  // f00 newest
+    }
+    QVERIFY(r.refrescar());
+    r.view->abrirCarpeta(carpeta);
+    QCOMPARE(r.view->filas(), r.ws->contenidoDe(carpeta));
+    QListView *lista = r.view->lista();
+    QTRY_VERIFY(lista->verticalScrollBar()->maximum() > 0);
+    const QString actual = QStringLiteral("f20.md");
+    lista->setCurrentIndex(lista->model()->index(20, 0));
+    QCOMPARE(lista->currentIndex().data().toString(), actual);
+    lista->verticalScrollBar()->setValue(lista->verticalScrollBar()->maximum() / 2);
+    const int scroll = lista->verticalScrollBar()->value();
+    QVERIFY(scroll > 0);
+
+    QAbstractItemModel *modelo = lista->model();
+    QSignalSpy reinicios(modelo, &QAbstractItemModel::modelReset);
+    QSignalSpy reordenes(modelo, &QAbstractItemModel::layoutChanged);
+    QSignalSpy insertadas(modelo, &QAbstractItemModel::rowsInserted);
+    QSignalSpy quitadas(modelo, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy movidas(modelo, &QAbstractItemModel::rowsMoved);
+    QSignalSpy cambiadas(modelo, &QAbstractItemModel::dataChanged);
+    if (cambio == QStringLiteral("agregar")) {
+        escribir(carpeta + QStringLiteral("/nueva.md"), "y");
+    } else if (cambio == QStringLiteral("quitar")) {
+        QVERIFY(QFile::remove(ruta(3)));
+    } else if (cambio == QStringLiteral("renombrar")) {
+        QVERIFY(QFile::rename(ruta(4), carpeta + QStringLiteral("/otro nombre.md")));
+    } else if (cambio == QStringLiteral("modificarAbajo")) {
+        escribir(ruta(33), "más largo");
+    } else if (cambio == QStringLiteral("envejecer")) {
+        fechar(ruta(5), -7 * 24 * 3600);
+    } else if (cambio == QStringLiteral("modificarActual")) {
+        escribir(ruta(20), "más largo");
+    } else if (cambio == QStringLiteral("varios")) {
+        escribir(carpeta + QStringLiteral("/nueva.md"), "y");
+        QVERIFY(QFile::remove(ruta(2)));
+        QVERIFY(QFile::remove(ruta(39)));
+        escribir(ruta(30), "más largo");
+        fechar(ruta(30), -3600 - 60 * 10 - 30);  // between f10 and f11
+        fechar(ruta(7), -7 * 24 * 3600);
+        escribir(carpeta + QStringLiteral("/vieja.md"), "z");
+        fechar(carpeta + QStringLiteral("/vieja.md"), -3600 - 60 * 25 - 30);  // between f25 and f26
+    } else {
+        escribir(r.root() + QStringLiteral("/Ideas/idea.md"), "y");
+    }
+    QVERIFY(r.refrescar());
+    QCoreApplication::processEvents();
+
+    QCOMPARE(r.view->filas(), r.ws->contenidoDe(carpeta));
+    for (int i = 0; i < modelo->rowCount(); ++i)
+        QCOMPARE(modelo->index(i, 0).data().toString(), r.view->filas().at(i).name());
+    QVERIFY(lista->currentIndex().isValid());
+    QCOMPARE(lista->currentIndex().data().toString(), actual);
+    QCOMPARE(lista->verticalScrollBar()->value(), scroll);
+    QCOMPARE(reinicios.size(), 0);
+    QCOMPARE(reordenes.size(), 0);
+    const qsizetype senales = insertadas.size() + quitadas.size() + movidas.size() + cambiadas.size();
+    QCOMPARE(senales > 0, tocaLaLista);
 }
 
 // The hover tint belongs to the file under the pointer: rows inserted above it carry it along

@@ -3,28 +3,37 @@
 // sort by QDateTime, and a search that lower-cases every name on every call), over a generated
 // tree with accents in both normal forms, case, dots, long names, links of every kind, hidden
 // entries, names that are not UTF-8, a FIFO, equal times, and folders deeper than the walk goes;
-// for several depth and entry limits, walked on one thread and on several.
+// for several depth and entry limits, walked on one thread and on several. Each folder's listing
+// is the index's entries in that folder; a new index compared with the one it replaces keeps the
+// lists of unchanged folders and records steps that turn a changed folder's older listing into
+// the newer one.
 
 #include "services/workspace/workspace_service.h"
 #include "services/workspace/ws_indice.h"
 #include "tests/support/test_env.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <fcntl.h>
 #include <functional>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 using tavik::WorkspaceService;
+using tavik::WsCambio;
 using tavik::WsFile;
 using tavik::WsIndice;
+using tavik::WsPaso;
 using tavik::testing::TestEnv;
 
 namespace referencia {
@@ -179,6 +188,77 @@ QStringList texts(const QList<WsFile> &files)
     return out;
 }
 
+// A listing written compactly: "a b c:2" is files a, b and c (c with size 2), newest first.
+QList<WsFile> listado(const QString &texto)
+{
+    QList<WsFile> out;
+    qint64 ms = 1700000000000;
+    for (const QString &item : texto.split(u' ', Qt::SkipEmptyParts)) {
+        const QStringList partes = item.split(u':');
+        WsFile f;
+        f.path = u"/w/"_s + partes[0];
+        f.size = partes.size() > 1 ? partes[1].toLongLong() : 0;
+        f.modified = QDateTime::fromMSecsSinceEpoch(ms--, Qt::UTC);
+        f.insideWorkspace = true;
+        out.append(f);
+    }
+    return out;
+}
+
+// The steps applied the way a list applies them, checking that every step makes sense where it
+// is applied; answers the rows it ends with.
+QList<WsFile> aplicar(QList<WsFile> filas, const QList<WsPaso> &pasos, const QList<WsFile> &despues)
+{
+    int fase = 0;  // the kinds come in order: removals, moves, changes, insertions
+    int ultimaQuitada = std::numeric_limits<int>::max();
+    int ultimaInsertada = -1;
+    for (const WsPaso &p : pasos) {
+        [&] {
+            QVERIFY2(int(p.tipo) >= fase, "steps out of order");
+            fase = int(p.tipo);
+            switch (p.tipo) {
+            case WsPaso::quitar:
+                QVERIFY(0 <= p.desde && p.desde <= p.hasta && p.hasta < filas.size());
+                QVERIFY2(p.hasta < ultimaQuitada, "removals not from the last");
+                ultimaQuitada = p.desde;
+                filas.remove(p.desde, p.hasta - p.desde + 1);
+                break;
+            case WsPaso::mover:
+                QVERIFY(0 <= p.desde && p.desde < filas.size() && 0 <= p.hasta && p.hasta <= filas.size());
+                QVERIFY2(p.hasta != p.desde && p.hasta != p.desde + 1, "a move that moves nothing");
+                filas.move(p.desde, p.hasta > p.desde ? p.hasta - 1 : p.hasta);
+                break;
+            case WsPaso::cambiar:
+                QVERIFY(0 <= p.desde && p.desde < filas.size() && 0 <= p.hasta && p.hasta < despues.size());
+                QCOMPARE(filas[p.desde].path, despues[p.hasta].path);
+                QVERIFY2(!(filas[p.desde] == despues[p.hasta]), "a change that changes nothing");
+                filas[p.desde] = despues[p.hasta];
+                break;
+            case WsPaso::insertar:
+                QVERIFY(0 <= p.desde && p.desde <= p.hasta && p.hasta < despues.size());
+                QVERIFY(p.desde <= filas.size());
+                QVERIFY2(p.desde > ultimaInsertada, "insertions not from the first");
+                ultimaInsertada = p.hasta;
+                filas.insert(p.desde, p.hasta - p.desde + 1, WsFile());
+                for (int k = p.desde; k <= p.hasta; ++k)
+                    filas[k] = despues[k];
+                break;
+            }
+        }();
+        if (QTest::currentTestFailed())
+            return {};
+    }
+    return filas;
+}
+
+QStringList nombres(const QList<WsFile> &files)
+{
+    QStringList out;
+    for (const WsFile &f : files)
+        out.append(f.path.mid(3) + u':' + QString::number(f.size));
+    return out;
+}
+
 }  // namespace
 
 class TestWorkspaceIndex : public QObject {
@@ -191,6 +271,10 @@ private Q_SLOTS:
     void sameSearch_data();
     void sameSearch();
     void realFolders();
+    void folderListings();
+    void stepsBetweenListings_data();
+    void stepsBetweenListings();
+    void newIndexFollowsTheOlder();
 
 private:
     TestEnv *m_env = nullptr;
@@ -271,6 +355,131 @@ void TestWorkspaceIndex::realFolders()
     for (const qsizetype i : indice.carpetasReales())
         got.append(indice.archivos().at(i).path);
     QCOMPARE(got, expected);
+}
+
+void TestWorkspaceIndex::folderListings()
+{
+    // Each folder's listing is the index's entries in that folder, in index order.
+    const WsIndice indice = WsIndice::recorrer(m_root, 4, 2000);
+    QMap<QString, QList<WsFile>> esperado;
+    for (const WsFile &f : indice.archivos())
+        esperado[QFileInfo(f.path).path()].append(f);
+    QVERIFY(esperado.size() > 5);
+    for (auto it = esperado.cbegin(); it != esperado.cend(); ++it)
+        QCOMPARE(texts(indice.contenidoDe(it.key())), texts(it.value()));
+    QVERIFY(indice.contenidoDe(m_root + u"/no hay"_s).isEmpty());
+    QVERIFY(indice.contenidoDe(m_root + u"/Notas/nivel 1/nivel 2/nivel 3/nivel 4"_s).isEmpty());  // not opened
+}
+
+void TestWorkspaceIndex::stepsBetweenListings_data()
+{
+    QTest::addColumn<QString>("antes");
+    QTest::addColumn<QString>("despues");
+    QTest::addColumn<int>("pasos");  // how many steps; -1: none can be given
+    QTest::newRow("equal") << u"a b c"_s << u"a b c"_s << 0;
+    QTest::newRow("both empty") << QString() << QString() << 0;
+    QTest::newRow("from empty") << QString() << u"a b c"_s << 1;
+    QTest::newRow("to empty") << u"a b c"_s << QString() << 1;
+    QTest::newRow("one added on top") << u"a b c d"_s << u"n a b c d"_s << 1;
+    QTest::newRow("one added in the middle") << u"a b c d"_s << u"a b n c d"_s << 1;
+    QTest::newRow("one added at the end") << u"a b c d"_s << u"a b c d n"_s << 1;
+    QTest::newRow("two runs added") << u"a b c d"_s << u"n m a b o c d"_s << 2;
+    QTest::newRow("one removed") << u"a b c d"_s << u"a c d"_s << 1;
+    QTest::newRow("two runs removed") << u"a b c d e f"_s << u"a d f"_s << 2;
+    QTest::newRow("renamed in place") << u"a b c d"_s << u"a x c d"_s << 2;
+    QTest::newRow("changed in place") << u"a b c d"_s << u"a b:5 c d"_s << 1;
+    QTest::newRow("changed and moved to the top") << u"a b c d"_s << u"c:5 a b d"_s << 2;
+    QTest::newRow("moved to the bottom") << u"a b c d"_s << u"b c d a"_s << 1;
+    QTest::newRow("two swapped") << u"a b c d"_s << u"a c b d"_s << 1;
+    QTest::newRow("reversed") << u"a b c d e"_s << u"e d c b a"_s << 4;
+    QTest::newRow("all new") << u"a b c"_s << u"x y"_s << 2;
+    QTest::newRow("everything at once") << u"a b c d e f g h"_s << u"n g:3 a c e:1 m d f o"_s << 9;
+    QTest::newRow("a path twice before") << u"a b a"_s << u"a b"_s << -1;
+    QTest::newRow("a path twice after") << u"a b"_s << u"a b b"_s << -1;
+    QString muchas;
+    QString alReves;
+    for (int i = 0; i < 100; ++i) {
+        muchas += u" f"_s + QString::number(i);
+        alReves.prepend(u" f"_s + QString::number(i));
+    }
+    QTest::newRow("more moves than allowed") << muchas << alReves << -1;
+    QTest::newRow("many rows, one added") << muchas << u"n"_s + muchas << 1;
+}
+
+void TestWorkspaceIndex::stepsBetweenListings()
+{
+    QFETCH(QString, antes);
+    QFETCH(QString, despues);
+    QFETCH(int, pasos);
+    const QList<WsFile> a = listado(antes);
+    const QList<WsFile> b = listado(despues);
+    // The same names keep their times: a name's row differs only by its size.
+    QList<WsFile> bConTiempos = b;
+    for (WsFile &f : bConTiempos)
+        for (const WsFile &g : a)
+            if (g.path == f.path)
+                f.modified = g.modified;
+    const std::optional<QList<WsPaso>> dados = WsIndice::pasosEntre(a, bConTiempos);
+    QCOMPARE(dados.has_value(), pasos >= 0);
+    if (!dados)
+        return;
+    QCOMPARE(dados->size(), pasos);
+    const QList<WsFile> final = aplicar(a, *dados, bConTiempos);
+    QCOMPARE(nombres(final), nombres(bConTiempos));
+    QCOMPARE(final, bConTiempos);
+}
+
+void TestWorkspaceIndex::newIndexFollowsTheOlder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray root = QFile::encodeName(dir.path());
+    for (const char *folder : {"/A", "/B", "/B/sub"})
+        makeDir(root + folder);
+    qint64 t = 1700000000;
+    for (int i = 0; i < 20; ++i) {
+        for (const char *folder : {"/A/", "/B/", "/B/sub/"}) {
+            const QByteArray path = root + folder + "f" + QByteArray::number(i);
+            make(path, "x");
+            setTime(path, t - i, 0);
+        }
+    }
+    setTime(root + "/B/sub", t, 0);
+    const WsIndice previo = WsIndice::recorrer(dir.path(), 4, 2000);
+    const QString a = dir.path() + u"/A"_s;
+    const QString b = dir.path() + u"/B"_s;
+    const QString sub = dir.path() + u"/B/sub"_s;
+    QCOMPARE(previo.contenidoDe(a).size(), 20);
+
+    // In A: one file added on top, one removed, one made newer; B/sub gets a file (and keeps its
+    // time, so B's listing stays the same); the root sees A's time change.
+    make(root + "/A/nuevo", "y");
+    setTime(root + "/A/nuevo", t + 10, 0);
+    QVERIFY(::unlink((root + "/A/f7").constData()) == 0);
+    make(root + "/A/f15", "más");
+    setTime(root + "/A/f15", t + 5, 0);
+    make(root + "/B/sub/otro", "z");
+    setTime(root + "/B/sub/otro", t - 100, 0);
+    setTime(root + "/B/sub", t, 0);
+    WsIndice indice = WsIndice::recorrer(dir.path(), 4, 2000);
+    indice.seguirA(previo);
+
+    // Unchanged: the older list itself, and no change recorded.
+    const QString raiz = dir.path();
+    for (const QString &carpeta : {raiz, a, sub}) {
+        const std::optional<WsCambio> cambio = indice.cambioDe(carpeta);
+        QVERIFY2(cambio, qPrintable(carpeta));
+        QVERIFY(cambio->antes.isSharedWith(previo.contenidoDe(carpeta)));
+        QCOMPARE(aplicar(cambio->antes, cambio->pasos, indice.contenidoDe(carpeta)), indice.contenidoDe(carpeta));
+    }
+    QCOMPARE(indice.cambioDe(a)->pasos.size(), 4);  // removed, moved, changed, added
+    QCOMPARE(indice.cambioDe(sub)->pasos.size(), 1);
+    QVERIFY(!indice.cambioDe(b));
+    QVERIFY(indice.contenidoDe(b).isSharedWith(previo.contenidoDe(b)));
+
+    // Handed over, the changes leave the index.
+    QCOMPARE(indice.soltarCambios().size(), 3);
+    QVERIFY(!indice.cambioDe(a));
 }
 
 QTEST_GUILESS_MAIN(TestWorkspaceIndex)

@@ -203,6 +203,7 @@ private Q_SLOTS:
     void indexFollowsTheFolder();
     void latestRebuildWins();
     void supersededCallerSeesItsChange();
+    void folderChangesWhileAnnounced();
     void importIntoRecibidos();
     void importCopiesInPieces_data();
     void importCopiesInPieces();
@@ -685,6 +686,50 @@ void TestWorkspaceService::supersededCallerSeesItsChange()
     rig.ws.refrescar();
     QTRY_VERIFY(visto.has_value());
     QVERIFY(*visto);
+}
+
+void TestWorkspaceService::folderChangesWhileAnnounced()
+{
+    TestEnv env;
+    Rig rig;
+    QVERIFY(rig.start());
+    const QString root = rig.ws.root();
+    const QString notas = root + u"/Notas"_s;
+    writeFile(notas + u"/a.md"_s, "x");
+    bool done = false;
+    rig.ws.refrescar([&] { done = true; });
+    QTRY_VERIFY(done);
+    const QList<WsFile> antes = rig.ws.contenidoDe(notas);
+    const QList<WsFile> ideas = rig.ws.contenidoDe(root + u"/Ideas"_s);
+    QCOMPARE(antes.size(), 1);
+
+    // While the new index is announced, a changed folder tells how it changed from the listing
+    // before; an unchanged one gives the same list and no change.
+    writeFile(notas + u"/b.md"_s, "y");
+    std::optional<tavik::WsCambio> cambio;
+    bool ideasIgual = false;
+    bool ideasSinCambio = false;
+    // (The watch may announce it before the walk asked for here.)
+    const QMetaObject::Connection c = QObject::connect(&rig.ws, &WorkspaceService::cambiado, &rig.ws, [&] {
+        if (cambio || rig.ws.contenidoDe(notas).size() != 2)
+            return;
+        cambio = rig.ws.cambioDe(notas);
+        ideasIgual = rig.ws.contenidoDe(root + u"/Ideas"_s).isSharedWith(ideas);
+        ideasSinCambio = !rig.ws.cambioDe(root + u"/Ideas"_s);
+    });
+    done = false;
+    rig.ws.refrescar([&] { done = true; });
+    QTRY_VERIFY(done);
+    QObject::disconnect(c);
+    QVERIFY(cambio);
+    QVERIFY(cambio->antes.isSharedWith(antes));
+    QCOMPARE(cambio->pasos.size(), 1);
+    QCOMPARE(cambio->pasos.first().tipo, tavik::WsPaso::insertar);
+    QCOMPARE(rig.ws.contenidoDe(notas).size(), 2);
+    QVERIFY(ideasIgual);
+    QVERIFY(ideasSinCambio);
+    // Once announced, the changes (and the older lists they hold) are gone.
+    QVERIFY(!rig.ws.cambioDe(notas));
 }
 
 void TestWorkspaceService::importIntoRecibidos()

@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <optional>
+#include <utility>
 
 namespace tavik {
 
@@ -28,12 +29,119 @@ std::optional<QSet<QString>> caminos(const QList<WsFile> &filas)
 
 void ArchivosView::Modelo::setFilas(const QList<WsFile> &filas)
 {
+    m_listado = false;
+    _comparar(filas);
+}
+
+void ArchivosView::Modelo::setListado(const QList<WsFile> &filas, const std::optional<WsCambio> &cambio)
+{
+    const bool eraListado = std::exchange(m_listado, true);
+    const auto mismas = [this](const QList<WsFile> &otras) {
+        return otras.isSharedWith(m_filas) || (otras.isEmpty() && m_filas.isEmpty());
+    };
+    if (eraListado && m_dentro.size() == m_filas.size()) {
+        // The index gives a folder whose entries did not change the very list it gave before.
+        if (mismas(filas))
+            return;
+        if (cambio && mismas(cambio->antes)) {
+            _seguir(filas, *cambio);
+            return;
+        }
+    }
+    _comparar(filas);
+    // The rows are now those of the listing: keep the index's list rather than a copy, so the
+    // next listing can be told apart by the list alone.
+    Q_ASSERT(m_filas == filas);
+    m_filas = filas;
+}
+
+void ArchivosView::Modelo::_seguir(const QList<WsFile> &filas, const WsCambio &cambio)
+{
+    // Rows that come or change are inside by the same answer as a whole listing; rows that stay
+    // were entries of the index before and still are, so their answer stands.
+    const std::function<bool(const WsFile &)> dentro = m_view->_dentroDelListado();
+    m_caminosAlDia = false;
+    const qsizetype n = cambio.pasos.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const WsPaso &p = cambio.pasos[i];
+        // After the last step the rows are the listing itself: it is taken as it is instead of
+        // changing a copy of the rows shown.
+        const bool ultimo = i == n - 1;
+        switch (p.tipo) {
+        case WsPaso::quitar:
+            beginRemoveRows({}, p.desde, p.hasta);
+            if (ultimo)
+                m_filas = filas;
+            else
+                m_filas.remove(p.desde, p.hasta - p.desde + 1);
+            m_dentro.remove(p.desde, p.hasta - p.desde + 1);
+            endRemoveRows();
+            break;
+        case WsPaso::mover: {
+            beginMoveRows({}, p.desde, p.desde, {}, p.hasta);
+            const int a = p.hasta > p.desde ? p.hasta - 1 : p.hasta;
+            if (ultimo)
+                m_filas = filas;
+            else
+                m_filas.move(p.desde, a);
+            m_dentro.move(p.desde, a);
+            endMoveRows();
+            break;
+        }
+        case WsPaso::cambiar:
+            if (ultimo)
+                m_filas = filas;
+            else
+                m_filas[p.desde] = filas[p.hasta];
+            m_dentro[p.desde] = dentro(filas[p.hasta]);
+            Q_EMIT dataChanged(index(p.desde), index(p.desde));
+            break;
+        case WsPaso::insertar: {
+            const int cuantas = p.hasta - p.desde + 1;
+            beginInsertRows({}, p.desde, p.hasta);
+            if (ultimo)
+                m_filas = filas;
+            else
+                m_filas.insert(p.desde, cuantas, WsFile());
+            m_dentro.insert(p.desde, cuantas, false);
+            for (int k = p.desde; k <= p.hasta; ++k) {
+                if (!ultimo)
+                    m_filas[k] = filas[k];
+                m_dentro[k] = dentro(filas[k]);
+            }
+            endInsertRows();
+            break;
+        }
+        }
+    }
+    m_filas = filas;
+}
+
+void ArchivosView::Modelo::_comparar(const QList<WsFile> &filas)
+{
     // Whether each row lies inside, with the root resolved once for the whole listing.
     const std::function<bool(const WsFile &)> dentro = m_view->_dentroDelListado();
+    if (m_filas.isEmpty() && m_dentro.isEmpty()) {
+        // Nothing shown yet: the rows all come in at once, as they are.
+        if (filas.isEmpty())
+            return;
+        QList<bool> nuevas;
+        nuevas.reserve(filas.size());
+        for (const WsFile &f : filas)
+            nuevas.append(dentro(f));
+        beginInsertRows({}, 0, int(filas.size()) - 1);
+        m_filas = filas;
+        m_dentro = std::move(nuevas);
+        m_caminosAlDia = false;
+        endInsertRows();
+        return;
+    }
     std::optional<QSet<QString>> nuevos = caminos(filas);
-    // The paths of the rows shown were worked out by the listing before.
-    const std::optional<QSet<QString>> viejos = std::move(m_caminos);
+    // The paths of the rows shown, as the listing before worked them out (unless the rows
+    // followed an index change since).
+    const std::optional<QSet<QString>> viejos = m_caminosAlDia ? std::move(m_caminos) : caminos(m_filas);
     m_caminos = nuevos;
+    m_caminosAlDia = true;
     if (!nuevos || !viejos || m_dentro.size() != m_filas.size()) {
         beginResetModel();
         m_filas = filas;

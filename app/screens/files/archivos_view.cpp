@@ -329,7 +329,10 @@ void ArchivosView::_rebuild()
 {
     const bool busqueda = _resultados.has_value();
     QList<WsFile> lista = busqueda ? *_resultados : (_ws ? _ws->contenidoDe(_carpeta) : QList<WsFile>());
-    _modelo->setFilas(lista);
+    if (busqueda)
+        _modelo->setFilas(lista);
+    else
+        _modelo->setListado(lista, _ws ? _ws->cambioDe(_carpeta) : std::nullopt);
     _resumen->setVisible(busqueda);
     if (busqueda)
         _resumen->setText(resumenBusqueda(lista.size(), _campo->text(), _alcance));

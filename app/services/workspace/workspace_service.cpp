@@ -570,8 +570,11 @@ void WorkspaceService::refrescar(std::function<void()> done)
     const QString root = m_root;
     const int depth = m_settings.profundidadMaxima;
     const int limit = m_settings.limiteEntradas;
-    m_pool.start([this, gen, root, depth, limit, done]() {
+    // The index in place now, for the walk to compare its own with (the lists are shared, not
+    // copied, and neither side changes them).
+    m_pool.start([this, gen, root, depth, limit, done, previo = m_indice]() {
         WsIndice indice = WsIndice::recorrer(root, depth, limit, &m_pool);
+        indice.seguirA(previo);
         // The pool is drained before the service goes away, so `this` is alive here; the
         // queued call runs on the GUI thread.
         QMetaObject::invokeMethod(
@@ -588,6 +591,9 @@ void WorkspaceService::refrescar(std::function<void()> done)
                     m_pool.start([viejo = std::move(indice)]() mutable { WsIndice().swap(viejo); });
                     vigilar();
                     Q_EMIT cambiado();
+                    // The changes were for the screens updating now; the older lists they hold
+                    // go on the pool too.
+                    m_pool.start([cambios = m_indice.soltarCambios()]() mutable { cambios.clear(); });
                 }
                 if (done)
                     guarded([&] { done(); });
@@ -638,16 +644,12 @@ void WorkspaceService::dispose()
 
 QList<WsFile> WorkspaceService::contenidoDe(const QString &carpeta) const
 {
-    const QString folder = carpeta.isEmpty() ? m_root : carpeta;
-    QList<WsFile> out;
-    for (const WsFile &f : archivos()) {
-        const qsizetype slash = f.path.lastIndexOf(QLatin1Char('/'));
-        const QStringView padre = slash < 0 ? QStringView(u".") : slash == 0 ? QStringView(u"/")
-                                                                             : QStringView(f.path).left(slash);
-        if (padre == folder)
-            out.append(f);
-    }
-    return out;
+    return m_indice.contenidoDe(carpeta.isEmpty() ? m_root : carpeta);
+}
+
+std::optional<WsCambio> WorkspaceService::cambioDe(const QString &carpeta) const
+{
+    return m_indice.cambioDe(carpeta.isEmpty() ? m_root : carpeta);
 }
 
 QList<WsFile> WorkspaceService::recientes() const

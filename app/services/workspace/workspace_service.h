@@ -102,8 +102,13 @@ public:
     void refrescar(std::function<void()> done = {});
     void dispose();
 
-    // The index entries directly in `carpeta` (default: the root), in index order.
+    // The index entries directly in `carpeta` (default: the root), in index order. A folder
+    // whose entries did not change when a new index came in gives the same list as before.
     QList<WsFile> contenidoDe(const QString &carpeta = {}) const;
+    // While cambiado() is being emitted for a new index: how the listing of `carpeta` (default:
+    // the root) changed from the index it replaced (see WsCambio); none when it did not change,
+    // when no change was recorded, or at any other time.
+    std::optional<WsCambio> cambioDe(const QString &carpeta = {}) const;
     // The three files (not folders) modified last.
     QList<WsFile> recientes() const;
     // The path lies strictly inside the root, comparing resolved paths by component.

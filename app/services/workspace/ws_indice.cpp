@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringView>
@@ -219,6 +220,17 @@ void seguir(std::vector<Nodo> &v, size_t b, size_t e, int depth, const Limites &
     }
 }
 
+// The folder an entry lies in, as its path spells it.
+QString carpetaDe(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QStringLiteral(".");
+    if (slash == 0)
+        return QStringLiteral("/");
+    return path.left(slash);
+}
+
 // Appends a lower-cased name in UTF-8, and the NUL after it.
 void anadirPlegado(QStringView plegado, QByteArray &nombres)
 {
@@ -324,7 +336,139 @@ WsIndice WsIndice::recorrer(const QString &root, int profundidadMaxima, int limi
     }
     indice.m_nombres.squeeze();
     indice.m_carpetasReales.squeeze();
+
+    // Each folder's listing, in index order.
+    for (const WsFile &f : std::as_const(indice.m_archivos))
+        indice.m_carpetas[carpetaDe(f.path)].append(f);
+    for (QList<WsFile> &lista : indice.m_carpetas)
+        lista.squeeze();
     return indice;
+}
+
+void WsIndice::seguirA(const WsIndice &previo)
+{
+    m_cambios.clear();
+    for (auto it = m_carpetas.begin(); it != m_carpetas.end(); ++it) {
+        const QList<WsFile> antes = previo.m_carpetas.value(it.key());
+        if (antes == it.value()) {
+            it.value() = antes;  // the same list: nothing changed here
+            continue;
+        }
+        std::optional<QList<WsPaso>> pasos = pasosEntre(antes, it.value());
+        if (pasos)
+            m_cambios.insert(it.key(), WsCambio{antes, *std::move(pasos)});
+    }
+}
+
+std::optional<WsCambio> WsIndice::cambioDe(const QString &carpeta) const
+{
+    const auto it = m_cambios.constFind(carpeta);
+    if (it == m_cambios.constEnd())
+        return std::nullopt;
+    return it.value();
+}
+
+std::optional<QList<WsPaso>> WsIndice::pasosEntre(const QList<WsFile> &antes, const QList<WsFile> &despues,
+                                                  int maxMovidas)
+{
+    // Each path's row in either listing.
+    QHash<QString, int> enAntes;
+    QHash<QString, int> enDespues;
+    enAntes.reserve(antes.size());
+    enDespues.reserve(despues.size());
+    for (int i = 0; i < antes.size(); ++i) {
+        enAntes.insert(antes[i].path, i);
+        if (enAntes.size() != i + 1)
+            return std::nullopt;
+    }
+    for (int i = 0; i < despues.size(); ++i) {
+        enDespues.insert(despues[i].path, i);
+        if (enDespues.size() != i + 1)
+            return std::nullopt;
+    }
+
+    QList<WsPaso> pasos;
+    // The rows that go, the last first.
+    for (int fin = int(antes.size()) - 1; fin >= 0;) {
+        if (enDespues.contains(antes[fin].path)) {
+            --fin;
+            continue;
+        }
+        int inicio = fin;
+        while (inicio > 0 && !enDespues.contains(antes[inicio - 1].path))
+            --inicio;
+        pasos.append({WsPaso::quitar, inicio, fin});
+        fin = inicio - 1;
+    }
+
+    // The rows that stay, as rows of the newer listing: in the older order (`w`) and in the newer
+    // one (`k`, ascending).
+    std::vector<int> w;
+    std::vector<int> k;
+    for (const WsFile &f : antes) {
+        const auto it = enDespues.constFind(f.path);
+        if (it != enDespues.constEnd())
+            w.push_back(it.value());
+    }
+    for (int j = 0; j < despues.size(); ++j)
+        if (enAntes.contains(despues[j].path))
+            k.push_back(j);
+
+    // The longest run of rows already in the newer order stays; every other row moves, once.
+    // (A longest increasing subsequence of `w`, by patience sorting.)
+    std::vector<int> colas;       // the position in `w` ending the best run of each length
+    std::vector<int> previa(w.size(), -1);
+    for (int i = 0; i < int(w.size()); ++i) {
+        const auto pos = std::lower_bound(colas.begin(), colas.end(), w[size_t(i)],
+                                          [&w](int at, int valor) { return w[size_t(at)] < valor; });
+        if (pos != colas.begin())
+            previa[size_t(i)] = *(pos - 1);
+        if (pos == colas.end())
+            colas.push_back(i);
+        else
+            *pos = i;
+    }
+    std::vector<bool> queda(despues.size(), false);
+    for (int i = colas.empty() ? -1 : colas.back(); i >= 0; i = previa[size_t(i)])
+        queda[size_t(w[size_t(i)])] = true;
+    if (int(w.size() - colas.size()) > maxMovidas)
+        return std::nullopt;
+
+    // Each row that moves goes right after the row before it in the newer order, in that order:
+    // every row then ends after its predecessor, which is the newer order.
+    for (size_t t = 0; t < k.size(); ++t) {
+        if (queda[size_t(k[t])])
+            continue;
+        const int desde = int(std::find(w.begin(), w.end(), k[t]) - w.begin());
+        const int tras = t == 0 ? -1 : int(std::find(w.begin(), w.end(), k[t - 1]) - w.begin());
+        if (desde == tras + 1)
+            continue;
+        pasos.append({WsPaso::mover, desde, tras + 1});
+        const int a = desde < tras + 1 ? tras : tras + 1;
+        w.erase(w.begin() + desde);
+        w.insert(w.begin() + a, k[t]);
+    }
+
+    // The rows that stay and changed, counted in the newer order of the rows that stay.
+    for (size_t t = 0; t < k.size(); ++t) {
+        const WsFile &nuevo = despues[k[t]];
+        if (!(antes[enAntes.value(nuevo.path)] == nuevo))
+            pasos.append({WsPaso::cambiar, int(t), k[t]});
+    }
+
+    // The rows that come, the first first.
+    for (int i = 0; i < despues.size();) {
+        if (enAntes.contains(despues[i].path)) {
+            ++i;
+            continue;
+        }
+        int fin = i;
+        while (fin + 1 < despues.size() && !enAntes.contains(despues[fin + 1].path))
+            ++fin;
+        pasos.append({WsPaso::insertar, i, fin});
+        i = fin + 1;
+    }
+    return pasos;
 }
 
 QList<WsFile> WsIndice::buscar(const QString &texto) const

@@ -21,7 +21,13 @@
 // as that walk applies it, so the index is the same whatever the threads did.
 //
 // Whether a path is an entry of the index is answered from a set of the paths, built with the
-// index (off the GUI thread).
+// index (off the GUI thread). So is each folder's listing (its entries, in index order), so that
+// a screen showing one folder takes it as it is, without going through the whole index.
+//
+// A new index can be compared with the one it replaces (off the GUI thread too): a folder whose
+// listing is the same keeps the very list of the older index (a screen can tell "nothing changed"
+// by the list alone), and for a folder whose listing changed the index records the steps that
+// turn the older list into the newer one (see WsCambio).
 //
 // The name search compares the lower-cased query with names lower-cased once, here (the same
 // fold as QString::toLower, already made to order the listing), kept as UTF-8 in one block: a
@@ -31,13 +37,43 @@
 #include "services/workspace/ws_file.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 
+#include <optional>
+#include <utility>
+
 class QThreadPool;
 
 namespace tavik {
+
+// One step of a listing's change (see WsCambio).
+struct WsPaso {
+    enum Tipo : quint8 { quitar, mover, cambiar, insertar };
+    Tipo tipo = quitar;
+    int desde = 0;
+    int hasta = 0;
+
+    friend bool operator==(const WsPaso &, const WsPaso &) = default;
+};
+
+// How the listing of one folder went from one index to the next. The steps, applied in order to
+// the older listing `antes`, give the newer one; rows are matched by path:
+//   quitar    rows desde..hasta go (the highest first, so the earlier steps' rows keep their
+//             places);
+//   mover     the row at desde goes before the row at hasta, both counted before the move (the
+//             way QAbstractItemModel::beginMoveRows counts them): hasta > desde moves it down;
+//   cambiar   the row at desde (counted once the moves are done) takes the newer listing's row
+//             hasta (the same path: its time, size or kind changed);
+//   insertar  the newer listing's rows desde..hasta come in at desde (the lowest first).
+// A list showing `antes` follows the change row by row: what did not change is not touched, and
+// a row that stays keeps its place in the list's eyes (its current row, scroll, hover).
+struct WsCambio {
+    QList<WsFile> antes;
+    QList<WsPaso> pasos;
+};
 
 class TAVIK_APP_EXPORT WsIndice {
 public:
@@ -60,7 +96,30 @@ public:
         m_carpetasReales.swap(other.m_carpetasReales);
         m_caminos.swap(other.m_caminos);
         m_nombres.swap(other.m_nombres);
+        m_carpetas.swap(other.m_carpetas);
+        m_cambios.swap(other.m_cambios);
     }
+
+    // The entries directly in `carpeta` (the folder's path as the entries' paths spell it), in
+    // index order; none for a folder the index does not list.
+    QList<WsFile> contenidoDe(const QString &carpeta) const { return m_carpetas.value(carpeta); }
+
+    // Compares this index with `previo`, the one it replaces (any thread): every folder whose
+    // listing is equal takes the older list itself, and every folder whose listing changed gets
+    // its change (cambioDe). A change that would take many row moves is not recorded: a list
+    // then compares the listings itself.
+    void seguirA(const WsIndice &previo);
+    // How the listing of `carpeta` changed from the index compared with seguirA; none when it did
+    // not change, or no change was recorded.
+    std::optional<WsCambio> cambioDe(const QString &carpeta) const;
+    // Hands over the recorded changes (they hold the older lists alive); the index keeps none.
+    QHash<QString, WsCambio> soltarCambios() { return std::exchange(m_cambios, {}); }
+
+    // The steps from `antes` to `despues` (see WsCambio); none when a path appears twice in
+    // either, or more than `maxMovidas` rows would have to move.
+    static std::optional<QList<WsPaso>> pasosEntre(const QList<WsFile> &antes, const QList<WsFile> &despues,
+                                                   int maxMovidas = kMaxMovidas);
+    static constexpr int kMaxMovidas = 64;
 
     // `path` is the path of an entry.
     bool contiene(const QString &path) const { return m_caminos.contains(path); }
@@ -76,6 +135,10 @@ private:
     // Every entry's lower-cased name in UTF-8, in index order, each followed by a NUL (which no
     // file name holds).
     QByteArray m_nombres;
+    // Each folder's entries, by the folder's path.
+    QHash<QString, QList<WsFile>> m_carpetas;
+    // The folders whose listing changed since the index compared with seguirA.
+    QHash<QString, WsCambio> m_cambios;
 };
 
 }  // namespace tavik
