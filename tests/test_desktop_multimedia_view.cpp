@@ -9,6 +9,7 @@
 #include "services/controller/tavik_controller.h"
 #include "theme/tavik_theme.h"
 #include "widgets/chip.h"
+#include "widgets/lazy_rows.h"
 #include "widgets/notice.h"
 #include "widgets/styled_label.h"
 #include "widgets/text_button.h"
@@ -212,7 +213,11 @@ private Q_SLOTS:
     void newFolderDialog();
     void focusStaysWhereItWas_data();
     void focusStaysWhereItWas();
+    void changedTrackKeepsItsRow_data();
+    void changedTrackKeepsItsRow();
     void manyTracksFewWidgets();
+    void longListReachesItsEnd_data();
+    void longListReachesItsEnd();
     void manyTracksByKeyboard();
     void failedFirstLoad_data();
     void failedFirstLoad();
@@ -589,6 +594,73 @@ void TestDesktopMultimediaView::focusStaysWhereItWas()
     }
 }
 
+void TestDesktopMultimediaView::changedTrackKeepsItsRow_data()
+{
+    QTest::addColumn<QByteArray>("trabajos");
+    QTest::addColumn<QString>("fila");
+    QTest::addColumn<ColorRole>("color");
+    QTest::addColumn<int>("borrados");  // requests a removal of the updated track sends
+    QTest::newRow("converting") << QByteArray(R"([{"id": "j3", "estado": "procesando"}])")
+                                << u"c|Rock|Convirtiendo…"_s << ColorRole::Warning << 1;
+    QTest::newRow("failed") << QByteArray(R"([{"id": "j3", "estado": "error", "msg": "Formato raro"}])")
+                            << u"c|Rock|Error: Formato raro"_s << ColorRole::Error << 0;
+    QTest::newRow("job gone: on the card") << QByteArray("[]") << u"c|Rock|En Tavik"_s << ColorRole::Success << 1;
+}
+
+// A track whose state changes keeps its row: the same card shows the new state in its colour,
+// the keyboard focus stays on its "Quitar", and "Quitar" then removes the track as it is now.
+void TestDesktopMultimediaView::changedTrackKeepsItsRow()
+{
+    QFETCH(QByteArray, trabajos);
+    QFETCH(QString, fila);
+    QFETCH(ColorRole, color);
+    QFETCH(int, borrados);
+    const Json index = Json::array({pista("sd-1", "Rock", "a", "en_tavik"), pista("j3", "Rock", "c", "en_cola"),
+                                     pista("sd-4", "", "d", "en_tavik")});
+    Setup s = open(index, Json::array({{{"c", "Rock"}, {"n", "a"}}, {{"n", "d"}}}));
+    QVERIFY(s.view);
+    s.status(kRobot);
+    QTRY_COMPARE(s.view->filas(), (QStringList{u"a|Rock|En Tavik"_s, u"c|Rock|En cola"_s, u"d||En Tavik"_s}));
+    QTRY_COMPARE(s.f->service.requestsTo(u"/musica/sd/lista"_s).size(), 1);
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    s.window->activateWindow();
+    QCoreApplication::processEvents();
+    QWidget *row = s.view->fila(1);
+    QVERIFY(row);
+    QCOMPARE(textoDeFila(row), u"c|Rock|En cola"_s);
+    QWidget *quitar = row->findChild<QWidget *>(u"pistaBorrar"_s);
+    QVERIFY(quitar);
+    quitar->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(quitar->hasFocus());
+    const QList<QWidget *> antes = s.view->filasVivas();
+
+    s.f->service.setJson("GET", u"/musica/sd/estado"_s, {{"trabajos", Json::parse(trabajos.toStdString())}});
+    QSignalSpy leido(&s.view->service(), &MusicaSdService::estadoLeido);
+    s.view->service().refrescar();
+    QTRY_COMPARE(leido.size(), 1);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(s.view->filas().at(1), fila);
+    QCOMPARE(s.view->filasVivas(), antes);
+    QCOMPARE(s.view->fila(1), row);
+    QCOMPARE(textoDeFila(row), fila);
+    QCOMPARE(row->findChild<StyledLabel *>(u"pistaEstado"_s)->color(), tavik::color(color));
+    QCOMPARE(QApplication::focusWidget(), quitar);
+    QCOMPARE(quitar->accessibleName(), u"Quitar c"_s);
+
+    QTest::keyClick(quitar, Qt::Key_Space);
+    QCOMPARE(s.view->filas(), (QStringList{u"a|Rock|En Tavik"_s, u"d||En Tavik"_s}));
+    QTRY_COMPARE(s.f->service.requestsTo(u"/musica/sd/borrar"_s).size(), borrados);
+    QTest::qWait(50);
+    QCOMPARE(s.f->service.requestsTo(u"/musica/sd/borrar"_s).size(), borrados);
+    if (borrados > 0)
+        QCOMPARE(s.f->service.requestsTo(u"/musica/sd/borrar"_s).first().queryValue(u"nombre"_s), u"c"_s);
+    // The focus went to the "Quitar" of the track now in its place.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->accessibleName(), u"Quitar d"_s);
+}
+
 // A library of ten thousand songs makes as many row widgets as one of two hundred (the rows in
 // sight and a screen around them); the rows shown are the first tracks, in order, with the texts
 // of their cards, one under the other 8 apart; scrolled to the end, the last track is there.
@@ -632,6 +704,81 @@ void TestDesktopMultimediaView::manyTracksFewWidgets()
         QVERIFY(scroll->viewport()->rect().contains(enVista));
     }
     QCOMPARE(widgets.at(1), widgets.at(0));
+}
+
+void TestDesktopMultimediaView::longListReachesItsEnd_data()
+{
+    QTest::addColumn<QString>("orden");
+    // Which tracks have a folder (their cards have a second line): the rows out of sight take
+    // the height of their kind before they are ever made.
+    QTest::newRow("alternating") << u"alternas"_s;
+    QTest::newRow("folders, then none") << u"carpetasAntes"_s;
+    QTest::newRow("none, then folders") << u"sueltasAntes"_s;
+}
+
+// Ten thousand songs, the cards of the two kinds grouped in any order: the list spans its whole
+// length from the start, a few dozen rows exist at the top and at the end, they sit 8 apart in
+// list order, and scrolled to the end the last song's card is wholly in view, 8 over the list's end.
+void TestDesktopMultimediaView::longListReachesItsEnd()
+{
+    QFETCH(QString, orden);
+    const int n = 10000;
+    Json index = Json::array();
+    Json card = Json::array();
+    QStringList filas;
+    for (int i = 0; i < n; ++i) {
+        const bool conCarpeta = orden == u"alternas"_s ? i % 2 == 0 : (orden == u"carpetasAntes"_s) == (i < 60);
+        const std::string carpeta = conCarpeta ? "Rock " + std::to_string(i % 7) : std::string();
+        const std::string nombre = "Tema " + std::to_string(i);
+        index.push_back({{"id", "sd-" + std::to_string(i)}, {"c", carpeta}, {"n", nombre}, {"e", "en_tavik"}, {"m", ""}});
+        card.push_back({{"c", carpeta}, {"n", nombre}});
+        filas << QString::fromStdString(nombre + "|" + carpeta + "|En Tavik");
+    }
+    Setup s = open(index, card);
+    QVERIFY(s.view);
+    s.status(kRobot);
+    QTRY_COMPARE(s.f->service.requestsTo(u"/musica/sd/lista"_s).size(), 1);
+    QTRY_COMPARE(s.view->filas().size(), n);
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *scroll = s.view->findChild<QScrollArea *>();
+    auto *lista = s.view->findChild<LazyRows *>();
+    QVERIFY(scroll && lista);
+    const int alto = lista->height();
+
+    auto revisar = [&](bool alFinal) {
+        const QList<QWidget *> vivas = s.view->filasVivas();
+        QVERIFY(!vivas.isEmpty());
+        QVERIFY2(vivas.size() <= 100, qPrintable(QString::number(vivas.size())));
+        const int primera = int(filas.indexOf(textoDeFila(vivas.first())));
+        QVERIFY(primera >= 0);
+        for (int k = 0; k < vivas.size(); ++k) {
+            QCOMPARE(textoDeFila(vivas.at(k)), filas.at(primera + k));
+            QCOMPARE(vivas.at(k)->height(), vivas.at(k)->sizeHint().height());
+            if (k > 0)
+                QCOMPARE(vivas.at(k)->geometry().top(), vivas.at(k - 1)->geometry().bottom() + 1 + 8);
+        }
+        if (alFinal) {
+            QCOMPARE(textoDeFila(vivas.last()), filas.last());
+            QCOMPARE(vivas.last()->geometry().bottom() + 1 + 8, lista->height());
+            const QRect enVista(vivas.last()->mapTo(scroll->viewport(), QPoint(0, 0)), vivas.last()->size());
+            QVERIFY(scroll->viewport()->rect().contains(enVista));
+        } else {
+            QCOMPARE(primera, 0);
+        }
+    };
+    revisar(false);
+    if (QTest::currentTestFailed())
+        return;
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    revisar(true);
+    if (QTest::currentTestFailed())
+        return;
+    // The rows out of sight had the height their cards have once made: nothing moved.
+    QCOMPARE(lista->height(), alto);
 }
 
 // Tab walks the "Quitar" buttons of the tracks in order, far past the first screen (the page

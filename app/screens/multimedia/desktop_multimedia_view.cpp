@@ -2,7 +2,6 @@
 
 #include "app_context.h"
 #include "screens/dashboard/ghost_button.h"
-#include "screens/multimedia/lista_pistas.h"
 #include "screens/multimedia/multimedia_format.h"
 #include "screens/multimedia/nueva_carpeta_dialog.h"
 #include "services/controller/tavik_controller.h"
@@ -14,6 +13,7 @@
 #include "widgets/flow_layout.h"
 #include "widgets/icon_button.h"
 #include "widgets/icon_view.h"
+#include "widgets/lazy_rows.h"
 #include "widgets/notice.h"
 #include "widgets/on_screen_watch.h"
 #include "widgets/page_header.h"
@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace tavik {
 
@@ -40,6 +41,85 @@ namespace {
 const QString kSinRobot = QStringLiteral("Empareja un Tavik para usar su biblioteca.");
 const QString kVacio = QStringLiteral("Arrastra canciones o carpetas aquí");
 const QString kFallo = QStringLiteral("No se pudo leer la música de la tarjeta.");
+
+// The rows of the track list: a card with the folder line, one without it (each kind as tall as
+// the others of its kind), and the 8 under every card.
+constexpr int kConCarpeta = 0;
+constexpr int kSinCarpeta = 1;
+constexpr int kEntreFilas = 8;
+
+// One track's card: the note icon, the name over its folder, the state, and "Quitar". A row that
+// stays through a refresh shows its track's new data in place.
+class FilaPista : public TavikCard {
+public:
+    FilaPista(const PistaSd &pista, const std::function<void(const PistaSd &)> &quitar, QWidget *parent)
+        : TavikCard(nullptr, QMargins(16, 12, 12, 12), std::nullopt, parent)
+    {
+        setObjectName(QStringLiteral("multimediaPista"));
+        auto *row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(12);
+        row->addWidget(new IconView(QStringLiteral("music_note"), 22, color(ColorRole::Lavender), this), 0,
+                       Qt::AlignVCenter);
+
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        m_nombre = new StyledLabel(
+            QString(), textStyle(TextRole::BodyMedium).withSize(14).withWeight(600).withColor(color(ColorRole::TextPrimary)),
+            this);
+        m_nombre->setObjectName(QStringLiteral("pistaNombre"));
+        m_nombre->setMinimumWidth(120);  // a long state label never hides the name
+        texts->addWidget(m_nombre);
+        m_carpeta = new StyledLabel(QString(), textStyle(TextRole::BodySmall).withColor(color(ColorRole::TextMuted)), this);
+        m_carpeta->setObjectName(QStringLiteral("pistaCarpeta"));
+        texts->addWidget(m_carpeta);
+        row->addLayout(texts, 1);
+
+        m_estado = new StyledLabel(QString(), textStyle(TextRole::BodySmall).withSize(12.5), this);
+        m_estado->setObjectName(QStringLiteral("pistaEstado"));
+        m_estado->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_estado->setMaximumWidth(280);
+        row->addWidget(m_estado, 0, Qt::AlignVCenter);
+
+        m_quitar = new IconButton(QStringLiteral("close"), color(ColorRole::TextMuted), 28, 18, this);
+        m_quitar->setObjectName(QStringLiteral("pistaBorrar"));
+        m_quitar->setToolTip(QStringLiteral("Quitar"));
+        // The track shown when the button is pressed, not the one the row was made for.
+        QObject::connect(m_quitar, &QAbstractButton::clicked, this, [this, quitar] { quitar(m_pista); });
+        row->addWidget(m_quitar, 0, Qt::AlignVCenter);
+        body()->addLayout(row);
+        mostrar(pista);
+    }
+
+    void set(const PistaSd &pista)
+    {
+        if (pista.clave == m_pista.clave && pista.mismoContenido(m_pista))
+            return;
+        mostrar(pista);
+    }
+
+private:
+    void mostrar(const PistaSd &pista)
+    {
+        m_pista = pista;
+        setAccessibleName(pista.nombre);
+        m_nombre->setText(pista.nombre);
+        m_nombre->setToolTip(pista.nombre);
+        m_carpeta->setText(pista.carpeta);
+        m_carpeta->setVisible(!pista.carpeta.isEmpty());
+        const EtiquetaEstado e = MultimediaFormat::etiqueta(pista.estado, pista.mensaje);
+        m_estado->setText(e.texto);
+        m_estado->setColor(color(e.color));
+        m_estado->setToolTip(e.texto);
+        m_quitar->setAccessibleName(QStringLiteral("Quitar ") + pista.nombre);
+    }
+
+    PistaSd m_pista;
+    StyledLabel *m_nombre;
+    StyledLabel *m_carpeta;
+    StyledLabel *m_estado;
+    IconButton *m_quitar;
+};
 
 // The local files and folders among dropped URLs.
 QStringList rutasLocales(const QMimeData *mime)
@@ -181,8 +261,8 @@ void DesktopMultimediaView::_repintar()
         m_filasLayout->setSpacing(8);
         // Room the host keeps until its parent lays it out again goes under the rows.
         m_filasLayout->addStretch(1);
-        m_lista = new ListaPistas(
-            m_scroll, [this](const PistaSd &pista, QWidget *parent) { return _fila(pista, parent); }, m_filasHost);
+        m_lista = new LazyRows(m_filasHost);
+        m_lista->setObjectName(QStringLiteral("multimediaPistas"));
         m_lista->hide();
         m_filasLayout->insertWidget(0, m_lista);
         m_bodyLayout->addSpacing(16);  // under the chips, which go first
@@ -200,6 +280,7 @@ void DesktopMultimediaView::_soltarCuerpo()
     m_filasHost = nullptr;
     m_filasLayout = nullptr;
     m_lista = nullptr;
+    m_mostradas.clear();
     m_vacioCard = nullptr;
     m_falloCard = nullptr;
     m_actualizar = nullptr;
@@ -273,12 +354,47 @@ void DesktopMultimediaView::_pintarChips()
 void DesktopMultimediaView::_pintarFilas(const QList<PistaSd> &pistas)
 {
     const bool teniaFoco = m_filasHost->isAncestorOf(QApplication::focusWidget());
-    // Rows are kept by the track's identity; a row whose track changed is built again.
-    m_lista->mostrar(pistas);
-    const int focoEn = m_lista->focoPerdidoEn();
+    const bool iguales = pistas.size() == m_mostradas.size()
+        && std::equal(pistas.cbegin(), pistas.cend(), m_mostradas.cbegin(), [](const PistaSd &a, const PistaSd &b) {
+               return a.clave == b.clave && a.mismoContenido(b);
+           });
+    if (!iguales) {
+        // Rows are kept by the track's identity and show its new data. The focus on the row of a
+        // track that went moves to the row that takes its place (the nearest one at the end).
+        int focoEn = -1;
+        QWidget *foco = QApplication::focusWidget();
+        const qsizetype en = foco ? m_lista->indexOf(foco) : -1;
+        if (en >= 0 && en % 2 == 0 && !pistas.isEmpty()) {
+            const quint64 clave = m_mostradas.at(en / 2).clave;
+            const bool sigue = std::any_of(pistas.cbegin(), pistas.cend(), [clave](const PistaSd &p) { return p.clave == clave; });
+            if (!sigue)
+                focoEn = int(std::min<qsizetype>(en / 2, pistas.size() - 1));
+        }
+        _medirFilas();
+        m_mostradas = pistas;
+        QList<LazyItem> items;
+        items.reserve(pistas.size() * 2);
+        for (const PistaSd &p : pistas) {
+            items << LazyItem::row(QString::number(p.clave), p.carpeta.isEmpty() ? kSinCarpeta : kConCarpeta);
+            items << LazyItem::space(kEntreFilas);  // the last one ends the list 8 under its last card
+        }
+        // Until the heir is made, the focus waits on the list itself (which does nothing with it).
+        Chip *todo = chip(QStringLiteral("Todo"));
+        m_lista->setRows(
+            items, [this](int i) { return _fila(m_mostradas.at(i / 2)); },
+            [this](QWidget *row, int i) { static_cast<FilaPista *>(row)->set(m_mostradas.at(i / 2)); },
+            focoEn >= 0 ? static_cast<QWidget *>(m_lista) : todo);
+        if (focoEn >= 0 && m_lista->hasFocus()) {
+            QWidget *row = m_lista->ensureRow(qsizetype(focoEn) * 2);
+            if (auto *quitar = row ? row->findChild<QWidget *>(QStringLiteral("pistaBorrar")) : nullptr)
+                quitar->setFocus(Qt::OtherFocusReason);
+            else if (todo)
+                todo->setFocus(Qt::OtherFocusReason);
+        }
+    }
     m_lista->setVisible(!pistas.isEmpty());
     // Without rows: the failure line while the card's list could not be read and no track was
-    // ever known, else the empty drop area. The list ends 8 under its last row.
+    // ever known, else the empty drop area.
     const bool fallo = pistas.isEmpty() && m_service->pistas().isEmpty() && m_service->listaFallida()
         && !m_service->listaLeida();
     const bool vacio = pistas.isEmpty() && !fallo;
@@ -300,14 +416,33 @@ void DesktopMultimediaView::_pintarFilas(const QList<PistaSd> &pistas)
         m_vacioCard = nullptr;
     }
 
-    if (!teniaFoco || m_filasHost->isAncestorOf(QApplication::focusWidget()))
+    // The focus that was among the rows or on the failure line and went with them goes to "Todo".
+    if (teniaFoco && !m_filasHost->isAncestorOf(QApplication::focusWidget()))
+        if (Chip *todo = chip(QStringLiteral("Todo")))
+            todo->setFocus(Qt::OtherFocusReason);
+}
+
+void DesktopMultimediaView::_medirFilas()
+{
+    if (m_medidas)
         return;
-    if (focoEn >= 0 && focoEn < pistas.size()) {
-        if (auto *quitar = m_lista->fila(focoEn)->findChild<QWidget *>(QStringLiteral("pistaBorrar")))
-            quitar->setFocus(Qt::OtherFocusReason);
-    } else if (Chip *todo = chip(QStringLiteral("Todo"))) {
-        todo->setFocus(Qt::OtherFocusReason);
-    }
+    m_medidas = true;
+    // Every card of a kind is as tall (one line per label): one sample of each kind says it, so
+    // the list spans its whole length before the rows far from sight are made.
+    auto alto = [this](const QString &carpeta) {
+        PistaSd muestra;
+        muestra.nombre = QStringLiteral("Canción");
+        muestra.carpeta = carpeta;
+        QWidget *card = _fila(muestra);
+        card->ensurePolished();
+        if (card->layout())
+            card->layout()->activate();
+        const int h = card->sizeHint().height();
+        delete card;
+        return std::max(h, 0);
+    };
+    m_lista->setEstimate(kConCarpeta, alto(QStringLiteral("Carpeta")));
+    m_lista->setEstimate(kSinCarpeta, alto(QString()));
 }
 
 QWidget *DesktopMultimediaView::_vacio()
@@ -344,49 +479,9 @@ QWidget *DesktopMultimediaView::_fallo()
     return card;
 }
 
-QWidget *DesktopMultimediaView::_fila(const PistaSd &pista, QWidget *parent)
+QWidget *DesktopMultimediaView::_fila(const PistaSd &pista)
 {
-    auto *card = new TavikCard(nullptr, QMargins(16, 12, 12, 12), std::nullopt, parent);
-    card->setObjectName(QStringLiteral("multimediaPista"));
-    card->setAccessibleName(pista.nombre);
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    row->addWidget(new IconView(QStringLiteral("music_note"), 22, color(ColorRole::Lavender), card), 0, Qt::AlignVCenter);
-
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto *nombre = new StyledLabel(
-        pista.nombre, textStyle(TextRole::BodyMedium).withSize(14).withWeight(600).withColor(color(ColorRole::TextPrimary)),
-        card);
-    nombre->setObjectName(QStringLiteral("pistaNombre"));
-    nombre->setMinimumWidth(120);  // a long state label never hides the name
-    nombre->setToolTip(pista.nombre);
-    texts->addWidget(nombre);
-    if (!pista.carpeta.isEmpty()) {
-        auto *carpeta = new StyledLabel(pista.carpeta, textStyle(TextRole::BodySmall).withColor(color(ColorRole::TextMuted)),
-                                        card);
-        carpeta->setObjectName(QStringLiteral("pistaCarpeta"));
-        texts->addWidget(carpeta);
-    }
-    row->addLayout(texts, 1);
-
-    const EtiquetaEstado e = MultimediaFormat::etiqueta(pista.estado, pista.mensaje);
-    auto *estado = new StyledLabel(e.texto, textStyle(TextRole::BodySmall).withSize(12.5).withColor(color(e.color)), card);
-    estado->setObjectName(QStringLiteral("pistaEstado"));
-    estado->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    estado->setMaximumWidth(280);
-    estado->setToolTip(e.texto);
-    row->addWidget(estado, 0, Qt::AlignVCenter);
-
-    auto *quitar = new IconButton(QStringLiteral("close"), color(ColorRole::TextMuted), 28, 18, card);
-    quitar->setObjectName(QStringLiteral("pistaBorrar"));
-    quitar->setAccessibleName(QStringLiteral("Quitar ") + pista.nombre);
-    quitar->setToolTip(QStringLiteral("Quitar"));
-    connect(quitar, &QAbstractButton::clicked, this, [this, pista] { m_service->borrar(pista); });
-    row->addWidget(quitar, 0, Qt::AlignVCenter);
-    card->body()->addLayout(row);
-    return card;
+    return new FilaPista(pista, [this](const PistaSd &p) { m_service->borrar(p); }, m_lista);
 }
 
 QList<Chip *> DesktopMultimediaView::chips() const
@@ -411,9 +506,7 @@ Chip *DesktopMultimediaView::chip(const QString &label) const
 QStringList DesktopMultimediaView::filas() const
 {
     QStringList out;
-    if (!m_lista)
-        return out;
-    for (const PistaSd &p : m_lista->pistas())
+    for (const PistaSd &p : m_mostradas)
         out << p.nombre + QLatin1Char('|') + p.carpeta + QLatin1Char('|')
                    + MultimediaFormat::etiqueta(p.estado, p.mensaje).texto;
     return out;
@@ -421,12 +514,12 @@ QStringList DesktopMultimediaView::filas() const
 
 QList<QWidget *> DesktopMultimediaView::filasVivas() const
 {
-    return m_lista ? m_lista->filasVivas() : QList<QWidget *>{};
+    return m_lista ? m_lista->builtRows() : QList<QWidget *>{};
 }
 
 QWidget *DesktopMultimediaView::fila(int i) const
 {
-    return m_lista ? m_lista->fila(i) : nullptr;
+    return m_lista && i >= 0 && i < m_mostradas.size() ? m_lista->ensureRow(qsizetype(i) * 2) : nullptr;
 }
 
 QAbstractButton *DesktopMultimediaView::botonActualizar() const

@@ -12,8 +12,8 @@
 // "Actualizar" takes the place of the empty drop area; once tracks were shown, a later failure
 // leaves them on screen.
 //
-// Only the track rows in sight exist as widgets (ListaPistas), so a library of thousands of
-// songs opens as fast as a short one.
+// Only the track rows in and near sight exist as widgets (LazyRows), so a library of thousands of
+// songs opens as fast as a short one. A refresh shows a kept track's new data in its own row.
 
 #include "app_export.h"
 #include "services/music/musica_sd_service.h"
@@ -34,7 +34,7 @@ namespace tavik {
 
 class AppContext;
 class Chip;
-class ListaPistas;
+class LazyRows;
 class PageHeader;
 class TavikController;
 class TavikHttp;
@@ -86,7 +86,9 @@ private:
     void _soltarCuerpo();
     void _pintarChips();
     void _pintarFilas(const QList<PistaSd> &pistas);
-    QWidget *_fila(const PistaSd &pista, QWidget *parent);
+    // The rows' usual heights, with and without the folder line, told to the list once.
+    void _medirFilas();
+    QWidget *_fila(const PistaSd &pista);
     QWidget *_vacio();
     QWidget *_fallo();
 
@@ -105,7 +107,9 @@ private:
     std::optional<QString> m_elegidaPintada;    // and the folder chosen then
     QPointer<QWidget> m_filasHost;
     QVBoxLayout *m_filasLayout = nullptr;
-    QPointer<ListaPistas> m_lista;
+    QPointer<LazyRows> m_lista;
+    QList<PistaSd> m_mostradas;  // the tracks the rows show, in order
+    bool m_medidas = false;
     QPointer<QWidget> m_vacioCard;
     QPointer<QWidget> m_falloCard;
     QPointer<QAbstractButton> m_actualizar;
