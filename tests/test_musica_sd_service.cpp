@@ -668,6 +668,24 @@ void TestMusicaSdService::merge_data()
     QTest::newRow("not an object") << one << CannedAnswer::json(Json::array()) << kept << false;
     QTest::newRow("wrong type") << one << card(Json::array({{{"n", 5}}})) << kept << false;
     QTest::newRow("dropped") << one << CannedAnswer::dropped() << kept << false;
+
+    // A long list (long enough to be read apart from the event loop) follows the same rules.
+    Json largo = Json::array();
+    QStringList largos;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string n = "Canción larga número " + std::to_string(i);
+        largo.push_back({{"c", "Carpeta"}, {"n", n}, {"f", "f" + std::to_string(i) + ".mp3"}});
+        largos << u"sd-Carpeta/f%1.mp3|Carpeta|%2|en_tavik|"_s.arg(i).arg(QString::fromStdString(n));
+    }
+    QVERIFY(largo.dump().size() > 128 * 1024);
+    Json repetida = largo;
+    repetida.push_back({{"c", "carpeta"}, {"n", "CANCIÓN LARGA NÚMERO 0"}, {"f", "otra.mp3"}});
+    QStringList conRepetida = largos;
+    conRepetida[0] = u"sd-carpeta/otra.mp3|carpeta|CANCIÓN LARGA NÚMERO 0|en_tavik|"_s;
+    QTest::newRow("long list, later entry wins") << one << card(repetida) << conRepetida << true;
+    Json mala = largo;
+    mala.push_back({{"n", 5}});
+    QTest::newRow("long list, wrong type") << one << card(mala) << kept << false;
 }
 
 void TestMusicaSdService::merge()
