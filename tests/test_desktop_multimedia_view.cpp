@@ -743,7 +743,7 @@ void TestDesktopMultimediaView::longListReachesItsEnd()
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto *scroll = s.view->findChild<QScrollArea *>();
-    auto *lista = s.view->findChild<LazyRows *>();
+    auto *lista = s.view->findChild<LazyRows *>(u"multimediaPistas"_s);
     QVERIFY(scroll && lista);
     const int alto = lista->height();
 

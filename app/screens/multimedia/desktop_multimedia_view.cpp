@@ -10,7 +10,6 @@
 #include "theme/tavik_theme.h"
 #include "widgets/chip.h"
 #include "widgets/clear_layout.h"
-#include "widgets/flow_layout.h"
 #include "widgets/icon_button.h"
 #include "widgets/icon_view.h"
 #include "widgets/lazy_rows.h"
@@ -32,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
 #include <functional>
 
 namespace tavik {
@@ -47,6 +47,20 @@ const QString kFallo = QStringLiteral("No se pudo leer la música de la tarjeta.
 constexpr int kConCarpeta = 0;
 constexpr int kSinCarpeta = 1;
 constexpr int kEntreFilas = 8;
+// The chips: all as tall, 8 apart both ways.
+constexpr int kAltoChips = 32;
+constexpr int kEntreChips = 8;
+constexpr int kEntreFilasChips = 8;
+
+// One line of chips, placed by hand; as wide as its chips ask.
+class LineaDeChips : public QWidget {
+public:
+    explicit LineaDeChips(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("multimediaLineaChips")); }
+    QSize hint;
+    QSize minimo;
+    QSize sizeHint() const override { return hint; }
+    QSize minimumSizeHint() const override { return minimo; }
+};
 
 // One track's card: the note icon, the name over its folder, the state, and "Quitar". A row that
 // stays through a refresh shows its track's new data in place.
@@ -213,6 +227,7 @@ DesktopMultimediaView::DesktopMultimediaView(AppContext &context, QWidget *paren
 
 DesktopMultimediaView::~DesktopMultimediaView()
 {
+    delete m_medidor;
     m_service->disconnect(this);
     m_service->dispose();
 }
@@ -265,7 +280,15 @@ void DesktopMultimediaView::_repintar()
         m_lista->setObjectName(QStringLiteral("multimediaPistas"));
         m_lista->hide();
         m_filasLayout->insertWidget(0, m_lista);
-        m_bodyLayout->addSpacing(16);  // under the chips, which go first
+        m_chipsLista = new LazyRows(m_body);
+        m_chipsLista->setObjectName(QStringLiteral("multimediaChips"));
+        m_chipsLista->setEstimate(0, kAltoChips);
+        // Lines of chips are short: a few screens' worth of them is plenty.
+        m_chipsLista->setMargin(400);
+        m_chipsLista->installEventFilter(this);
+        m_chipsAncho = -1;
+        m_bodyLayout->addWidget(m_chipsLista);
+        m_bodyLayout->addSpacing(16);
         m_bodyLayout->addWidget(m_filasHost);
     }
     _pintarChips();
@@ -275,8 +298,10 @@ void DesktopMultimediaView::_repintar()
 void DesktopMultimediaView::_soltarCuerpo()
 {
     clearLayout(m_bodyLayout);
-    m_chipsHost = nullptr;
+    m_chipsLista = nullptr;
     m_chipsPintados.clear();
+    m_chipSpecs.clear();
+    m_lineasChips.clear();
     m_filasHost = nullptr;
     m_filasLayout = nullptr;
     m_lista = nullptr;
@@ -287,68 +312,137 @@ void DesktopMultimediaView::_soltarCuerpo()
     m_sinRobot = nullptr;
 }
 
-void DesktopMultimediaView::_pintarChips()
+void DesktopMultimediaView::_pintarChips(bool ancho)
 {
-    // Chips: "Todo", the folders by code point, the actions.
+    // Chips: "Todo", the folders by code point, the actions, wrapping 8 apart both ways.
+    const int w = m_chipsLista->width();
+    if (ancho && w == m_chipsAncho)
+        return;
     const QStringList carpetas = MultimediaFormat::ordenChips(m_service->carpetas());
-    if (m_chipsHost && carpetas == m_chipsPintados && m_elegida == m_elegidaPintada)
+    if (!ancho && !m_lineasChips.isEmpty() && carpetas == m_chipsPintados && m_elegida == m_elegidaPintada)
         return;
     m_chipsPintados = carpetas;
     m_elegidaPintada = m_elegida;
-    // The chip that had the focus gets it again in the new row (by its label), else "Todo".
+    m_chipsAncho = w;
+
+    using Tipo = ChipSpec::Tipo;
+    QList<ChipSpec> specs;
+    specs.reserve(carpetas.size() + 4);
+    specs.append({Tipo::todo, QStringLiteral("Todo"), QString(), !m_elegida});
+    for (const QString &carpeta : carpetas)
+        specs.append({Tipo::carpeta, carpeta, QStringLiteral("folder"), m_elegida && *m_elegida == carpeta});
+    specs.append({Tipo::accion, QStringLiteral("Nueva carpeta"), QStringLiteral("create_new_folder"), false,
+                  &DesktopMultimediaView::nuevaCarpeta});
+    specs.append({Tipo::accion, QStringLiteral("Agregar mp3"), QStringLiteral("add"), false, &DesktopMultimediaView::elegir});
+    if (m_elegida)
+        specs.append({Tipo::accion, QStringLiteral("Borrar carpeta"), QStringLiteral("delete"), false,
+                      &DesktopMultimediaView::borrarCarpeta});
+
+    // The lines, as a flow of the chips at their own widths (never wider than the row): a chip
+    // that does not fit after another one starts the next line. A line is known by its chips
+    // and their states, so a line that stays keeps its widgets (and the focus on them).
+    QList<LineaChips> lineas;
+    QList<LazyItem> items;
+    QString clave;
+    int x = 0;
+    const QChar sep(0x1f);
+    auto cerrar = [&]() {
+        if (!items.isEmpty())
+            items << LazyItem::space(kEntreFilasChips);
+        items << LazyItem::row(clave);
+        clave.clear();
+    };
+    for (qsizetype k = 0; k < specs.size(); ++k) {
+        const ChipSpec &spec = specs.at(k);
+        const int cw = std::min(_anchoDeChip(spec), std::max(0, w));
+        if (lineas.isEmpty() || (x > 0 && x + cw > w)) {
+            if (!lineas.isEmpty())
+                cerrar();
+            lineas.append(LineaChips{k, {}, {}});
+            x = 0;
+        }
+        lineas.last().xs << x;
+        lineas.last().anchos << cw;
+        clave += spec.icon + sep + spec.label + sep + (spec.selected ? QLatin1Char('1') : QLatin1Char('0')) + sep
+            + QString::number(cw) + sep;
+        x += cw + kEntreChips;
+    }
+    cerrar();
+
+    // The chip that had the focus keeps it, or gets it again in its new line (by its label), else
+    // "Todo"; until then it waits on the row itself.
     QString conFoco;
-    bool teniaFoco = false;
-    if (m_chipsHost && m_chipsHost->isAncestorOf(QApplication::focusWidget())) {
-        teniaFoco = true;
+    const bool teniaFoco = m_chipsLista->isAncestorOf(QApplication::focusWidget());
+    if (teniaFoco)
         if (auto *c = qobject_cast<Chip *>(QApplication::focusWidget()))
             conFoco = c->label();
+    m_chipSpecs = specs;
+    m_lineasChips = lineas;
+    m_chipsLista->setRows(
+        items, [this](int i) { return _lineaDeChips(i / 2); }, {}, m_chipsLista);
+    QWidget *ahora = QApplication::focusWidget();
+    if (teniaFoco && (ahora == m_chipsLista || !m_chipsLista->isAncestorOf(ahora))) {
+        Chip *destino = chip(conFoco);
+        if (!destino)
+            destino = chip(QStringLiteral("Todo"));
+        if (destino)
+            destino->setFocus(Qt::OtherFocusReason);
     }
+}
 
-    auto *chipsHost = new QWidget(m_body);
-    chipsHost->setObjectName(QStringLiteral("multimediaChips"));
-    auto *flow = new FlowLayout(chipsHost, 8, 8);
-    flow->setContentsMargins(0, 0, 0, 0);
-    auto *todo = new Chip(QStringLiteral("Todo"), chipsHost);
-    todo->setSelectable(true);
-    todo->setSelected(!m_elegida);
-    connect(todo, &QAbstractButton::clicked, this, [this] { elegirCarpeta(std::nullopt); });
-    flow->addWidget(todo);
-    for (const QString &carpeta : carpetas) {
-        auto *chip = new Chip(carpeta, chipsHost);
-        chip->setIconName(QStringLiteral("folder"));
+int DesktopMultimediaView::_anchoDeChip(const ChipSpec &spec)
+{
+    const QString clave = spec.icon + QChar(0x1f) + spec.label;
+    const auto it = m_anchosChip.constFind(clave);
+    if (it != m_anchosChip.cend())
+        return *it;
+    if (!m_medidor)
+        m_medidor = new Chip;
+    m_medidor->setIconName(spec.icon);
+    m_medidor->setLabel(spec.label);
+    const int ancho = m_medidor->sizeHint().width();
+    m_anchosChip.insert(clave, ancho);
+    return ancho;
+}
+
+QWidget *DesktopMultimediaView::_lineaDeChips(int linea)
+{
+    const LineaChips &l = m_lineasChips.at(linea);
+    auto *row = new LineaDeChips(m_chipsLista);
+    int derecha = 0;
+    int ancha = 0;
+    for (qsizetype k = 0; k < l.xs.size(); ++k) {
+        Chip *c = _chip(m_chipSpecs.at(l.desde + k), row);
+        c->setGeometry(l.xs.at(k), 0, l.anchos.at(k), kAltoChips);
+        derecha = l.xs.at(k) + l.anchos.at(k);
+        ancha = std::max(ancha, l.anchos.at(k));
+    }
+    row->hint = QSize(derecha, kAltoChips);
+    row->minimo = QSize(ancha, kAltoChips);
+    return row;
+}
+
+Chip *DesktopMultimediaView::_chip(const ChipSpec &spec, QWidget *parent)
+{
+    auto *chip = new Chip(spec.label, parent);
+    if (!spec.icon.isEmpty())
+        chip->setIconName(spec.icon);
+    switch (spec.tipo) {
+    case ChipSpec::Tipo::todo:
         chip->setSelectable(true);
-        chip->setSelected(m_elegida && *m_elegida == carpeta);
-        connect(chip, &QAbstractButton::clicked, this, [this, carpeta] { elegirCarpeta(carpeta); });
-        flow->addWidget(chip);
+        chip->setSelected(spec.selected);
+        connect(chip, &QAbstractButton::clicked, this, [this] { elegirCarpeta(std::nullopt); });
+        break;
+    case ChipSpec::Tipo::carpeta:
+        chip->setSelectable(true);
+        chip->setSelected(spec.selected);
+        connect(chip, &QAbstractButton::clicked, this, [this, carpeta = spec.label] { elegirCarpeta(carpeta); });
+        break;
+    case ChipSpec::Tipo::accion:
+        connect(chip, &QAbstractButton::clicked, this, spec.accion);
+        break;
     }
-    auto accion = [&](const QString &label, const QString &icon, void (DesktopMultimediaView::*slot)()) {
-        auto *chip = new Chip(label, chipsHost);
-        chip->setIconName(icon);
-        connect(chip, &QAbstractButton::clicked, this, slot);
-        flow->addWidget(chip);
-        return chip;
-    };
-    accion(QStringLiteral("Nueva carpeta"), QStringLiteral("create_new_folder"), &DesktopMultimediaView::nuevaCarpeta);
-    accion(QStringLiteral("Agregar mp3"), QStringLiteral("add"), &DesktopMultimediaView::elegir);
-    if (m_elegida)
-        accion(QStringLiteral("Borrar carpeta"), QStringLiteral("delete"), &DesktopMultimediaView::borrarCarpeta);
-
-    if (m_chipsHost) {
-        QWidget *viejo = m_chipsHost;
-        m_bodyLayout->replaceWidget(viejo, chipsHost);
-        viejo->hide();
-        viejo->deleteLater();
-    } else {
-        m_bodyLayout->insertWidget(0, chipsHost);
-    }
-    m_chipsHost = chipsHost;
-    if (teniaFoco) {
-        Chip *destino = todo;
-        for (Chip *c : chips())
-            if (c->label() == conFoco)
-                destino = c;
-        destino->setFocus(Qt::OtherFocusReason);
-    }
+    return chip;
 }
 
 void DesktopMultimediaView::_pintarFilas(const QList<PistaSd> &pistas)
@@ -379,16 +473,15 @@ void DesktopMultimediaView::_pintarFilas(const QList<PistaSd> &pistas)
             items << LazyItem::space(kEntreFilas);  // the last one ends the list 8 under its last card
         }
         // Until the heir is made, the focus waits on the list itself (which does nothing with it).
-        Chip *todo = chip(QStringLiteral("Todo"));
+        QWidget *focoA = focoEn >= 0 ? static_cast<QWidget *>(m_lista) : en >= 0 ? chip(QStringLiteral("Todo")) : nullptr;
         m_lista->setRows(
             items, [this](int i) { return _fila(m_mostradas.at(i / 2)); },
-            [this](QWidget *row, int i) { static_cast<FilaPista *>(row)->set(m_mostradas.at(i / 2)); },
-            focoEn >= 0 ? static_cast<QWidget *>(m_lista) : todo);
+            [this](QWidget *row, int i) { static_cast<FilaPista *>(row)->set(m_mostradas.at(i / 2)); }, focoA);
         if (focoEn >= 0 && m_lista->hasFocus()) {
             QWidget *row = m_lista->ensureRow(qsizetype(focoEn) * 2);
             if (auto *quitar = row ? row->findChild<QWidget *>(QStringLiteral("pistaBorrar")) : nullptr)
                 quitar->setFocus(Qt::OtherFocusReason);
-            else if (todo)
+            else if (Chip *todo = chip(QStringLiteral("Todo")))
                 todo->setFocus(Qt::OtherFocusReason);
         }
     }
@@ -487,19 +580,34 @@ QWidget *DesktopMultimediaView::_fila(const PistaSd &pista)
 QList<Chip *> DesktopMultimediaView::chips() const
 {
     QList<Chip *> out;
-    if (QWidget *host = m_chipsHost) {
-        for (int i = 0; i < host->layout()->count(); ++i)
-            if (auto *c = qobject_cast<Chip *>(host->layout()->itemAt(i)->widget()))
-                out << c;
+    if (!m_chipsLista)
+        return out;
+    for (qsizetype i = 0; i < m_chipsLista->count(); i += 2) {
+        QWidget *row = m_chipsLista->rowAt(i);
+        if (!row)
+            row = m_chipsLista->ensureRow(i);
+        if (row)
+            out << row->findChildren<Chip *>(Qt::FindDirectChildrenOnly);
     }
     return out;
 }
 
 Chip *DesktopMultimediaView::chip(const QString &label) const
 {
-    for (Chip *c : chips())
-        if (c->label() == label)
-            return c;
+    if (!m_chipsLista || label.isEmpty())
+        return nullptr;
+    for (qsizetype linea = 0; linea < m_lineasChips.size(); ++linea) {
+        const LineaChips &l = m_lineasChips.at(linea);
+        for (qsizetype k = 0; k < l.xs.size(); ++k) {
+            if (m_chipSpecs.at(l.desde + k).label != label)
+                continue;
+            QWidget *row = m_chipsLista->rowAt(linea * 2);
+            if (!row)
+                row = m_chipsLista->ensureRow(linea * 2);
+            const QList<Chip *> enLinea = row ? row->findChildren<Chip *>(Qt::FindDirectChildrenOnly) : QList<Chip *>{};
+            return k < enLinea.size() ? enLinea.at(k) : nullptr;
+        }
+    }
     return nullptr;
 }
 
@@ -621,6 +729,14 @@ void DesktopMultimediaView::dropEvent(QDropEvent *event)
     if (rutas.isEmpty() || _deviceId().isEmpty())
         return;  // nothing uploads before the robot is known
     m_service->agregar(rutas, m_elegida.value_or(QString()));
+}
+
+bool DesktopMultimediaView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The chips wrap at the row's width: another width, other lines.
+    if (event->type() == QEvent::Resize && m_chipsLista && watched == m_chipsLista)
+        _pintarChips(true);
+    return QWidget::eventFilter(watched, event);
 }
 
 void DesktopMultimediaView::resizeEvent(QResizeEvent *event)
