@@ -197,6 +197,7 @@ private Q_SLOTS:
 
     void etiqueta_data();
     void etiqueta();
+    void ordenChips_data();
     void ordenChips();
     void filtroAudio();
 
@@ -273,12 +274,26 @@ void TestDesktopMultimediaView::etiqueta()
     QCOMPARE(tavik::color(ColorRole::TextMuted).rgba(), 0x73FFFFFFu);
 }
 
+void TestDesktopMultimediaView::ordenChips_data()
+{
+    QTest::addColumn<QStringList>("in");
+    QTest::addColumn<QStringList>("out");
+    // Code points: upper case before lower case; a character beyond U+FFFF after U+FF21.
+    QTest::newRow("mixed") << QStringList{u"rock"_s, u"𝄞 clave"_s, u"Ａ"_s, u"Rock"_s, u"Álbum"_s, u"b"_s, u"Ro"_s}
+                           << QStringList{u"Ro"_s, u"Rock"_s, u"b"_s, u"rock"_s, u"Álbum"_s, u"Ａ"_s, u"𝄞 clave"_s};
+    // Around the surrogates: U+D7FF, U+E000 and U+FFFD all come before U+10000 and U+1F3B5.
+    QTest::newRow("beyond U+FFFF") << QStringList{u"\U0001F3B5"_s, u"\uFFFD"_s, u"\U00010000"_s, u"\uE000"_s, u"\uD7FF"_s}
+                                   << QStringList{u"\uD7FF"_s, u"\uE000"_s, u"\uFFFD"_s, u"\U00010000"_s, u"\U0001F3B5"_s};
+    QTest::newRow("same start") << QStringList{u"ab\U0001F3B5"_s, u"ab"_s, u"ab\uFFFF"_s, u"a"_s}
+                                << QStringList{u"a"_s, u"ab"_s, u"ab\uFFFF"_s, u"ab\U0001F3B5"_s};
+    QTest::newRow("equal names keep their order") << QStringList{u"x"_s, u"B"_s, u"x"_s} << QStringList{u"B"_s, u"x"_s, u"x"_s};
+}
+
 void TestDesktopMultimediaView::ordenChips()
 {
-    // Code points: upper case before lower case; a character beyond U+FFFF after U+FF21.
-    const QStringList in{u"rock"_s, u"𝄞 clave"_s, u"Ａ"_s, u"Rock"_s, u"Álbum"_s, u"b"_s, u"Ro"_s};
-    QCOMPARE(MultimediaFormat::ordenChips(in),
-             (QStringList{u"Ro"_s, u"Rock"_s, u"b"_s, u"rock"_s, u"Álbum"_s, u"Ａ"_s, u"𝄞 clave"_s}));
+    QFETCH(QStringList, in);
+    QFETCH(QStringList, out);
+    QCOMPARE(MultimediaFormat::ordenChips(in), out);
 }
 
 void TestDesktopMultimediaView::filtroAudio()

@@ -167,6 +167,72 @@ PistaSd PistaSd::fromJson(const Json &entry)
     return p;
 }
 
+namespace {
+
+// `text` as a JSON string, written as the JSON library writes it: quotes, backslashes and control
+// characters escaped, everything else as it is.
+void escribirTexto(QString &out, const QString &text)
+{
+    // A lone surrogate is not a character: it goes as the UTF-8 conversion leaves it.
+    const bool suelto = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); });
+    const QString limpio = suelto ? QString::fromUtf8(text.toUtf8()) : text;
+    static const char kHex[] = "0123456789abcdef";
+    out += QLatin1Char('"');
+    for (const QChar c : limpio) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case '"': out += QLatin1String("\\\""); break;
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\b': out += QLatin1String("\\b"); break;
+        case '\f': out += QLatin1String("\\f"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        default:
+            if (u < 0x20) {
+                out += QLatin1String("\\u00");
+                out += QLatin1Char(kHex[u >> 4]);
+                out += QLatin1Char(kHex[u & 0xF]);
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += QLatin1Char('"');
+}
+
+}  // namespace
+
+QString MusicaSdService::indiceJson(const QList<PistaSd> &pistas)
+{
+    // Written directly: a library of thousands of songs is saved after every change, and
+    // building the JSON tree first costs several times as much.
+    QString out;
+    qsizetype largo = 2;
+    for (const PistaSd &p : pistas)
+        largo += 40 + p.id.size() + p.carpeta.size() + p.nombre.size() + p.estado.size() + p.mensaje.size();
+    out.reserve(largo);
+    out += QLatin1Char('[');
+    for (qsizetype i = 0; i < pistas.size(); ++i) {
+        const PistaSd &p = pistas.at(i);
+        if (i > 0)
+            out += QLatin1Char(',');
+        out += QLatin1String("{\"id\":");
+        escribirTexto(out, p.id);
+        out += QLatin1String(",\"c\":");
+        escribirTexto(out, p.carpeta);
+        out += QLatin1String(",\"n\":");
+        escribirTexto(out, p.nombre);
+        out += QLatin1String(",\"e\":");
+        escribirTexto(out, p.estado);
+        out += QLatin1String(",\"m\":");
+        escribirTexto(out, p.mensaje);
+        out += QLatin1Char('}');
+    }
+    out += QLatin1Char(']');
+    return out;
+}
+
 // --- Service ----------------------------------------------------------------------------------
 
 struct MusicaSdService::Lote {
@@ -336,10 +402,7 @@ void MusicaSdService::_guardar()
     if (m_disposed || !m_prefs || m_device.isEmpty())
         return;
     try {
-        Json lista = Json::array();
-        for (const PistaSd &p : m_pistas)
-            lista.push_back(p.toJson());
-        m_prefs->setString(kClaveIndice + QLatin1Char('-') + m_device, QString::fromUtf8(json::dump(lista)));
+        m_prefs->setString(kClaveIndice + QLatin1Char('-') + m_device, indiceJson(m_pistas));
         m_prefs->setStringList(kClaveCarpetas + QLatin1Char('-') + m_device, m_carpetasGuardadas);
     } catch (...) {
     }

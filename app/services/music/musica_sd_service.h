@@ -174,6 +174,9 @@ public:
     void traerLista(Done done = {});
 
     // --- Pure parts, for tests ---------------------------------------------------------------
+    // The saved index of `pistas`: a JSON list of PistaSd::toJson, compact, as the JSON library
+    // writes it.
+    static QString indiceJson(const QList<PistaSd> &pistas);
     // The extension, lower-cased, is one of .mp3 .m4a .wav .flac .ogg .aac.
     static bool esAudio(const QString &path);
     // The uploads of one batch in order: a regular file that is audio into `carpeta`; the audio
