@@ -217,6 +217,8 @@ private Q_SLOTS:
     void changedTrackKeepsItsRow_data();
     void changedTrackKeepsItsRow();
     void manyTracksFewWidgets();
+    void manyFoldersFewChips_data();
+    void manyFoldersFewChips();
     void longListReachesItsEnd_data();
     void longListReachesItsEnd();
     void manyTracksByKeyboard();
@@ -634,7 +636,11 @@ void TestDesktopMultimediaView::changedTrackKeepsItsRow()
                                      pista("sd-4", "", "d", "en_tavik")});
     Setup s = open(index, Json::array({{{"c", "Rock"}, {"n", "a"}}, {{"n", "d"}}}));
     QVERIFY(s.view);
+    // The poll that binding starts finds the job still queued.
+    s.f->service.setJson("GET", u"/musica/sd/estado"_s, {{"trabajos", Json::array({{{"id", "j3"}, {"estado", "en_cola"}}})}});
+    QSignalSpy leido(&s.view->service(), &MusicaSdService::estadoLeido);
     s.status(kRobot);
+    QTRY_COMPARE(leido.size(), 1);
     QTRY_COMPARE(s.view->filas(), (QStringList{u"a|Rock|En Tavik"_s, u"c|Rock|En cola"_s, u"d||En Tavik"_s}));
     QTRY_COMPARE(s.f->service.requestsTo(u"/musica/sd/lista"_s).size(), 1);
     QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
@@ -650,9 +656,8 @@ void TestDesktopMultimediaView::changedTrackKeepsItsRow()
     const QList<QWidget *> antes = s.view->filasVivas();
 
     s.f->service.setJson("GET", u"/musica/sd/estado"_s, {{"trabajos", Json::parse(trabajos.toStdString())}});
-    QSignalSpy leido(&s.view->service(), &MusicaSdService::estadoLeido);
     s.view->service().refrescar();
-    QTRY_COMPARE(leido.size(), 1);
+    QTRY_COMPARE(leido.size(), 2);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(s.view->filas().at(1), fila);
@@ -719,6 +724,99 @@ void TestDesktopMultimediaView::manyTracksFewWidgets()
         QVERIFY(scroll->viewport()->rect().contains(enVista));
     }
     QCOMPARE(widgets.at(1), widgets.at(0));
+}
+
+void TestDesktopMultimediaView::manyFoldersFewChips_data()
+{
+    QTest::addColumn<int>("ancho");
+    QTest::newRow("wide") << 960;
+    QTest::newRow("narrow") << 460;
+}
+
+// Five thousand folders: only the lines of chips near sight exist, and they wrap as one flow
+// (each chip as wide as it asks, 8 apart, a chip that does not fit starting the next line, lines
+// 8 apart, in order). The last folder's chip can be had and chosen; the focus on a chip stays on
+// it when the window's width makes other lines.
+void TestDesktopMultimediaView::manyFoldersFewChips()
+{
+    QFETCH(int, ancho);
+    const int n = 5000;
+    QStringList carpetas;
+    for (int i = n - 1; i >= 0; --i)
+        carpetas << u"Carpeta %1"_s.arg(i, 4, 10, QLatin1Char('0')) + (i % 3 == 0 ? u" de viaje"_s : QString());
+    Setup s = open(Json::array(), Json::array(), QSize(ancho, 720));
+    QVERIFY(s.view);
+    s.f->prefs->setStringList(MusicaSdService::kClaveCarpetas + u"-"_s + kRobot, carpetas);
+    s.status(kRobot);
+    QTRY_COMPARE(s.view->service().carpetas().size(), n);
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList etiquetas{u"Todo"_s};
+    etiquetas << MultimediaFormat::ordenChips(carpetas) << u"Nueva carpeta"_s << u"Agregar mp3"_s;
+    auto *lista = s.view->findChild<LazyRows *>(u"multimediaChips"_s);
+    QVERIFY(lista);
+
+    auto revisar = [&]() {
+        const QList<QWidget *> lineas = lista->builtRows();
+        QVERIFY(!lineas.isEmpty());
+        QVERIFY2(lista->findChildren<Chip *>().size() < 500, qPrintable(QString::number(lista->findChildren<Chip *>().size())));
+        QStringList vistas;
+        for (int l = 0; l < lineas.size(); ++l) {
+            QWidget *linea = lineas.at(l);
+            QCOMPARE(linea->width(), lista->width());
+            const QList<Chip *> enLinea = linea->findChildren<Chip *>(Qt::FindDirectChildrenOnly);
+            QVERIFY(!enLinea.isEmpty());
+            int x = 0;
+            for (Chip *c : enLinea) {
+                QCOMPARE(c->geometry(), QRect(x, 0, std::min(c->sizeHint().width(), linea->width()), 32));
+                x += c->width() + 8;
+                vistas << c->label();
+            }
+            QVERIFY(enLinea.size() == 1 || enLinea.last()->geometry().right() < linea->width());
+            if (l > 0) {
+                QCOMPARE(linea->geometry().top(), lineas.at(l - 1)->geometry().bottom() + 1 + 8);
+                // The first chip here did not fit after the last one of the line above.
+                const Chip *antes = lineas.at(l - 1)->findChildren<Chip *>(Qt::FindDirectChildrenOnly).last();
+                QVERIFY(antes->geometry().right() + 1 + 8 + enLinea.first()->width() > linea->width());
+            }
+        }
+        const qsizetype desde = etiquetas.indexOf(vistas.first());
+        QVERIFY(desde >= 0);
+        QCOMPARE(vistas, etiquetas.mid(desde, vistas.size()));
+    };
+    revisar();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(s.view->chips().first()->label(), u"Todo"_s);
+
+    // The last folder, far below: its chip is made, and choosing it selects it.
+    Chip *ultima = s.view->chip(etiquetas.at(n));
+    QVERIFY(ultima);
+    QCOMPARE(ultima->label(), etiquetas.at(n));
+    ultima->click();
+    QCOMPARE(s.view->carpetaElegida(), std::optional<QString>(etiquetas.at(n)));
+    QVERIFY(s.view->chip(etiquetas.at(n))->isSelected());
+    QVERIFY(!s.view->chip(u"Todo"_s)->isSelected());
+    QVERIFY(s.view->chip(u"Borrar carpeta"_s));
+
+    // Another width: other lines, the focus still on "Todo".
+    s.window->activateWindow();
+    Chip *todo = s.view->chip(u"Todo"_s);
+    todo->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(todo->hasFocus());
+    s.window->resize(ancho + 173, 720);
+    QTRY_COMPARE(lista->width(), s.view->bodyWidget()->width());
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *foco = qobject_cast<Chip *>(QApplication::focusWidget());
+    QVERIFY(foco);
+    QCOMPARE(foco->label(), u"Todo"_s);
+    etiquetas << u"Borrar carpeta"_s;
+    auto *scroll = s.view->findChild<QScrollArea *>();
+    scroll->verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    revisar();
 }
 
 void TestDesktopMultimediaView::longListReachesItsEnd_data()
@@ -809,6 +907,7 @@ void TestDesktopMultimediaView::manyTracksByKeyboard()
     QTRY_COMPARE(s.f->service.requestsTo(u"/musica/sd/lista"_s).size(), 1);
     QTRY_COMPARE(s.view->filas().size(), n);
     QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    QCoreApplication::processEvents();  // the page lays out the list's new length
     s.window->activateWindow();
     QWidget *primero = s.view->fila(0)->findChild<QWidget *>(u"pistaBorrar"_s);
     QVERIFY(primero);

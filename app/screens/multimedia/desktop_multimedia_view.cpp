@@ -398,9 +398,7 @@ int DesktopMultimediaView::_anchoDeChip(const ChipSpec &spec)
         return *it;
     if (!m_medidor)
         m_medidor = new Chip;
-    m_medidor->setIconName(spec.icon);
-    m_medidor->setLabel(spec.label);
-    const int ancho = m_medidor->sizeHint().width();
+    const int ancho = m_medidor->widthFor(spec.label, spec.icon);
     m_anchosChip.insert(clave, ancho);
     return ancho;
 }
