@@ -214,6 +214,7 @@ private Q_SLOTS:
     void newFolderDialog();
     void focusStaysWhereItWas_data();
     void focusStaysWhereItWas();
+    void tabWalksChipsThenTracks();
     void changedTrackKeepsItsRow_data();
     void changedTrackKeepsItsRow();
     void manyTracksFewWidgets();
@@ -608,6 +609,37 @@ void TestDesktopMultimediaView::focusStaysWhereItWas()
     } else {
         QCOMPARE(focus->accessibleName(), u"Quitar c"_s);
         QCOMPARE(focus, target);
+    }
+}
+
+// Tab goes through the page as it is seen: the chips in order, then each track's "Quitar";
+// Shift+Tab comes back the same way.
+void TestDesktopMultimediaView::tabWalksChipsThenTracks()
+{
+    const Json index = Json::array({pista("sd-1", "Rock", "a", "en_tavik"), pista("sd-2", "", "b", "en_tavik"),
+                                     pista("sd-3", "Jazz", "c", "en_tavik")});
+    Setup s = open(index, Json::array({{{"c", "Rock"}, {"n", "a"}}, {{"n", "b"}}, {{"c", "Jazz"}, {"n", "c"}}}));
+    QVERIFY(s.view);
+    s.status(kRobot);
+    QTRY_COMPARE(s.view->filas().size(), 3);
+    QTRY_COMPARE(s.f->service.requestsTo(u"/musica/sd/lista"_s).size(), 1);
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    QCoreApplication::processEvents();
+    s.window->activateWindow();
+    Chip *todo = s.view->chip(u"Todo"_s);
+    todo->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(todo->hasFocus());
+    const QStringList orden{u"Todo"_s, u"Jazz"_s, u"Rock"_s, u"Nueva carpeta"_s, u"Agregar mp3"_s,
+                            u"Quitar a"_s, u"Quitar b"_s, u"Quitar c"_s};
+    for (int i = 1; i < orden.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->accessibleName(), orden.at(i));
+    }
+    for (int i = orden.size() - 2; i >= 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->accessibleName(), orden.at(i));
     }
 }
 

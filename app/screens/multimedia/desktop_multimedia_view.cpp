@@ -270,6 +270,14 @@ void DesktopMultimediaView::_repintar()
     if (m_sinRobot)
         _soltarCuerpo();
     if (!m_filasHost) {
+        // The chips first: the keyboard reaches them before the tracks, as they are seen.
+        m_chipsLista = new LazyRows(m_body);
+        m_chipsLista->setObjectName(QStringLiteral("multimediaChips"));
+        m_chipsLista->setEstimate(0, kAltoChips);
+        // Lines of chips are short: a few screens' worth of them is plenty.
+        m_chipsLista->setMargin(400);
+        m_chipsLista->installEventFilter(this);
+        m_chipsAncho = -1;
         m_filasHost = new QWidget(m_body);
         m_filasLayout = new QVBoxLayout(m_filasHost);
         m_filasLayout->setContentsMargins(0, 0, 0, 0);
@@ -280,13 +288,6 @@ void DesktopMultimediaView::_repintar()
         m_lista->setObjectName(QStringLiteral("multimediaPistas"));
         m_lista->hide();
         m_filasLayout->insertWidget(0, m_lista);
-        m_chipsLista = new LazyRows(m_body);
-        m_chipsLista->setObjectName(QStringLiteral("multimediaChips"));
-        m_chipsLista->setEstimate(0, kAltoChips);
-        // Lines of chips are short: a few screens' worth of them is plenty.
-        m_chipsLista->setMargin(400);
-        m_chipsLista->installEventFilter(this);
-        m_chipsAncho = -1;
         m_bodyLayout->addWidget(m_chipsLista);
         m_bodyLayout->addSpacing(16);
         m_bodyLayout->addWidget(m_filasHost);
