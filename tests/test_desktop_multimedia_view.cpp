@@ -9,6 +9,7 @@
 #include "services/controller/tavik_controller.h"
 #include "theme/tavik_theme.h"
 #include "widgets/chip.h"
+#include "widgets/lazy_rows.h"
 #include "widgets/notice.h"
 #include "widgets/styled_label.h"
 #include "widgets/text_button.h"
@@ -196,6 +197,7 @@ private Q_SLOTS:
 
     void etiqueta_data();
     void etiqueta();
+    void ordenChips_data();
     void ordenChips();
     void filtroAudio();
 
@@ -212,7 +214,14 @@ private Q_SLOTS:
     void newFolderDialog();
     void focusStaysWhereItWas_data();
     void focusStaysWhereItWas();
+    void tabWalksChipsThenTracks();
+    void changedTrackKeepsItsRow_data();
+    void changedTrackKeepsItsRow();
     void manyTracksFewWidgets();
+    void manyFoldersFewChips_data();
+    void manyFoldersFewChips();
+    void longListReachesItsEnd_data();
+    void longListReachesItsEnd();
     void manyTracksByKeyboard();
     void failedFirstLoad_data();
     void failedFirstLoad();
@@ -268,12 +277,26 @@ void TestDesktopMultimediaView::etiqueta()
     QCOMPARE(tavik::color(ColorRole::TextMuted).rgba(), 0x73FFFFFFu);
 }
 
+void TestDesktopMultimediaView::ordenChips_data()
+{
+    QTest::addColumn<QStringList>("in");
+    QTest::addColumn<QStringList>("out");
+    // Code points: upper case before lower case; a character beyond U+FFFF after U+FF21.
+    QTest::newRow("mixed") << QStringList{u"rock"_s, u"𝄞 clave"_s, u"Ａ"_s, u"Rock"_s, u"Álbum"_s, u"b"_s, u"Ro"_s}
+                           << QStringList{u"Ro"_s, u"Rock"_s, u"b"_s, u"rock"_s, u"Álbum"_s, u"Ａ"_s, u"𝄞 clave"_s};
+    // Around the surrogates: U+D7FF, U+E000 and U+FFFD all come before U+10000 and U+1F3B5.
+    QTest::newRow("beyond U+FFFF") << QStringList{u"\U0001F3B5"_s, u"\uFFFD"_s, u"\U00010000"_s, u"\uE000"_s, u"\uD7FF"_s}
+                                   << QStringList{u"\uD7FF"_s, u"\uE000"_s, u"\uFFFD"_s, u"\U00010000"_s, u"\U0001F3B5"_s};
+    QTest::newRow("same start") << QStringList{u"ab\U0001F3B5"_s, u"ab"_s, u"ab\uFFFF"_s, u"a"_s}
+                                << QStringList{u"a"_s, u"ab"_s, u"ab\uFFFF"_s, u"ab\U0001F3B5"_s};
+    QTest::newRow("equal names keep their order") << QStringList{u"x"_s, u"B"_s, u"x"_s} << QStringList{u"B"_s, u"x"_s, u"x"_s};
+}
+
 void TestDesktopMultimediaView::ordenChips()
 {
-    // Code points: upper case before lower case; a character beyond U+FFFF after U+FF21.
-    const QStringList in{u"rock"_s, u"𝄞 clave"_s, u"Ａ"_s, u"Rock"_s, u"Álbum"_s, u"b"_s, u"Ro"_s};
-    QCOMPARE(MultimediaFormat::ordenChips(in),
-             (QStringList{u"Ro"_s, u"Rock"_s, u"b"_s, u"rock"_s, u"Álbum"_s, u"Ａ"_s, u"𝄞 clave"_s}));
+    QFETCH(QStringList, in);
+    QFETCH(QStringList, out);
+    QCOMPARE(MultimediaFormat::ordenChips(in), out);
 }
 
 void TestDesktopMultimediaView::filtroAudio()
@@ -589,6 +612,107 @@ void TestDesktopMultimediaView::focusStaysWhereItWas()
     }
 }
 
+// Tab goes through the page as it is seen: the chips in order, then each track's "Quitar";
+// Shift+Tab comes back the same way.
+void TestDesktopMultimediaView::tabWalksChipsThenTracks()
+{
+    const Json index = Json::array({pista("sd-1", "Rock", "a", "en_tavik"), pista("sd-2", "", "b", "en_tavik"),
+                                     pista("sd-3", "Jazz", "c", "en_tavik")});
+    Setup s = open(index, Json::array({{{"c", "Rock"}, {"n", "a"}}, {{"n", "b"}}, {{"c", "Jazz"}, {"n", "c"}}}));
+    QVERIFY(s.view);
+    s.status(kRobot);
+    QTRY_COMPARE(s.view->filas().size(), 3);
+    QTRY_COMPARE(s.f->service.requestsTo(u"/musica/sd/lista"_s).size(), 1);
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    QCoreApplication::processEvents();
+    s.window->activateWindow();
+    Chip *todo = s.view->chip(u"Todo"_s);
+    todo->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(todo->hasFocus());
+    const QStringList orden{u"Todo"_s, u"Jazz"_s, u"Rock"_s, u"Nueva carpeta"_s, u"Agregar mp3"_s,
+                            u"Quitar a"_s, u"Quitar b"_s, u"Quitar c"_s};
+    for (int i = 1; i < orden.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->accessibleName(), orden.at(i));
+    }
+    for (int i = orden.size() - 2; i >= 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->accessibleName(), orden.at(i));
+    }
+}
+
+void TestDesktopMultimediaView::changedTrackKeepsItsRow_data()
+{
+    QTest::addColumn<QByteArray>("trabajos");
+    QTest::addColumn<QString>("fila");
+    QTest::addColumn<ColorRole>("color");
+    QTest::addColumn<int>("borrados");  // requests a removal of the updated track sends
+    QTest::newRow("converting") << QByteArray(R"([{"id": "j3", "estado": "procesando"}])")
+                                << u"c|Rock|Convirtiendo…"_s << ColorRole::Warning << 1;
+    QTest::newRow("failed") << QByteArray(R"([{"id": "j3", "estado": "error", "msg": "Formato raro"}])")
+                            << u"c|Rock|Error: Formato raro"_s << ColorRole::Error << 0;
+    QTest::newRow("job gone: on the card") << QByteArray("[]") << u"c|Rock|En Tavik"_s << ColorRole::Success << 1;
+}
+
+// A track whose state changes keeps its row: the same card shows the new state in its colour,
+// the keyboard focus stays on its "Quitar", and "Quitar" then removes the track as it is now.
+void TestDesktopMultimediaView::changedTrackKeepsItsRow()
+{
+    QFETCH(QByteArray, trabajos);
+    QFETCH(QString, fila);
+    QFETCH(ColorRole, color);
+    QFETCH(int, borrados);
+    const Json index = Json::array({pista("sd-1", "Rock", "a", "en_tavik"), pista("j3", "Rock", "c", "en_cola"),
+                                     pista("sd-4", "", "d", "en_tavik")});
+    Setup s = open(index, Json::array({{{"c", "Rock"}, {"n", "a"}}, {{"n", "d"}}}));
+    QVERIFY(s.view);
+    // The poll that binding starts finds the job still queued.
+    s.f->service.setJson("GET", u"/musica/sd/estado"_s, {{"trabajos", Json::array({{{"id", "j3"}, {"estado", "en_cola"}}})}});
+    QSignalSpy leido(&s.view->service(), &MusicaSdService::estadoLeido);
+    s.status(kRobot);
+    QTRY_COMPARE(leido.size(), 1);
+    QTRY_COMPARE(s.view->filas(), (QStringList{u"a|Rock|En Tavik"_s, u"c|Rock|En cola"_s, u"d||En Tavik"_s}));
+    QTRY_COMPARE(s.f->service.requestsTo(u"/musica/sd/lista"_s).size(), 1);
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    s.window->activateWindow();
+    QCoreApplication::processEvents();
+    QWidget *row = s.view->fila(1);
+    QVERIFY(row);
+    QCOMPARE(textoDeFila(row), u"c|Rock|En cola"_s);
+    QWidget *quitar = row->findChild<QWidget *>(u"pistaBorrar"_s);
+    QVERIFY(quitar);
+    quitar->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(quitar->hasFocus());
+    const QList<QWidget *> antes = s.view->filasVivas();
+
+    s.f->service.setJson("GET", u"/musica/sd/estado"_s, {{"trabajos", Json::parse(trabajos.toStdString())}});
+    s.view->service().refrescar();
+    QTRY_COMPARE(leido.size(), 2);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(s.view->filas().at(1), fila);
+    QCOMPARE(s.view->filasVivas(), antes);
+    QCOMPARE(s.view->fila(1), row);
+    QCOMPARE(textoDeFila(row), fila);
+    QCOMPARE(row->findChild<StyledLabel *>(u"pistaEstado"_s)->color(), tavik::color(color));
+    QCOMPARE(QApplication::focusWidget(), quitar);
+    QCOMPARE(quitar->accessibleName(), u"Quitar c"_s);
+
+    QTest::keyClick(quitar, Qt::Key_Space);
+    QCOMPARE(s.view->filas(), (QStringList{u"a|Rock|En Tavik"_s, u"d||En Tavik"_s}));
+    QTRY_COMPARE(s.f->service.requestsTo(u"/musica/sd/borrar"_s).size(), borrados);
+    QTest::qWait(50);
+    QCOMPARE(s.f->service.requestsTo(u"/musica/sd/borrar"_s).size(), borrados);
+    if (borrados > 0)
+        QCOMPARE(s.f->service.requestsTo(u"/musica/sd/borrar"_s).first().queryValue(u"nombre"_s), u"c"_s);
+    // The focus went to the "Quitar" of the track now in its place.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->accessibleName(), u"Quitar d"_s);
+}
+
 // A library of ten thousand songs makes as many row widgets as one of two hundred (the rows in
 // sight and a screen around them); the rows shown are the first tracks, in order, with the texts
 // of their cards, one under the other 8 apart; scrolled to the end, the last track is there.
@@ -634,6 +758,174 @@ void TestDesktopMultimediaView::manyTracksFewWidgets()
     QCOMPARE(widgets.at(1), widgets.at(0));
 }
 
+void TestDesktopMultimediaView::manyFoldersFewChips_data()
+{
+    QTest::addColumn<int>("ancho");
+    QTest::newRow("wide") << 960;
+    QTest::newRow("narrow") << 460;
+}
+
+// Five thousand folders: only the lines of chips near sight exist, and they wrap as one flow
+// (each chip as wide as it asks, 8 apart, a chip that does not fit starting the next line, lines
+// 8 apart, in order). The last folder's chip can be had and chosen; the focus on a chip stays on
+// it when the window's width makes other lines.
+void TestDesktopMultimediaView::manyFoldersFewChips()
+{
+    QFETCH(int, ancho);
+    const int n = 5000;
+    QStringList carpetas;
+    for (int i = n - 1; i >= 0; --i)
+        carpetas << u"Carpeta %1"_s.arg(i, 4, 10, QLatin1Char('0')) + (i % 3 == 0 ? u" de viaje"_s : QString());
+    Setup s = open(Json::array(), Json::array(), QSize(ancho, 720));
+    QVERIFY(s.view);
+    s.f->prefs->setStringList(MusicaSdService::kClaveCarpetas + u"-"_s + kRobot, carpetas);
+    s.status(kRobot);
+    QTRY_COMPARE(s.view->service().carpetas().size(), n);
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList etiquetas{u"Todo"_s};
+    etiquetas << MultimediaFormat::ordenChips(carpetas) << u"Nueva carpeta"_s << u"Agregar mp3"_s;
+    auto *lista = s.view->findChild<LazyRows *>(u"multimediaChips"_s);
+    QVERIFY(lista);
+
+    auto revisar = [&]() {
+        const QList<QWidget *> lineas = lista->builtRows();
+        QVERIFY(!lineas.isEmpty());
+        QVERIFY2(lista->findChildren<Chip *>().size() < 500, qPrintable(QString::number(lista->findChildren<Chip *>().size())));
+        QStringList vistas;
+        for (int l = 0; l < lineas.size(); ++l) {
+            QWidget *linea = lineas.at(l);
+            QCOMPARE(linea->width(), lista->width());
+            const QList<Chip *> enLinea = linea->findChildren<Chip *>(Qt::FindDirectChildrenOnly);
+            QVERIFY(!enLinea.isEmpty());
+            int x = 0;
+            for (Chip *c : enLinea) {
+                QCOMPARE(c->geometry(), QRect(x, 0, std::min(c->sizeHint().width(), linea->width()), 32));
+                x += c->width() + 8;
+                vistas << c->label();
+            }
+            QVERIFY(enLinea.size() == 1 || enLinea.last()->geometry().right() < linea->width());
+            if (l > 0) {
+                QCOMPARE(linea->geometry().top(), lineas.at(l - 1)->geometry().bottom() + 1 + 8);
+                // The first chip here did not fit after the last one of the line above.
+                const Chip *antes = lineas.at(l - 1)->findChildren<Chip *>(Qt::FindDirectChildrenOnly).last();
+                QVERIFY(antes->geometry().right() + 1 + 8 + enLinea.first()->width() > linea->width());
+            }
+        }
+        const qsizetype desde = etiquetas.indexOf(vistas.first());
+        QVERIFY(desde >= 0);
+        QCOMPARE(vistas, etiquetas.mid(desde, vistas.size()));
+    };
+    revisar();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(s.view->chips().first()->label(), u"Todo"_s);
+
+    // The last folder, far below: its chip is made, and choosing it selects it.
+    Chip *ultima = s.view->chip(etiquetas.at(n));
+    QVERIFY(ultima);
+    QCOMPARE(ultima->label(), etiquetas.at(n));
+    ultima->click();
+    QCOMPARE(s.view->carpetaElegida(), std::optional<QString>(etiquetas.at(n)));
+    QVERIFY(s.view->chip(etiquetas.at(n))->isSelected());
+    QVERIFY(!s.view->chip(u"Todo"_s)->isSelected());
+    QVERIFY(s.view->chip(u"Borrar carpeta"_s));
+
+    // Another width: other lines, the focus still on "Todo".
+    s.window->activateWindow();
+    Chip *todo = s.view->chip(u"Todo"_s);
+    todo->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(todo->hasFocus());
+    s.window->resize(ancho + 173, 720);
+    QTRY_COMPARE(lista->width(), s.view->bodyWidget()->width());
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *foco = qobject_cast<Chip *>(QApplication::focusWidget());
+    QVERIFY(foco);
+    QCOMPARE(foco->label(), u"Todo"_s);
+    etiquetas << u"Borrar carpeta"_s;
+    auto *scroll = s.view->findChild<QScrollArea *>();
+    scroll->verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    revisar();
+}
+
+void TestDesktopMultimediaView::longListReachesItsEnd_data()
+{
+    QTest::addColumn<QString>("orden");
+    // Which tracks have a folder (their cards have a second line): the rows out of sight take
+    // the height of their kind before they are ever made.
+    QTest::newRow("alternating") << u"alternas"_s;
+    QTest::newRow("folders, then none") << u"carpetasAntes"_s;
+    QTest::newRow("none, then folders") << u"sueltasAntes"_s;
+}
+
+// Ten thousand songs, the cards of the two kinds grouped in any order: the list spans its whole
+// length from the start, a few dozen rows exist at the top and at the end, they sit 8 apart in
+// list order, and scrolled to the end the last song's card is wholly in view, 8 over the list's end.
+void TestDesktopMultimediaView::longListReachesItsEnd()
+{
+    QFETCH(QString, orden);
+    const int n = 10000;
+    Json index = Json::array();
+    Json card = Json::array();
+    QStringList filas;
+    for (int i = 0; i < n; ++i) {
+        const bool conCarpeta = orden == u"alternas"_s ? i % 2 == 0 : (orden == u"carpetasAntes"_s) == (i < 60);
+        const std::string carpeta = conCarpeta ? "Rock " + std::to_string(i % 7) : std::string();
+        const std::string nombre = "Tema " + std::to_string(i);
+        index.push_back({{"id", "sd-" + std::to_string(i)}, {"c", carpeta}, {"n", nombre}, {"e", "en_tavik"}, {"m", ""}});
+        card.push_back({{"c", carpeta}, {"n", nombre}});
+        filas << QString::fromStdString(nombre + "|" + carpeta + "|En Tavik");
+    }
+    Setup s = open(index, card);
+    QVERIFY(s.view);
+    s.status(kRobot);
+    QTRY_COMPARE(s.f->service.requestsTo(u"/musica/sd/lista"_s).size(), 1);
+    QTRY_COMPARE(s.view->filas().size(), n);
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *scroll = s.view->findChild<QScrollArea *>();
+    auto *lista = s.view->findChild<LazyRows *>(u"multimediaPistas"_s);
+    QVERIFY(scroll && lista);
+    const int alto = lista->height();
+
+    auto revisar = [&](bool alFinal) {
+        const QList<QWidget *> vivas = s.view->filasVivas();
+        QVERIFY(!vivas.isEmpty());
+        QVERIFY2(vivas.size() <= 100, qPrintable(QString::number(vivas.size())));
+        const int primera = int(filas.indexOf(textoDeFila(vivas.first())));
+        QVERIFY(primera >= 0);
+        for (int k = 0; k < vivas.size(); ++k) {
+            QCOMPARE(textoDeFila(vivas.at(k)), filas.at(primera + k));
+            QCOMPARE(vivas.at(k)->height(), vivas.at(k)->sizeHint().height());
+            if (k > 0)
+                QCOMPARE(vivas.at(k)->geometry().top(), vivas.at(k - 1)->geometry().bottom() + 1 + 8);
+        }
+        if (alFinal) {
+            QCOMPARE(textoDeFila(vivas.last()), filas.last());
+            QCOMPARE(vivas.last()->geometry().bottom() + 1 + 8, lista->height());
+            const QRect enVista(vivas.last()->mapTo(scroll->viewport(), QPoint(0, 0)), vivas.last()->size());
+            QVERIFY(scroll->viewport()->rect().contains(enVista));
+        } else {
+            QCOMPARE(primera, 0);
+        }
+    };
+    revisar(false);
+    if (QTest::currentTestFailed())
+        return;
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    revisar(true);
+    if (QTest::currentTestFailed())
+        return;
+    // The rows out of sight had the height their cards have once made: nothing moved.
+    QCOMPARE(lista->height(), alto);
+}
+
 // Tab walks the "Quitar" buttons of the tracks in order, far past the first screen (the page
 // scrolls to each and the next rows come into being); an unchanged refresh leaves the focus and
 // the scroll where they were; removing the focused track hands the focus to the next one.
@@ -647,6 +939,7 @@ void TestDesktopMultimediaView::manyTracksByKeyboard()
     QTRY_COMPARE(s.f->service.requestsTo(u"/musica/sd/lista"_s).size(), 1);
     QTRY_COMPARE(s.view->filas().size(), n);
     QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    QCoreApplication::processEvents();  // the page lays out the list's new length
     s.window->activateWindow();
     QWidget *primero = s.view->fila(0)->findChild<QWidget *>(u"pistaBorrar"_s);
     QVERIFY(primero);

@@ -5,6 +5,7 @@
 
 #include "services/http/tavik_http.h"
 #include "services/music/musica_sd_service.h"
+#include "utils/json.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/fake_tokens.h"
 #include "tests/support/temp_preferences.h"
@@ -157,6 +158,8 @@ class TestMusicaSdService : public QObject {
 private Q_SLOTS:
     void esAudio_data();
     void esAudio();
+    void indiceJson_data();
+    void indiceJson();
     void carpetasDerived();
     void iniciarWithEmptyIdDoesNothing();
     void readsSavedIndex_data();
@@ -216,6 +219,41 @@ void TestMusicaSdService::esAudio()
     QFETCH(QString, path);
     QFETCH(bool, audio);
     QCOMPARE(MusicaSdService::esAudio(path), audio);
+}
+
+void TestMusicaSdService::indiceJson_data()
+{
+    QTest::addColumn<QStringList>("campos");  // id, folder, name, state, message
+    QTest::newRow("plain") << QStringList{u"sd-Rock/a.mp3"_s, u"Rock"_s, u"a"_s, u"en_tavik"_s, QString()};
+    QTest::newRow("empty") << QStringList{QString(), QString(), QString(), QString(), QString()};
+    QTest::newRow("accents and beyond U+FFFF")
+        << QStringList{u"job-1"_s, u"Música clásica"_s, u"Canción 𝄞 — ñandú €"_s, u"listo"_s, u"¿qué?"_s};
+    QTest::newRow("quotes and backslashes")
+        << QStringList{u"local-1"_s, u"a\\b"_s, u"dijo \"hola\""_s, u"error"_s, u"C:\\x\\\"y\""_s};
+    QTest::newRow("control characters") << QStringList{u"e"_s, u"tab\there"_s, u"line\nbreak\r"_s, u"error"_s,
+                                                       u"\b\f\u0001\u001f\u007f end"_s};
+    QTest::newRow("lone surrogate") << QStringList{u"e"_s, QString(), QString(QChar(0xD834)) + u"x"_s, u"error"_s,
+                                                   u"y"_s + QChar(0xDD1E)};
+}
+
+// The saved index reads as the JSON library would write it, for any text in the fields.
+void TestMusicaSdService::indiceJson()
+{
+    QFETCH(QStringList, campos);
+    PistaSd p;
+    p.id = campos[0];
+    p.carpeta = campos[1];
+    p.nombre = campos[2];
+    p.estado = campos[3];
+    p.mensaje = campos[4];
+    PistaSd otra = p;
+    otra.nombre += u"2"_s;
+    for (const QList<PistaSd> &pistas : {QList<PistaSd>{}, QList<PistaSd>{p}, QList<PistaSd>{p, otra}}) {
+        Json lista = Json::array();
+        for (const PistaSd &x : pistas)
+            lista.push_back(x.toJson());
+        QCOMPARE(MusicaSdService::indiceJson(pistas), QString::fromUtf8(json::dump(lista)));
+    }
 }
 
 void TestMusicaSdService::carpetasDerived()
@@ -668,6 +706,24 @@ void TestMusicaSdService::merge_data()
     QTest::newRow("not an object") << one << CannedAnswer::json(Json::array()) << kept << false;
     QTest::newRow("wrong type") << one << card(Json::array({{{"n", 5}}})) << kept << false;
     QTest::newRow("dropped") << one << CannedAnswer::dropped() << kept << false;
+
+    // A long list (long enough to be read apart from the event loop) follows the same rules.
+    Json largo = Json::array();
+    QStringList largos;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string n = "Canción larga número " + std::to_string(i);
+        largo.push_back({{"c", "Carpeta"}, {"n", n}, {"f", "f" + std::to_string(i) + ".mp3"}});
+        largos << u"sd-Carpeta/f%1.mp3|Carpeta|%2|en_tavik|"_s.arg(i).arg(QString::fromStdString(n));
+    }
+    QVERIFY(largo.dump().size() > 128 * 1024);
+    Json repetida = largo;
+    repetida.push_back({{"c", "carpeta"}, {"n", "CANCIÓN LARGA NÚMERO 0"}, {"f", "otra.mp3"}});
+    QStringList conRepetida = largos;
+    conRepetida[0] = u"sd-carpeta/otra.mp3|carpeta|CANCIÓN LARGA NÚMERO 0|en_tavik|"_s;
+    QTest::newRow("long list, later entry wins") << one << card(repetida) << conRepetida << true;
+    Json mala = largo;
+    mala.push_back({{"n", 5}});
+    QTest::newRow("long list, wrong type") << one << card(mala) << kept << false;
 }
 
 void TestMusicaSdService::merge()

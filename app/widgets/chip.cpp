@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 namespace tavik {
 
 namespace {
@@ -16,6 +18,11 @@ Chip::Chip(const QString &label, QWidget *parent)
     : LabelButton(label, textStyle(TextRole::ChipLabel).font(), kHeight, kLine, parent),
       m_accent(tavik::color(ColorRole::Gold))
 {
+}
+
+int Chip::widthFor(const QString &label, const QString &icon) const
+{
+    return int(std::ceil(iconLabelWidth(font(), label, icon, kLine)));
 }
 
 void Chip::setAccent(const QColor &accent)

@@ -27,6 +27,9 @@ public:
     bool isSelected() const { return isChecked(); }
     void setSelected(bool selected);
 
+    // The width a chip of this font showing `label` and `icon` asks for (its size hint's width).
+    int widthFor(const QString &label, const QString &icon) const;
+
     QColor fillColor() const;
     QColor borderColor() const;
     QColor contentColor() const;

@@ -12,13 +12,14 @@
 // "Actualizar" takes the place of the empty drop area; once tracks were shown, a later failure
 // leaves them on screen.
 //
-// Only the track rows in sight exist as widgets (ListaPistas), so a library of thousands of
-// songs opens as fast as a short one.
+// Only the track rows in and near sight exist as widgets (LazyRows), so a library of thousands of
+// songs opens as fast as a short one. A refresh shows a kept track's new data in its own row.
 
 #include "app_export.h"
 #include "services/music/musica_sd_service.h"
 
 #include <QFileDialog>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -34,7 +35,7 @@ namespace tavik {
 
 class AppContext;
 class Chip;
-class ListaPistas;
+class LazyRows;
 class PageHeader;
 class TavikController;
 class TavikHttp;
@@ -50,8 +51,9 @@ public:
     const std::optional<QString> &carpetaElegida() const { return m_elegida; }
     bool arrastrando() const { return m_arrastrando; }
     QWidget *overlay() const { return m_overlay; }
-    // The chips in order ("Todo", the folders, the actions).
+    // The chips in order ("Todo", the folders, the actions), made if they are out of sight.
     QList<Chip *> chips() const;
+    // The chip of `label` (made if it is out of sight), else null.
     Chip *chip(const QString &label) const;
     // Per visible track: name, folder and state label, in order.
     QStringList filas() const;
@@ -77,16 +79,38 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // One chip of the wrapping row: "Todo", a folder or an action.
+    struct ChipSpec {
+        enum class Tipo { todo, carpeta, accion };
+        Tipo tipo;
+        QString label;
+        QString icon;
+        bool selected = false;
+        void (DesktopMultimediaView::*accion)() = nullptr;
+    };
+    // One line of the row: its chips (from `desde`, `xs.size()` of them) and where each sits.
+    struct LineaChips {
+        qsizetype desde = 0;
+        QList<int> xs;
+        QList<int> anchos;
+    };
     QString _deviceId() const;
     void _alCambiarEstado();
     void _repintar();
     void _setArrastrando(bool on);
     void _soltarCuerpo();
-    void _pintarChips();
+    // `ancho`: the row's width changed, its lines are made again.
+    void _pintarChips(bool ancho = false);
+    QWidget *_lineaDeChips(int linea);
+    Chip *_chip(const ChipSpec &spec, QWidget *parent);
+    int _anchoDeChip(const ChipSpec &spec);
     void _pintarFilas(const QList<PistaSd> &pistas);
-    QWidget *_fila(const PistaSd &pista, QWidget *parent);
+    // The rows' usual heights, with and without the folder line, told to the list once.
+    void _medirFilas();
+    QWidget *_fila(const PistaSd &pista);
     QWidget *_vacio();
     QWidget *_fallo();
 
@@ -100,12 +124,21 @@ private:
     QWidget *m_body;
     QVBoxLayout *m_bodyLayout;
     QWidget *m_overlay;
-    QPointer<QWidget> m_chipsHost;
+    // The chips are lines of a lazy list: with thousands of folders only the lines near sight
+    // exist as widgets.
+    QPointer<LazyRows> m_chipsLista;
     QStringList m_chipsPintados;                // the folders the chips were built for
     std::optional<QString> m_elegidaPintada;    // and the folder chosen then
+    int m_chipsAncho = -1;                      // and the row's width then
+    QList<ChipSpec> m_chipSpecs;
+    QList<LineaChips> m_lineasChips;
+    QHash<QString, int> m_anchosChip;           // a chip's width by icon and label
+    Chip *m_medidor = nullptr;                  // measures chips, never shown
     QPointer<QWidget> m_filasHost;
     QVBoxLayout *m_filasLayout = nullptr;
-    QPointer<ListaPistas> m_lista;
+    QPointer<LazyRows> m_lista;
+    QList<PistaSd> m_mostradas;  // the tracks the rows show, in order
+    bool m_medidas = false;
     QPointer<QWidget> m_vacioCard;
     QPointer<QWidget> m_falloCard;
     QPointer<QAbstractButton> m_actualizar;

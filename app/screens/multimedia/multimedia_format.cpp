@@ -22,12 +22,26 @@ EtiquetaEstado MultimediaFormat::etiqueta(const QString &estado, const QString &
 
 namespace {
 
-// By code point: UTF-16 order would put characters beyond U+FFFF before U+E000..U+FFFF.
+// By code point: UTF-16 order would put characters beyond U+FFFF (coded by surrogates,
+// U+D800..U+DFFF) before U+E000..U+FFFF. Moving the surrogates above U+FFFF and U+E000..U+FFFF
+// down under them makes the code units compare as the code points do, with nothing converted.
+char32_t enOrden(char16_t unidad)
+{
+    if (unidad < 0xD800)
+        return unidad;
+    return unidad >= 0xE000 ? char32_t(unidad) - 0x800 : char32_t(unidad) + 0x2000;
+}
+
 bool menorPorCodigo(const QString &a, const QString &b)
 {
-    const QList<uint> ca = a.toUcs4();
-    const QList<uint> cb = b.toUcs4();
-    return std::lexicographical_compare(ca.cbegin(), ca.cend(), cb.cbegin(), cb.cend());
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = a.at(i).unicode();
+        const char16_t y = b.at(i).unicode();
+        if (x != y)
+            return enOrden(x) < enOrden(y);
+    }
+    return a.size() < b.size();
 }
 
 }  // namespace

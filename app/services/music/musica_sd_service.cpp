@@ -56,6 +56,9 @@ QString llaveDe(const QString &carpeta, const QString &nombre)
     return carpeta.toLower() + QLatin1Char('/') + nombre.toLower();
 }
 
+// Card lists at least this long are read on a worker (a short one is read at once).
+constexpr qsizetype kLeerAparteBytes = 64 * 1024;
+
 // An HTTP answer, whatever its status (Qt reports non-2xx statuses as errors too); transport
 // failures that may still carry a status line are failures.
 bool esRespuestaHttp(QNetworkReply::NetworkError error)
@@ -110,6 +113,30 @@ QString microsegundos()
 
 }  // namespace
 
+// The card's list as the service sends it. Safe on any thread.
+MusicaSdService::ListaTarjeta MusicaSdService::leerTarjeta(const QByteArray &body)
+{
+    // By key; the later entry wins, the first one's place in the order stays.
+    ListaTarjeta out;
+    const Json parsed = json::parseObject(body);
+    const Json &items = json::list(parsed, "pistas");
+    out.orden.reserve(qsizetype(items.size()));
+    out.porLlave.reserve(qsizetype(items.size()));
+    for (const Json &item : items) {
+        json::requireObject(item, "track");
+        EntradaTarjeta e{json::text(item, "c"), json::text(item, "n"), json::text(item, "f")};
+        QString llave = llaveDe(e.carpeta, e.nombre);
+        auto it = out.porLlave.find(llave);
+        if (it == out.porLlave.end()) {
+            out.orden.append(llave);
+            out.porLlave.insert(std::move(llave), std::move(e));
+        } else {
+            *it = std::move(e);
+        }
+    }
+    return out;
+}
+
 // --- PistaSd ----------------------------------------------------------------------------------
 
 QString PistaSd::llave() const
@@ -138,6 +165,72 @@ PistaSd PistaSd::fromJson(const Json &entry)
     p.estado = json::text(entry, "e", estado_pista::listo);
     p.mensaje = json::text(entry, "m");
     return p;
+}
+
+namespace {
+
+// `text` as a JSON string, written as the JSON library writes it: quotes, backslashes and control
+// characters escaped, everything else as it is.
+void escribirTexto(QString &out, const QString &text)
+{
+    // A lone surrogate is not a character: it goes as the UTF-8 conversion leaves it.
+    const bool suelto = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); });
+    const QString limpio = suelto ? QString::fromUtf8(text.toUtf8()) : text;
+    static const char kHex[] = "0123456789abcdef";
+    out += QLatin1Char('"');
+    for (const QChar c : limpio) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case '"': out += QLatin1String("\\\""); break;
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\b': out += QLatin1String("\\b"); break;
+        case '\f': out += QLatin1String("\\f"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        default:
+            if (u < 0x20) {
+                out += QLatin1String("\\u00");
+                out += QLatin1Char(kHex[u >> 4]);
+                out += QLatin1Char(kHex[u & 0xF]);
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += QLatin1Char('"');
+}
+
+}  // namespace
+
+QString MusicaSdService::indiceJson(const QList<PistaSd> &pistas)
+{
+    // Written directly: a library of thousands of songs is saved after every change, and
+    // building the JSON tree first costs several times as much.
+    QString out;
+    qsizetype largo = 2;
+    for (const PistaSd &p : pistas)
+        largo += 40 + p.id.size() + p.carpeta.size() + p.nombre.size() + p.estado.size() + p.mensaje.size();
+    out.reserve(largo);
+    out += QLatin1Char('[');
+    for (qsizetype i = 0; i < pistas.size(); ++i) {
+        const PistaSd &p = pistas.at(i);
+        if (i > 0)
+            out += QLatin1Char(',');
+        out += QLatin1String("{\"id\":");
+        escribirTexto(out, p.id);
+        out += QLatin1String(",\"c\":");
+        escribirTexto(out, p.carpeta);
+        out += QLatin1String(",\"n\":");
+        escribirTexto(out, p.nombre);
+        out += QLatin1String(",\"e\":");
+        escribirTexto(out, p.estado);
+        out += QLatin1String(",\"m\":");
+        escribirTexto(out, p.mensaje);
+        out += QLatin1Char('}');
+    }
+    out += QLatin1Char(']');
+    return out;
 }
 
 // --- Service ----------------------------------------------------------------------------------
@@ -309,10 +402,7 @@ void MusicaSdService::_guardar()
     if (m_disposed || !m_prefs || m_device.isEmpty())
         return;
     try {
-        Json lista = Json::array();
-        for (const PistaSd &p : m_pistas)
-            lista.push_back(p.toJson());
-        m_prefs->setString(kClaveIndice + QLatin1Char('-') + m_device, QString::fromUtf8(json::dump(lista)));
+        m_prefs->setString(kClaveIndice + QLatin1Char('-') + m_device, indiceJson(m_pistas));
         m_prefs->setStringList(kClaveCarpetas + QLatin1Char('-') + m_device, m_carpetasGuardadas);
     } catch (...) {
     }
@@ -336,68 +426,93 @@ void MusicaSdService::_traerLista(Done done)
     m_http.get(
         _uri(kLista, {{QStringLiteral("device"), m_device}}), this,
         [this, vinculo, done](const HttpResponse &r) {
-            const bool vigente = _vigente(vinculo);
-            bool leida = false;
-            if (vigente && r.ok()) {
+            const quint64 turno = ++m_listasLlegadas;
+            if (!_vigente(vinculo) || !r.ok() || r.body.size() < kLeerAparteBytes) {
+                std::optional<ListaTarjeta> lista;
+                if (_vigente(vinculo) && r.ok()) {
+                    try {
+                        lista = leerTarjeta(r.body);
+                    } catch (const std::exception &e) {
+                        logDebug(QStringLiteral("musica sd: card list not read: ") + QString::fromUtf8(e.what()));
+                    }
+                }
+                _mezclarLista(vinculo, turno, std::move(lista), done);
+                return;
+            }
+            // A long list is read on a worker; the merge runs here once it is read.
+            auto promesa = std::make_shared<QPromise<std::optional<ListaTarjeta>>>();
+            auto *watcher = new QFutureWatcher<std::optional<ListaTarjeta>>(this);
+            connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, vinculo, turno, done]() {
+                watcher->deleteLater();
+                const auto future = watcher->future();
+                _mezclarLista(vinculo, turno, future.resultCount() > 0 ? future.result() : std::nullopt, done);
+            });
+            watcher->setFuture(promesa->future());
+            m_pool.start([promesa, body = r.body]() {
+                promesa->start();
+                std::optional<ListaTarjeta> lista;
                 try {
-                    struct Entrada {
-                        QString carpeta, nombre, archivo;
-                    };
-                    // By key; the later entry wins, the first one's place in the order stays.
-                    QList<QString> orden;
-                    QHash<QString, Entrada> tarjeta;
-                    const Json body = json::parseObject(r.body);
-                    for (const Json &item : json::list(body, "pistas")) {
-                        json::requireObject(item, "track");
-                        Entrada e{json::text(item, "c"), json::text(item, "n"), json::text(item, "f")};
-                        const QString llave = llaveDe(e.carpeta, e.nombre);
-                        if (!tarjeta.contains(llave))
-                            orden.append(llave);
-                        tarjeta.insert(llave, e);
-                    }
-                    const qsizetype antes = m_pistas.size();
-                    m_pistas.removeIf([&](const PistaSd &p) {
-                        return p.estado == estado_pista::enTavik && !tarjeta.contains(p.llave());
-                    });
-                    bool cambio = m_pistas.size() != antes;
-                    QSet<QString> conocidas;
-                    for (const PistaSd &p : m_pistas)
-                        conocidas.insert(p.llave());
-                    for (const QString &llave : orden) {
-                        if (conocidas.contains(llave))
-                            continue;
-                        const Entrada &e = tarjeta[llave];
-                        PistaSd p;
-                        p.id = QStringLiteral("sd-") + e.carpeta + QLatin1Char('/') + e.archivo;
-                        p.carpeta = e.carpeta;
-                        p.nombre = e.nombre;
-                        p.estado = estado_pista::enTavik;
-                        p.clave = _nuevaClave();
-                        m_pistas.append(p);
-                        cambio = true;
-                    }
-                    leida = true;
-                    if (cambio || !m_listaLeida || m_listaFallida) {
-                        m_listaLeida = true;
-                        m_listaFallida = false;
-                        if (cambio)
-                            _guardar();
-                        _notificar();
-                    }
+                    lista = leerTarjeta(body);
                 } catch (const std::exception &e) {
                     logDebug(QStringLiteral("musica sd: card list not read: ") + QString::fromUtf8(e.what()));
+                } catch (...) {
                 }
-            }
-            if (vigente && !leida && !m_listaFallida) {
-                m_listaFallida = true;
-                _notificar();
-            }
-            if (!m_disposed)
-                Q_EMIT listaTraida();
-            if (done)
-                done();
+                promesa->addResult(std::move(lista));
+                promesa->finish();
+            });
         },
         m_timing.lista);
+}
+
+void MusicaSdService::_mezclarLista(quint64 vinculo, quint64 turno, std::optional<ListaTarjeta> lista, const Done &done)
+{
+    // An answer read after a later one was merged already is dropped.
+    const bool vigente = _vigente(vinculo) && turno > m_listaAplicada;
+    if (vigente)
+        m_listaAplicada = turno;
+    if (vigente && lista) {
+        const QHash<QString, EntradaTarjeta> &tarjeta = lista->porLlave;
+        const qsizetype antes = m_pistas.size();
+        // The tracks on the card that the card no longer lists go; every other one is known.
+        QSet<QString> conocidas;
+        conocidas.reserve(m_pistas.size());
+        m_pistas.removeIf([&](const PistaSd &p) {
+            QString llave = p.llave();
+            if (p.estado == estado_pista::enTavik && !tarjeta.contains(llave))
+                return true;
+            conocidas.insert(std::move(llave));
+            return false;
+        });
+        bool cambio = m_pistas.size() != antes;
+        for (const QString &llave : std::as_const(lista->orden)) {
+            if (conocidas.contains(llave))
+                continue;
+            const EntradaTarjeta &e = tarjeta[llave];
+            PistaSd p;
+            p.id = QStringLiteral("sd-") + e.carpeta + QLatin1Char('/') + e.archivo;
+            p.carpeta = e.carpeta;
+            p.nombre = e.nombre;
+            p.estado = estado_pista::enTavik;
+            p.clave = _nuevaClave();
+            m_pistas.append(p);
+            cambio = true;
+        }
+        if (cambio || !m_listaLeida || m_listaFallida) {
+            m_listaLeida = true;
+            m_listaFallida = false;
+            if (cambio)
+                _guardar();
+            _notificar();
+        }
+    }
+    if (vigente && !lista && !m_listaFallida) {
+        m_listaFallida = true;
+        _notificar();
+    }
+    if (!m_disposed)
+        Q_EMIT listaTraida();
+    if (done)
+        done();
 }
 
 // --- Job poll ---------------------------------------------------------------------------------

@@ -10,7 +10,8 @@
 // every 4 s (no request while none waits on the service's side), and uploads audio files,
 // streaming each one from disk. It emits changed() after every change.
 //
-// All work runs on the GUI thread but the walk of dropped folders (on a worker, within bounds);
+// All work runs on the GUI thread but the walk of dropped folders (on a worker, within bounds)
+// and the reading of a long card list (on a worker, merged here);
 // operations interleave only while they wait for the network or a walk.
 // Each works on the shared list and saves the whole list when it ends. After dispose() nothing
 // more is saved or notified: work under way runs to its end and its result is dropped, so a late
@@ -21,6 +22,7 @@
 #include "app_export.h"
 #include "utils/json_fwd.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -33,6 +35,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTimer;
 
@@ -171,6 +174,9 @@ public:
     void traerLista(Done done = {});
 
     // --- Pure parts, for tests ---------------------------------------------------------------
+    // The saved index of `pistas`: a JSON list of PistaSd::toJson, compact, as the JSON library
+    // writes it.
+    static QString indiceJson(const QList<PistaSd> &pistas);
     // The extension, lower-cased, is one of .mp3 .m4a .wav .flac .ogg .aac.
     static bool esAudio(const QString &path);
     // The uploads of one batch in order: a regular file that is audio into `carpeta`; the audio
@@ -198,7 +204,20 @@ Q_SIGNALS:
 
 private:
     struct Lote;
+    // One entry of the card's list, and the list as read: its keys (lower-case folder + "/" +
+    // lower-case name) in first-seen order and, by key, the later entry.
+    struct EntradaTarjeta {
+        QString carpeta, nombre, archivo;
+    };
+    struct ListaTarjeta {
+        QList<QString> orden;
+        QHash<QString, EntradaTarjeta> porLlave;
+    };
+    // Throws ReadError (or a JSON error) when the answer is not a list of tracks.
+    static ListaTarjeta leerTarjeta(const QByteArray &body);
     void _traerLista(Done done);
+    // Merges answer number `turno` (no list: it was not read) once it is read.
+    void _mezclarLista(quint64 vinculo, quint64 turno, std::optional<ListaTarjeta> lista, const Done &done);
     void _subir(const QString &archivo, const QString &carpeta, Done done);
     void _empezar(const std::shared_ptr<Lote> &lote);
     void _siguiente(const std::shared_ptr<Lote> &lote);
@@ -230,6 +249,8 @@ private:
     QTimer *m_timer = nullptr;
     quint64 m_vinculo = 0;  // counts the bindings: work of an older binding is dropped
     quint64 m_ultimaClave = 0;
+    quint64 m_listasLlegadas = 0;  // answers of the card's list, counted as they arrive
+    quint64 m_listaAplicada = 0;   // the latest of them merged
     int m_recorridos = 0;  // folder walks under way
     // Set when the service is disposed: walks still running on a worker stop early.
     std::shared_ptr<std::atomic<bool>> m_cancelar = std::make_shared<std::atomic<bool>>(false);
