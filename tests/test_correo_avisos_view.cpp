@@ -598,22 +598,22 @@ private slots:
     void longListsBuildFewRows_data()
     {
         QTest::addColumn<int>("n");
-        QTest::addColumn<bool>("reachEnd");
-        QTest::newRow("1 000") << 1000 << true;
-        // Ten thousand rows are taller than a box layout can make a widget (524 287 px): the
-        // end of the list is not reached.
-        QTest::newRow("10 000") << 10000 << false;
+        QTest::addColumn<int>("width");
+        QTest::newRow("1 000, side by side") << 1000 << 1280;
+        // Ten thousand rows are taller than a layout lets an aligned item be (524 287 px).
+        QTest::newRow("10 000, side by side") << 10000 << 1280;
+        QTest::newRow("10 000, stacked") << 10000 << 900;
     }
     // Thousands of alerts with a mail each build rows only for the part shown; the lists start
     // with the same rows, in the same order, as lists built in full.
     void longListsBuildFewRows()
     {
         QFETCH(int, n);
-        QFETCH(bool, reachEnd);
+        QFETCH(int, width);
         Rig r;
         QVERIFY(r.start(muchos(n)));
         CorreoAvisosView view(r.s.ctx);
-        view.resize(1280, 900);
+        view.resize(width, 900);
         view.show();
         QTRY_COMPARE(r.s.f.finishedCount(kAvisosPath), 1);
         QTRY_VERIFY(view.alertRows().size() > 3 && view.arrivalRows().size() > 3);
@@ -643,12 +643,21 @@ private slots:
             }
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         };
+        // The last row is the list's bottom, at the bottom of the shown part, and wholly seen:
+        // nothing above it in the page cuts it off.
+        auto shownAtTheBottom = [&](LazyRows *list, QWidget *row) {
+            if (!row || row->geometry().bottom() != list->height() - 1)
+                return false;
+            const QRect at(row->mapTo(area->viewport(), QPoint(0, 0)), row->size());
+            return area->viewport()->rect().contains(at) && at.bottom() > area->viewport()->height() - 20
+                && row->visibleRegion().boundingRect() == row->rect();
+        };
         toEndOf(view.waitingList());
-        if (reachEnd)
-            QCOMPARE(view.alertRows().last()->accessibleName(), u"De Remitente %1"_s.arg(n - 1));
+        QCOMPARE(view.alertRows().last()->accessibleName(), u"De Remitente %1"_s.arg(n - 1));
+        QVERIFY(shownAtTheBottom(view.waitingList(), view.alertRows().last()));
         toEndOf(view.arrivalsList());
-        if (reachEnd)
-            QCOMPARE(view.arrivalRows().last()->accessibleName(), u"Señor Núñez %1"_s.arg(n - 1));
+        QCOMPARE(view.arrivalRows().last()->accessibleName(), u"Señor Núñez %1"_s.arg(n - 1));
+        QVERIFY(shownAtTheBottom(view.arrivalsList(), view.arrivalRows().last()));
         QVERIFY(view.findChildren<AvisoRow *>().size() < 100);
         QVERIFY(view.findChildren<LlegadoRow *>().size() < 100);
     }
@@ -732,6 +741,10 @@ private slots:
             QVERIFY(qAbs(view.waitingCard()->width() - view.arrivalsCard()->width()) <= 1);
         else
             QTRY_COMPARE(view.arrivalsCard()->y() - view.waitingCard()->geometry().bottom() - 1, 24);
+        // Each card as tall as what it holds, whatever the other one holds.
+        for (TavikCard *card : {view.waitingCard(), view.arrivalsCard()})
+            QTRY_COMPARE(card->height(), card->hasHeightForWidth() ? card->heightForWidth(card->width())
+                                                                   : card->sizeHint().height());
         view.resize(width == 1100 ? 1099 : 1100, height);
         QCOMPARE(view.sideBySide(), !sideBySide);
     }

@@ -163,6 +163,9 @@ void TestLazyRows::buildsOnlyRowsNearTheShownPart_data()
     QTest::newRow("10") << 10;
     QTest::newRow("1 000") << 1000;
     QTest::newRow("10 000") << 10000;
+    // Far taller than the sizes layouts work with (524 287 px): the list still spans all its
+    // rows, and the last one is reached.
+    QTest::newRow("50 000") << 50000;
 }
 
 void TestLazyRows::buildsOnlyRowsNearTheShownPart()

@@ -32,6 +32,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSpacerItem>
 
 #include <algorithm>
 
@@ -54,6 +55,16 @@ QDate hoy()
 const QString kTituloError = QString::fromUtf8("No se pudieron leer los avisos.");
 const QString kTituloEsperando = QString::fromUtf8("Tavik no está esperando ningún correo.");
 const QString kTituloLlegaron = QString::fromUtf8("Aquí aparece lo que llegue.");
+
+// A blank that takes a column's spare height. Unlike a layout's stretch, which stops at
+// 524 287 px, it grows as far as a widget can, so it still fills the column beside a card of
+// thousands of rows.
+class TallSpace : public QSpacerItem
+{
+public:
+    TallSpace() : QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding) {}
+    QSize maximumSize() const override { return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); }
+};
 
 // The rows of a list stand at the even places, a divider between each two.
 constexpr int kRowKind = 0;
@@ -179,8 +190,17 @@ CorreoAvisosView::CorreoAvisosView(AppContext &context, QWidget *parent)
     page->setSpacing(0);
     m_cards = new QBoxLayout(QBoxLayout::TopToBottom);
     m_cards->setSpacing(24);
-    m_cards->addWidget(m_waitingCard, 1, Qt::AlignTop);
-    m_cards->addWidget(m_arrivalsCard, 1, Qt::AlignTop);
+    // Each card stands at the top of its own column, with the column's spare height below it
+    // (not through an alignment: a layout never makes an aligned item taller than 524 287 px,
+    // and a card with thousands of rows is taller than that).
+    for (TavikCard *card : {m_waitingCard, m_arrivalsCard}) {
+        auto *cardColumn = new QVBoxLayout;
+        cardColumn->setSpacing(0);
+        cardColumn->addWidget(card);
+        cardColumn->addItem(new TallSpace);
+        cardColumn->setStretch(1, 1);
+        m_cards->addLayout(cardColumn, 1);
+    }
     page->addLayout(m_cards);
     // The page's spare height stays below the cards: stacked, they keep their own heights
     // and the usual gap, and side by side each one is as tall as its own list.
