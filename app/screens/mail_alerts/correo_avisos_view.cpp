@@ -35,6 +35,7 @@
 #include <QSpacerItem>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace tavik {
 
@@ -72,11 +73,13 @@ constexpr int kDividerKind = 1;
 
 QList<LazyItem> conDivisores(const QStringList &keys)
 {
+    // The dividers are all alike: one key for all of them keeps them by their place.
+    static const QString kDivisor = QStringLiteral("|");
     QList<LazyItem> items;
     items.reserve(keys.size() * 2);
     for (qsizetype i = 0; i < keys.size(); ++i) {
         if (i > 0)
-            items << LazyItem::row(QStringLiteral("d") + QString::number(i), kDividerKind);
+            items << LazyItem::row(kDivisor, kDividerKind);
         items << LazyItem::row(keys[i], kRowKind);
     }
     return items;
@@ -116,7 +119,11 @@ QStringList clavesDe(const QList<CorreoAviso> &shown, const QList<CorreoListas::
     out.reserve(llegadas.size());
     for (const CorreoListas::Correo &l : llegadas) {
         const CorreoAviso &a = shown[l.aviso];
-        out << QString::number(a.id) + QLatin1Char(':') + QString::number(a.llegados[l.correo].id);
+        // Written at once: a text made of three pieces costs three more allocations per mail.
+        char key[48];
+        const int n = std::snprintf(key, sizeof key, "%lld:%lld", static_cast<long long>(a.id),
+                                    static_cast<long long>(a.llegados[l.correo].id));
+        out << QString::fromLatin1(key, n);
     }
     return out;
 }

@@ -107,7 +107,11 @@ CorreoListas CorreoTextos::listas(const QList<CorreoAviso> &avisos)
         qint64 reloj;
     };
     CorreoListas out;
+    qsizetype correos = 0;
+    for (const CorreoAviso &a : avisos)
+        correos += a.llegados.size();
     QList<Entrada> entradas;
+    entradas.reserve(correos);
     for (qsizetype i = 0; i < avisos.size(); ++i) {
         const CorreoAviso &a = avisos[i];
         (a.activo ? out.esperando : out.terminados).append(i);
