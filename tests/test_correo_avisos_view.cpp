@@ -276,6 +276,79 @@ private slots:
                  u"hoy 9:15 a. m. · Aviso: De Banco Central"_s);
     }
 
+    // The arrivals newest first by the instant they arrived, also where the clocks change; the
+    // same time keeps the alerts' order; those without a time come last. The lists the view
+    // shows come from one pass and agree with the lists taken one by one.
+    void arrivalsOrder_data()
+    {
+        QTest::addColumn<QStringList>("times");  // per mail, "<alert>|<llego>", alerts in order
+        QTest::addColumn<QList<qint64>>("order");  // mail ids (1-based place in `times`)
+        QTest::newRow("same time: alerts' order")
+            << QStringList{u"1|2026-03-10T09:00:00"_s, u"1|2026-03-10T09:00:00"_s, u"2|2026-03-10T09:00:00"_s,
+                           u"2|2026-03-10T10:00:00"_s}
+            << QList<qint64>{4, 1, 2, 3};
+        QTest::newRow("no time last, in order")
+            << QStringList{u"1|"_s, u"1|2026-03-10T09:00:00"_s, u"2|"_s, u"3|2026-03-09T09:00:00"_s}
+            << QList<qint64>{2, 4, 1, 3};
+        // 02:00 to 03:00 comes twice on 25 October: 02:10 the second time is after 02:30 the first.
+        QTest::newRow("autumn change, the hour twice")
+            << QStringList{u"1|2026-10-25T02:30:00+02:00"_s, u"1|2026-10-25T02:10:00+01:00"_s,
+                           u"2|2026-10-25T01:50:00+02:00"_s, u"2|2026-10-25T04:00:00"_s}
+            << QList<qint64>{4, 2, 1, 3};
+        QTest::newRow("spring change, hours apart")
+            << QStringList{u"1|2026-03-29T01:30:00"_s, u"2|2026-03-29T03:10:00"_s, u"2|2026-03-28T23:00:00"_s}
+            << QList<qint64>{2, 1, 3};
+        QTest::newRow("months apart, both sides of a change")
+            << QStringList{u"1|2026-01-15T10:00:00"_s, u"1|2026-06-01T09:00:00"_s, u"2|2026-03-29T03:30:00"_s,
+                           u"3|2026-11-02T08:00:00"_s, u"3|2025-12-31T23:59:00"_s}
+            << QList<qint64>{4, 2, 3, 1, 5};
+    }
+    void arrivalsOrder()
+    {
+        QFETCH(QStringList, times);
+        QFETCH(QList<qint64>, order);
+        Json list = Json::array();
+        for (qsizetype i = 0; i < times.size(); ++i) {
+            const qint64 alert = times[i].section(u'|', 0, 0).toLongLong();
+            const QString llego = times[i].section(u'|', 1);
+            if (list.empty() || list.back()["id"] != alert)
+                list.push_back({{"id", alert}, {"activo", alert % 2 == 1}, {"llegados", Json::array()}});
+            Json mail = {{"id", i + 1}, {"visto", i % 3 == 0}};
+            if (!llego.isEmpty())
+                mail["llego"] = llego.toStdString();
+            list.back()["llegados"].push_back(mail);
+        }
+        QList<CorreoAviso> avisos;
+        for (const auto &j : list)
+            avisos << CorreoAviso::fromJson(j);
+
+        QList<qint64> ids;
+        for (const Llegada &l : CorreoTextos::llegadas(avisos))
+            ids << l.correo.id;
+        QCOMPARE(ids, order);
+
+        const CorreoListas listas = CorreoTextos::listas(avisos);
+        QList<qint64> fromListas;
+        for (const CorreoListas::Correo &c : listas.llegadas)
+            fromListas << avisos[c.aviso].llegados[c.correo].id;
+        QCOMPARE(fromListas, order);
+        auto idsAt = [&](const QList<qsizetype> &places) {
+            QList<qint64> out;
+            for (qsizetype at : places)
+                out << avisos[at].id;
+            return out;
+        };
+        auto idsOf = [](const QList<CorreoAviso> &some) {
+            QList<qint64> out;
+            for (const CorreoAviso &a : some)
+                out << a.id;
+            return out;
+        };
+        QCOMPARE(idsAt(listas.esperando), idsOf(CorreoTextos::esperando(avisos)));
+        QCOMPARE(idsAt(listas.terminados), idsOf(CorreoTextos::terminados(avisos)));
+        QCOMPARE(listas.nuevos, times.size() - (times.size() + 2) / 3);
+    }
+
     void openableAndMarkable_data()
     {
         QTest::addColumn<QString>("url");
@@ -598,22 +671,22 @@ private slots:
     void longListsBuildFewRows_data()
     {
         QTest::addColumn<int>("n");
-        QTest::addColumn<bool>("reachEnd");
-        QTest::newRow("1 000") << 1000 << true;
-        // Ten thousand rows are taller than a box layout can make a widget (524 287 px): the
-        // end of the list is not reached.
-        QTest::newRow("10 000") << 10000 << false;
+        QTest::addColumn<int>("width");
+        QTest::newRow("1 000, side by side") << 1000 << 1280;
+        // Ten thousand rows are taller than a layout lets an aligned item be (524 287 px).
+        QTest::newRow("10 000, side by side") << 10000 << 1280;
+        QTest::newRow("10 000, stacked") << 10000 << 900;
     }
     // Thousands of alerts with a mail each build rows only for the part shown; the lists start
     // with the same rows, in the same order, as lists built in full.
     void longListsBuildFewRows()
     {
         QFETCH(int, n);
-        QFETCH(bool, reachEnd);
+        QFETCH(int, width);
         Rig r;
         QVERIFY(r.start(muchos(n)));
         CorreoAvisosView view(r.s.ctx);
-        view.resize(1280, 900);
+        view.resize(width, 900);
         view.show();
         QTRY_COMPARE(r.s.f.finishedCount(kAvisosPath), 1);
         QTRY_VERIFY(view.alertRows().size() > 3 && view.arrivalRows().size() > 3);
@@ -643,12 +716,21 @@ private slots:
             }
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         };
+        // The last row is the list's bottom, at the bottom of the shown part, and wholly seen:
+        // nothing above it in the page cuts it off.
+        auto shownAtTheBottom = [&](LazyRows *list, QWidget *row) {
+            if (!row || row->geometry().bottom() != list->height() - 1)
+                return false;
+            const QRect at(row->mapTo(area->viewport(), QPoint(0, 0)), row->size());
+            return area->viewport()->rect().contains(at) && at.bottom() > area->viewport()->height() - 20
+                && row->visibleRegion().boundingRect() == row->rect();
+        };
         toEndOf(view.waitingList());
-        if (reachEnd)
-            QCOMPARE(view.alertRows().last()->accessibleName(), u"De Remitente %1"_s.arg(n - 1));
+        QCOMPARE(view.alertRows().last()->accessibleName(), u"De Remitente %1"_s.arg(n - 1));
+        QVERIFY(shownAtTheBottom(view.waitingList(), view.alertRows().last()));
         toEndOf(view.arrivalsList());
-        if (reachEnd)
-            QCOMPARE(view.arrivalRows().last()->accessibleName(), u"Señor Núñez %1"_s.arg(n - 1));
+        QCOMPARE(view.arrivalRows().last()->accessibleName(), u"Señor Núñez %1"_s.arg(n - 1));
+        QVERIFY(shownAtTheBottom(view.arrivalsList(), view.arrivalRows().last()));
         QVERIFY(view.findChildren<AvisoRow *>().size() < 100);
         QVERIFY(view.findChildren<LlegadoRow *>().size() < 100);
     }
@@ -732,6 +814,10 @@ private slots:
             QVERIFY(qAbs(view.waitingCard()->width() - view.arrivalsCard()->width()) <= 1);
         else
             QTRY_COMPARE(view.arrivalsCard()->y() - view.waitingCard()->geometry().bottom() - 1, 24);
+        // Each card as tall as what it holds, whatever the other one holds.
+        for (TavikCard *card : {view.waitingCard(), view.arrivalsCard()})
+            QTRY_COMPARE(card->height(), card->hasHeightForWidth() ? card->heightForWidth(card->width())
+                                                                   : card->sizeHint().height());
         view.resize(width == 1100 ? 1099 : 1100, height);
         QCOMPARE(view.sideBySide(), !sideBySide);
     }

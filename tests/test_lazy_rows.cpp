@@ -147,6 +147,7 @@ private Q_SLOTS:
     void focusedRowStaysWhenScrolledAway();
     void tabGoesThroughRowsInOrder();
     void shiftTabEntersAtTheLastRow();
+    void outOfSightKeepsItsLengthAtANewWidth();
     void placeInOrderLaysOutOnce();
     void labelMeasuresAgain_data();
     void labelMeasuresAgain();
@@ -163,6 +164,9 @@ void TestLazyRows::buildsOnlyRowsNearTheShownPart_data()
     QTest::newRow("10") << 10;
     QTest::newRow("1 000") << 1000;
     QTest::newRow("10 000") << 10000;
+    // Far taller than the sizes layouts work with (524 287 px): the list still spans all its
+    // rows, and the last one is reached.
+    QTest::newRow("50 000") << 50000;
 }
 
 void TestLazyRows::buildsOnlyRowsNearTheShownPart()
@@ -324,6 +328,55 @@ void TestLazyRows::shiftTabEntersAtTheLastRow()
     QTest::keyClick(focus, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), rig.under);
     QVERIFY(rig.alive() < 100);
+}
+
+// A list out of sight whose width changes (a scroll bar came, the window was resized) still
+// spans its rows at the height they had: folded to nothing, the page under it would jump up
+// until the rows were measured again.
+void TestLazyRows::outOfSightKeepsItsLengthAtANewWidth()
+{
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    QScrollArea *scroll = transparentScrollArea();
+    auto *content = new QWidget;
+    auto *page = new QVBoxLayout(content);
+    auto *above = new QWidget(content);
+    above->setFixedHeight(3000);  // the list starts well below the shown part and its margin
+    page->addWidget(above);
+    auto *list = new LazyRows(content);
+    page->addWidget(list);
+    auto *under = new QPushButton(u"Debajo"_s, content);
+    page->addWidget(under);
+    page->addStretch(1);
+    scroll->setWidget(content);
+    column->addWidget(scroll);
+    QStringList texts;
+    QList<LazyItem> items;
+    for (int i = 0; i < 200; ++i) {
+        texts << u"Fila %1"_s.arg(i);
+        items << LazyItem::row(texts.last());
+    }
+    list->setRows(items, [&](int i) { return new Row(texts[i], list); }, [](QWidget *, int) {});
+    window.resize(480, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QScrollBar *bar = scroll->verticalScrollBar();
+    // Seen once, the rows are measured; back at the top, the list is out of sight again.
+    QTRY_VERIFY(bar->maximum() > 2000);
+    bar->setValue(bar->maximum());
+    QTRY_VERIFY(!list->builtRows().isEmpty());
+    const int h = list->builtRows().first()->height();
+    QTRY_COMPARE(list->height(), 200 * h);
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(list->builtRows().isEmpty());
+
+    window.resize(440, 400);
+    QTRY_VERIFY(list->width() < 440);
+    QCoreApplication::processEvents();
+    QCOMPARE(list->height(), 200 * h);
+    QCOMPARE(under->y(), list->geometry().bottom() + 1 + page->spacing());
 }
 
 // Rows put into a shown box layout are laid out in one pass, not one pass per row.

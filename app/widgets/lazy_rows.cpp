@@ -62,59 +62,83 @@ LazyRows::LazyRows(QWidget *parent) : QWidget(parent)
 
 LazyRows::~LazyRows() = default;
 
-QString LazyRows::slotKey(qsizetype index, QHash<QString, int> &seen) const
-{
-    const QString &key = m_items[index].key;
-    const int n = seen[key]++;
-    return n == 0 ? key : key + QChar(0x1f) + QString::number(n);
-}
-
 void LazyRows::setRows(const QList<LazyItem> &items, Make make, Show show, QWidget *focusTo)
 {
     m_make = std::move(make);
     m_show = std::move(show);
 
-    // The rows and heights of the last items, by key.
-    QHash<QString, QPointer<QWidget>> rows;
-    QHash<QString, int> heights;
-    {
-        QHash<QString, int> seen;
+    // What the last items leave to the new ones, by key: the built row and the measured height
+    // of the n-th item with that key, for the n-th new item with it. Only the keys that leave
+    // something are looked for, so a long list costs a look-up per item and no table of all
+    // its keys.
+    struct Left {
+        QPointer<QWidget> row;
+        int height = -1;
+    };
+    struct Slots {
+        QList<Left> left;  // by the item's place among those with the key
+        qsizetype seen = 0;
+    };
+    QHash<QString, Slots> byKey;
+    for (qsizetype i = 0; i < m_items.size(); ++i)
+        if (!m_items[i].isGap() && (m_rows[i] || m_heights[i] >= 0))
+            byKey.insert(m_items[i].key, Slots());
+    if (!byKey.isEmpty()) {
         for (qsizetype i = 0; i < m_items.size(); ++i) {
             if (m_items[i].isGap())
                 continue;
-            const QString slot = slotKey(i, seen);
-            if (m_rows[i])
-                rows.insert(slot, m_rows[i]);
-            if (m_heights[i] >= 0)
-                heights.insert(slot, m_heights[i]);
+            const auto at = byKey.find(m_items[i].key);
+            if (at == byKey.end())
+                continue;
+            const qsizetype n = at->seen++;
+            if (!m_rows[i] && m_heights[i] < 0)
+                continue;
+            if (at->left.size() <= n)
+                at->left.resize(n + 1);
+            at->left[n] = Left{m_rows[i], m_heights[i]};
         }
     }
+    for (Slots &ofKey : byKey)
+        ofKey.seen = 0;
 
     m_items = items;
     m_rows = QList<QPointer<QWidget>>(items.size());
     m_heights = QList<int>(items.size(), -1);
-    QHash<QString, int> seen;
-    for (qsizetype i = 0; i < m_items.size(); ++i) {
-        if (m_items[i].isGap())
-            continue;
-        const QString slot = slotKey(i, seen);
-        m_heights[i] = heights.value(slot, -1);
-        if (QPointer<QWidget> row = rows.take(slot)) {
-            m_rows[i] = row;
-            if (m_show)
-                m_show(row, i);
+    if (!byKey.isEmpty()) {
+        for (qsizetype i = 0; i < m_items.size(); ++i) {
+            if (m_items[i].isGap())
+                continue;
+            const auto at = byKey.find(m_items[i].key);
+            if (at == byKey.end())
+                continue;
+            const qsizetype n = at->seen++;
+            if (n >= at->left.size())
+                continue;
+            Left &left = at->left[n];
+            m_heights[i] = left.height;
+            if (left.row) {
+                m_rows[i] = left.row;
+                left.row = nullptr;
+                if (m_show)
+                    m_show(m_rows[i], i);
+            }
         }
     }
 
     // The rows of items that went: the focus on one of them goes first (a hidden focus would
     // move on to the next control and scroll the list to it).
+    QList<QPointer<QWidget>> gone;
+    for (const Slots &ofKey : std::as_const(byKey))
+        for (const Left &left : ofKey.left)
+            if (left.row)
+                gone << left.row;
     QWidget *focus = QApplication::focusWidget();
     bool had = false;
-    for (const QPointer<QWidget> &row : std::as_const(rows))
+    for (const QPointer<QWidget> &row : std::as_const(gone))
         had = had || holds(row, focus);
     if (had && focusTo)
         focusTo->setFocus(Qt::OtherFocusReason);
-    for (const QPointer<QWidget> &row : std::as_const(rows))
+    for (const QPointer<QWidget> &row : std::as_const(gone))
         drop(row);
     relayout();
 }
@@ -305,10 +329,16 @@ void LazyRows::relayout()
         return;
     QScopedValueRollback<bool> busy(m_inLayout, true);
     if (width() != m_width) {
-        // Rows wrap at the width: what was measured at another one no longer holds.
+        // Rows wrap at the width: what was measured at another one no longer holds. The usual
+        // height of each kind stays as the guess for the rows not measured again, weighing as
+        // one measure among those to come: dropped, the rows out of sight would fold to their
+        // estimate (nothing, when none is given) and the page would jump about until they are
+        // measured again.
         m_width = width();
         m_heights.fill(-1);
-        m_kindHeights.clear();
+        for (QPair<qint64, int> &kind : m_kindHeights)
+            if (kind.second > 1)
+                kind = {kind.first / kind.second, 1};
     }
     const qsizetype n = m_items.size();
     const QRect part = shownPart();

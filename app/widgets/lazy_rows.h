@@ -95,7 +95,6 @@ protected:
 private:
     class End;
 
-    QString slotKey(qsizetype index, QHash<QString, int> &seen) const;
     int heightOf(qsizetype index) const;
     int measure(QWidget *row) const;
     QWidget *build(qsizetype index);

@@ -32,8 +32,10 @@
 #include <QEvent>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSpacerItem>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace tavik {
 
@@ -55,17 +57,29 @@ const QString kTituloError = QString::fromUtf8("No se pudieron leer los avisos."
 const QString kTituloEsperando = QString::fromUtf8("Tavik no está esperando ningún correo.");
 const QString kTituloLlegaron = QString::fromUtf8("Aquí aparece lo que llegue.");
 
+// A blank that takes a column's spare height. Unlike a layout's stretch, which stops at
+// 524 287 px, it grows as far as a widget can, so it still fills the column beside a card of
+// thousands of rows.
+class TallSpace : public QSpacerItem
+{
+public:
+    TallSpace() : QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding) {}
+    QSize maximumSize() const override { return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); }
+};
+
 // The rows of a list stand at the even places, a divider between each two.
 constexpr int kRowKind = 0;
 constexpr int kDividerKind = 1;
 
 QList<LazyItem> conDivisores(const QStringList &keys)
 {
+    // The dividers are all alike: one key for all of them keeps them by their place.
+    static const QString kDivisor = QStringLiteral("|");
     QList<LazyItem> items;
     items.reserve(keys.size() * 2);
     for (qsizetype i = 0; i < keys.size(); ++i) {
         if (i > 0)
-            items << LazyItem::row(QStringLiteral("d") + QString::number(i), kDividerKind);
+            items << LazyItem::row(kDivisor, kDividerKind);
         items << LazyItem::row(keys[i], kRowKind);
     }
     return items;
@@ -90,21 +104,27 @@ QWidget *heredero(LazyRows *list, const QStringList &antes, const QStringList &a
     return c ? c : otherwise;
 }
 
-QStringList clavesDe(const QList<CorreoAviso> &avisos)
+QStringList clavesDe(const QList<CorreoAviso> &shown, const QList<qsizetype> &avisos)
 {
     QStringList out;
     out.reserve(avisos.size());
-    for (const CorreoAviso &a : avisos)
-        out << QString::number(a.id);
+    for (qsizetype at : avisos)
+        out << QString::number(shown[at].id);
     return out;
 }
 
-QStringList clavesDe(const QList<Llegada> &llegadas)
+QStringList clavesDe(const QList<CorreoAviso> &shown, const QList<CorreoListas::Correo> &llegadas)
 {
     QStringList out;
     out.reserve(llegadas.size());
-    for (const Llegada &l : llegadas)
-        out << QString::number(l.aviso.id) + QLatin1Char(':') + QString::number(l.correo.id);
+    for (const CorreoListas::Correo &l : llegadas) {
+        const CorreoAviso &a = shown[l.aviso];
+        // Written at once: a text made of three pieces costs three more allocations per mail.
+        char key[48];
+        const int n = std::snprintf(key, sizeof key, "%lld:%lld", static_cast<long long>(a.id),
+                                    static_cast<long long>(a.llegados[l.correo].id));
+        out << QString::fromLatin1(key, n);
+    }
     return out;
 }
 
@@ -179,8 +199,17 @@ CorreoAvisosView::CorreoAvisosView(AppContext &context, QWidget *parent)
     page->setSpacing(0);
     m_cards = new QBoxLayout(QBoxLayout::TopToBottom);
     m_cards->setSpacing(24);
-    m_cards->addWidget(m_waitingCard, 1, Qt::AlignTop);
-    m_cards->addWidget(m_arrivalsCard, 1, Qt::AlignTop);
+    // Each card stands at the top of its own column, with the column's spare height below it
+    // (not through an alignment: a layout never makes an aligned item taller than 524 287 px,
+    // and a card with thousands of rows is taller than that).
+    for (TavikCard *card : {m_waitingCard, m_arrivalsCard}) {
+        auto *cardColumn = new QVBoxLayout;
+        cardColumn->setSpacing(0);
+        cardColumn->addWidget(card);
+        cardColumn->addItem(new TallSpace);
+        cardColumn->setStretch(1, 1);
+        m_cards->addLayout(cardColumn, 1);
+    }
     page->addLayout(m_cards);
     // The page's spare height stays below the cards: stacked, they keep their own heights
     // and the usual gap, and side by side each one is as tall as its own list.
@@ -377,31 +406,45 @@ void CorreoAvisosView::rebuild()
     // The lists change in place: rows of alerts and mails shown before stay the same widgets,
     // so the focus, a press in progress and the scroll position survive a refresh.
     m_emptyTitles.clear();
-    rebuildWaiting();
-    rebuildArrivals();
+    const CorreoListas listas = CorreoTextos::listas(m_shown);
+    rebuildWaiting(listas);
+    rebuildArrivals(listas);
 }
 
-// Lists `avisos` (read again when rows are built later) in `list`, a divider between each two.
-void CorreoAvisosView::listAvisos(LazyRows *list, const QList<CorreoAviso> *avisos, bool activo, QWidget *focusTo)
+// Lists the alerts of `shown` at the places `avisos` in `list`, a divider between each two. The
+// rows built later, as they come into view, read these very lists (shared, not copied), so a list
+// shows what it was last given even while another one is being given newer alerts. Answers the
+// rows' keys.
+QStringList CorreoAvisosView::listAvisos(LazyRows *list, const QList<qsizetype> &avisos, bool activo,
+                                         const QStringList &antes, QWidget *focusTo)
 {
+    const QStringList ahora = clavesDe(m_shown, avisos);
+    // The focus of an alert that went goes to the "Dejar de esperar" of the alert at its place.
+    QWidget *heir = !activo ? focusTo
+                            : heredero(list, antes, ahora,
+                                       [](QWidget *row, qsizetype) -> QWidget * {
+                                           return static_cast<AvisoRow *>(row)->cancelButton();
+                                       },
+                                       focusTo);
     list->setRows(
-        conDivisores(clavesDe(*avisos)),
-        [this, list, avisos, activo](int i) -> QWidget * {
+        conDivisores(ahora),
+        [this, list, shown = m_shown, avisos, activo](int i) -> QWidget * {
             if (i % 2 != 0)
                 return new Divider(1, list);
-            return avisoRow((*avisos)[i / 2], activo, list);
+            return avisoRow(shown[avisos[i / 2]], activo, list);
         },
-        [this, avisos](QWidget *row, int i) {
+        [this, shown = m_shown, avisos](QWidget *row, int i) {
             if (i % 2 == 0)
-                static_cast<AvisoRow *>(row)->set((*avisos)[i / 2], m_shownDay);
+                static_cast<AvisoRow *>(row)->set(shown[avisos[i / 2]], m_shownDay);
         },
-        focusTo);
+        heir);
+    return ahora;
 }
 
-void CorreoAvisosView::rebuildWaiting()
+void CorreoAvisosView::rebuildWaiting(const CorreoListas &listas)
 {
-    const QList<CorreoAviso> esperando = CorreoTextos::esperando(m_shown);
-    const QList<CorreoAviso> terminados = CorreoTextos::terminados(m_shown);
+    const QList<qsizetype> &esperando = listas.esperando;
+    const QList<qsizetype> &terminados = listas.terminados;
     m_waitingHeader->setSubtitle(CorreoTextos::subtituloEsperando(esperando.size()));
 
     QList<LayoutSlot> items;
@@ -410,16 +453,7 @@ void CorreoAvisosView::rebuildWaiting()
         dropLater(m_waitingError);
     if (error || !esperando.isEmpty())
         dropLater(m_waitingEmpty);
-    const QStringList antes = clavesDe(m_esperando);
-    m_esperando = error ? QList<CorreoAviso>() : esperando;
-    const QStringList ahora = clavesDe(m_esperando);
-    // The focus of an alert that went goes to the "Dejar de esperar" of the alert at its place.
-    QWidget *heir = heredero(m_waitingLazy, antes, ahora,
-                             [](QWidget *row, qsizetype) -> QWidget * {
-                                 return static_cast<AvisoRow *>(row)->cancelButton();
-                             },
-                             m_refresh);
-    listAvisos(m_waitingLazy, &m_esperando, true, heir);
+    m_waitingKeys = listAvisos(m_waitingLazy, error ? QList<qsizetype>() : esperando, true, m_waitingKeys, m_refresh);
     items << LayoutSlot::of(m_waitingLazy);
     if (error) {
         if (!m_waitingError)
@@ -434,8 +468,7 @@ void CorreoAvisosView::rebuildWaiting()
         items << LayoutSlot::of(m_waitingEmpty);
         m_emptyTitles << kTituloEsperando;
     }
-    m_terminados = terminados;
-    listAvisos(m_finishedLazy, &m_terminados, false, m_refresh);
+    listAvisos(m_finishedLazy, terminados, false, {}, m_refresh);
     if (!terminados.isEmpty())
         items << LayoutSlot::space(16) << LayoutSlot::of(m_terminadosLabel) << LayoutSlot::space(4);
     items << LayoutSlot::of(m_finishedLazy);
@@ -443,37 +476,38 @@ void CorreoAvisosView::rebuildWaiting()
     placeInOrder(m_waitingList, items);
 }
 
-void CorreoAvisosView::rebuildArrivals()
+void CorreoAvisosView::rebuildArrivals(const CorreoListas &listas)
 {
-    const QList<Llegada> llegadas = CorreoTextos::llegadas(m_shown);
-    qsizetype nuevos = 0;
-    for (const Llegada &l : llegadas)
-        nuevos += l.correo.visto ? 0 : 1;
+    const QList<CorreoListas::Correo> &llegadas = listas.llegadas;
+    const qsizetype nuevos = listas.nuevos;
     m_arrivalsHeader->setSubtitle(CorreoTextos::subtituloLlegaron(llegadas.size(), nuevos));
     m_markAll->setVisible(nuevos >= 1);
 
     QList<LayoutSlot> items;
-    const QStringList antes = clavesDe(m_llegadas);
-    m_llegadas = llegadas;
-    const QStringList ahora = clavesDe(m_llegadas);
+    const QStringList antes = m_arrivalKeys;
+    const QStringList ahora = clavesDe(m_shown, llegadas);
+    m_arrivalKeys = ahora;
     // The focus of a mail that went goes to the row at its place, when a tap there does something.
     QWidget *heir = heredero(m_arrivalsLazy, antes, ahora,
-                             [this](QWidget *row, qsizetype at) -> QWidget * {
-                                 return CorreoTextos::tocable(m_llegadas[at].correo) ? row : nullptr;
+                             [&](QWidget *row, qsizetype at) -> QWidget * {
+                                 const CorreoListas::Correo &l = llegadas[at];
+                                 return CorreoTextos::tocable(m_shown[l.aviso].llegados[l.correo]) ? row : nullptr;
                              },
                              m_refresh);
+    // Read by the rows built later (see listAvisos).
+    const QList<CorreoAviso> shown = m_shown;
     m_arrivalsLazy->setRows(
         conDivisores(ahora),
-        [this](int i) -> QWidget * {
+        [this, shown, llegadas](int i) -> QWidget * {
             if (i % 2 != 0)
                 return new Divider(1, m_arrivalsLazy);
-            const Llegada &l = m_llegadas[i / 2];
-            return llegadoRow(l.aviso, l.correo, m_arrivalsLazy);
+            const CorreoListas::Correo &l = llegadas[i / 2];
+            return llegadoRow(shown[l.aviso], shown[l.aviso].llegados[l.correo], m_arrivalsLazy);
         },
-        [this](QWidget *row, int i) {
+        [this, shown, llegadas](QWidget *row, int i) {
             if (i % 2 == 0) {
-                const Llegada &l = m_llegadas[i / 2];
-                static_cast<LlegadoRow *>(row)->set(l.aviso, l.correo, m_shownDay);
+                const CorreoListas::Correo &l = llegadas[i / 2];
+                static_cast<LlegadoRow *>(row)->set(shown[l.aviso], shown[l.aviso].llegados[l.correo], m_shownDay);
             }
         },
         heir);

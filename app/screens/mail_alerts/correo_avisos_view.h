@@ -80,12 +80,13 @@ private:
     void onChanged();
     void rebuild();
     void applyWidth();
-    void rebuildWaiting();
-    void rebuildArrivals();
+    void rebuildWaiting(const CorreoListas &listas);
+    void rebuildArrivals(const CorreoListas &listas);
     void tocarLlegada(const CorreoLlegado &correo);
     AvisoRow *avisoRow(const CorreoAviso &aviso, bool activo, QWidget *parent);
     LlegadoRow *llegadoRow(const CorreoAviso &aviso, const CorreoLlegado &correo, QWidget *parent);
-    void listAvisos(LazyRows *list, const QList<CorreoAviso> *avisos, bool activo, QWidget *focusTo);
+    QStringList listAvisos(LazyRows *list, const QList<qsizetype> &avisos, bool activo, const QStringList &antes,
+                           QWidget *focusTo);
     QWidget *vacio(const QString &icon, const QString &title, const QString &hint, QWidget *parent);
 
     AppContext &m_ctx;
@@ -113,10 +114,9 @@ private:
     LazyRows *m_waitingLazy;
     LazyRows *m_finishedLazy;
     LazyRows *m_arrivalsLazy;
-    // What the lists show, row by row (a divider between each two).
-    QList<CorreoAviso> m_esperando;
-    QList<CorreoAviso> m_terminados;
-    QList<Llegada> m_llegadas;
+    // The keys of the waiting alerts' rows and of the arrivals' rows, in order.
+    QStringList m_waitingKeys;
+    QStringList m_arrivalKeys;
     // The empty and error messages, while shown.
     QPointer<QWidget> m_waitingEmpty;
     QPointer<QWidget> m_waitingError;

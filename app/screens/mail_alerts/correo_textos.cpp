@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace tavik {
 
@@ -13,6 +14,16 @@ QString s(const char *utf8)
 {
     return QString::fromUtf8(utf8);
 }
+
+// A local date-time as milliseconds on the wall clock, read without asking the time zone.
+qint64 relojMs(const QDateTime &t)
+{
+    return t.date().toJulianDay() * 86'400'000 + t.time().msecsSinceStartOfDay();
+}
+
+// Wall-clock times further apart than a clock change can move them are in the same order as
+// the instants they stand for; closer ones are compared as instants (which may ask the zone).
+constexpr qint64 kCambioDeHoraMs = 3 * 3'600'000;
 }  // namespace
 
 QString CorreoTextos::avisoQue(const CorreoAviso &aviso)
@@ -80,15 +91,47 @@ QList<CorreoAviso> CorreoTextos::terminados(const QList<CorreoAviso> &avisos)
 
 QList<Llegada> CorreoTextos::llegadas(const QList<CorreoAviso> &avisos)
 {
+    const CorreoListas listas = CorreoTextos::listas(avisos);
     QList<Llegada> out;
-    for (const auto &a : avisos)
-        for (const auto &c : a.llegados)
-            out.append(Llegada{a, c});
-    std::stable_sort(out.begin(), out.end(), [](const Llegada &x, const Llegada &y) {
-        if (!x.correo.llego || !y.correo.llego)
-            return x.correo.llego.has_value() && !y.correo.llego.has_value();
-        return *x.correo.llego > *y.correo.llego;
+    out.reserve(listas.llegadas.size());
+    for (const CorreoListas::Correo &c : listas.llegadas)
+        out.append(Llegada{avisos[c.aviso], avisos[c.aviso].llegados[c.correo]});
+    return out;
+}
+
+CorreoListas CorreoTextos::listas(const QList<CorreoAviso> &avisos)
+{
+    struct Entrada {
+        CorreoListas::Correo at;
+        const QDateTime *llego;  // null: no time
+        qint64 reloj;
+    };
+    CorreoListas out;
+    qsizetype correos = 0;
+    for (const CorreoAviso &a : avisos)
+        correos += a.llegados.size();
+    QList<Entrada> entradas;
+    entradas.reserve(correos);
+    for (qsizetype i = 0; i < avisos.size(); ++i) {
+        const CorreoAviso &a = avisos[i];
+        (a.activo ? out.esperando : out.terminados).append(i);
+        for (qsizetype k = 0; k < a.llegados.size(); ++k) {
+            const CorreoLlegado &c = a.llegados[k];
+            out.nuevos += c.visto ? 0 : 1;
+            entradas.append(Entrada{{i, k}, c.llego ? &*c.llego : nullptr, c.llego ? relojMs(*c.llego) : 0});
+        }
+    }
+    // Newest first; the ones without a time last; otherwise in the alerts' order.
+    std::stable_sort(entradas.begin(), entradas.end(), [](const Entrada &x, const Entrada &y) {
+        if (!x.llego || !y.llego)
+            return x.llego && !y.llego;
+        if (std::abs(x.reloj - y.reloj) > kCambioDeHoraMs)
+            return x.reloj > y.reloj;
+        return *x.llego > *y.llego;
     });
+    out.llegadas.reserve(entradas.size());
+    for (const Entrada &e : std::as_const(entradas))
+        out.llegadas.append(e.at);
     return out;
 }
 

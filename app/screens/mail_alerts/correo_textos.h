@@ -22,6 +22,19 @@ struct TAVIK_APP_EXPORT Llegada
     CorreoLlegado correo;
 };
 
+// What the view lists, as positions in the alerts it was found in (nothing is copied).
+struct TAVIK_APP_EXPORT CorreoListas
+{
+    struct Correo {
+        qsizetype aviso = 0;   // avisos[aviso].llegados[correo]
+        qsizetype correo = 0;
+    };
+    QList<qsizetype> esperando;   // the waiting alerts, in their order
+    QList<qsizetype> terminados;  // the finished ones, in their order
+    QList<Correo> llegadas;       // every arrived mail, in the order of CorreoTextos::llegadas()
+    qsizetype nuevos = 0;         // arrived mails not read yet
+};
+
 class TAVIK_APP_EXPORT CorreoTextos
 {
 public:
@@ -38,6 +51,8 @@ public:
     static QList<CorreoAviso> terminados(const QList<CorreoAviso> &avisos);
     // One entry per arrived mail of each alert, newest "llego" first, without "llego" last.
     static QList<Llegada> llegadas(const QList<CorreoAviso> &avisos);
+    // The three lists above and the count of mails not read, in one pass over `avisos`.
+    static CorreoListas listas(const QList<CorreoAviso> &avisos);
 
     static QString subtituloEsperando(qsizetype activos);
     static QString subtituloLlegaron(qsizetype total, qsizetype nuevos);
