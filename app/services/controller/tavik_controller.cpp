@@ -103,6 +103,14 @@ void TavikController::setLanzarLectura(LanzarLectura lanzar)
     _lanzarLectura = std::move(lanzar);
 }
 
+void TavikController::lanzarLectura(std::function<void()> trabajo) const
+{
+    if (_lanzarLectura)
+        _lanzarLectura(std::move(trabajo));
+    else
+        trabajo();
+}
+
 void TavikController::_notify()
 {
     if (!_disposed)

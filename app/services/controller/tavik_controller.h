@@ -102,6 +102,10 @@ public:
     // job hands its result back to the controller's thread itself.
     using LanzarLectura = std::function<void(std::function<void()> trabajo)>;
     void setLanzarLectura(LanzarLectura lanzar);
+    // Runs a job the way the controller runs its readings: the work screens derive from the
+    // lists read (an index of thousands of items) goes where the reading went. The job hands
+    // its result back to its caller's thread itself (at once when it runs on that thread).
+    void lanzarLectura(std::function<void()> trabajo) const;
 
     // --- Robot id and link ---------------------------------------------------------------
     // Makes the id, in the canonical form the pairing service gives, the configured robot id:
