@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <optional>
 
@@ -48,6 +49,8 @@ private Q_SLOTS:
     void wrongTypeFails();
 
     void fetchReplacesSorted();
+    void equalAnswerKeepsTheHeldList_data();
+    void equalAnswerKeepsTheHeldList();
     void fetchFailureKeepsEvents_data();
     void fetchFailureKeepsEvents();
     void fetchRecos();
@@ -203,6 +206,50 @@ void TestAgenda::fetchReplacesSorted()
     f->ctl().fetchGCalEvents(nullptr, [&]() { done = true; });
     QTRY_VERIFY(done);
     QVERIFY(f->ctl().gcalEvents().isEmpty());
+}
+
+// A fetch that brings the events already held keeps that very list; one that brings others
+// replaces it (short answers read on the spot, long ones aside).
+void TestAgenda::equalAnswerKeepsTheHeldList_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("other");  // the second answer moves one event by a minute
+    QTest::newRow("short, the same") << 3 << false;
+    QTest::newRow("short, one moved") << 3 << true;
+    QTest::newRow("long, the same") << 1000 << false;
+    QTest::newRow("long, one moved") << 1000 << true;
+}
+
+void TestAgenda::equalAnswerKeepsTheHeldList()
+{
+    QFETCH(int, count);
+    QFETCH(bool, other);
+    auto f = pairedController();
+    QVERIFY(f);
+    f->ctl().setLanzarLectura([](std::function<void()> read) { QThreadPool::globalInstance()->start(std::move(read)); });
+    const auto answer = [count](qint64 shift) {
+        Json events = Json::array();
+        for (int i = 0; i < count; ++i)
+            events.push_back({{"id", "e" + std::to_string(i)},
+                              {"title", "Evento con un título largo " + std::to_string(i)},
+                              {"startMs", kStart + qint64(i) * 3600000 + (i == 0 ? shift : 0)},
+                              {"endMs", kStart + qint64(i) * 3600000 + 1800000}});
+        return Json{{"events", events}};
+    };
+    const auto fetch = [&] {
+        bool done = false;
+        f->ctl().fetchGCalEvents(nullptr, [&]() { done = true; });
+        return QTest::qWaitFor([&] { return done; });
+    };
+    f->service.setJson("GET", QStringLiteral("/gcal/agenda"), answer(0));
+    QVERIFY(fetch());
+    const QList<CalendarEvent> held = f->ctl().gcalEvents();
+    QCOMPARE(held.size(), count);
+
+    f->service.setJson("GET", QStringLiteral("/gcal/agenda"), answer(other ? 60000 : 0));
+    QVERIFY(fetch());
+    QCOMPARE(f->ctl().gcalEvents().isSharedWith(held), !other);
+    QCOMPARE(f->ctl().gcalEvents().first().start.toMSecsSinceEpoch(), kStart + (other ? 60000 : 0));
 }
 
 void TestAgenda::fetchFailureKeepsEvents_data()

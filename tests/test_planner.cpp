@@ -121,6 +121,8 @@ private Q_SLOTS:
 
     void madridDaySteps_data();
     void madridDaySteps();
+    void madridGapOrder_data();
+    void madridGapOrder();
 
 private:
     void bogota();
@@ -744,6 +746,51 @@ void TestPlanner::madridDaySteps()
     QCOMPARE(cells[27], QDate(2025, 10, 26));
     QCOMPARE(cells[28], QDate(2025, 10, 27));
     bogota();
+}
+
+// Madrid, 30 March 2025: the clocks skip 02:00-03:00, so a routine at 02:30 shows at 03:30, on
+// the instant of a routine set for 03:30 and after one at 03:00. The day still goes by instant,
+// and at equal instants one-off reminders first, then the routines in list order.
+void TestPlanner::madridGapOrder_data()
+{
+    QTest::addColumn<QDate>("dia");
+    QTest::addColumn<QList<Reminder>>("reminders");
+    QTest::addColumn<QStringList>("expected");
+    const QDate salto30(2025, 3, 30);
+    const qint64 at = 0;
+    const Reminder salto = rutina(u"Saltada"_s, u"diaria"_s, u"02:30"_s, at);
+    const Reminder tres = rutina(u"Tres"_s, u"diaria"_s, u"03:00"_s, at);
+    const Reminder tresYMedia = rutina(u"TresYMedia"_s, u"diaria"_s, u"03:30"_s, at);
+    const Reminder dos = rutina(u"Dos"_s, u"diaria"_s, u"02:30,03:30"_s, at);
+    QTest::newRow("skipped time listed first") << salto30 << QList<Reminder>{salto, tres, tresYMedia}
+                                               << QStringList{u"03:00 Tres rutina"_s, u"03:30 Saltada rutina"_s,
+                                                              u"03:30 TresYMedia rutina"_s};
+    QTest::newRow("skipped time listed last") << salto30 << QList<Reminder>{tresYMedia, tres, salto}
+                                              << QStringList{u"03:00 Tres rutina"_s, u"03:30 TresYMedia rutina"_s,
+                                                             u"03:30 Saltada rutina"_s};
+    QTest::newRow("one routine, both times on one instant") << salto30 << QList<Reminder>{dos, tres}
+                                                            << QStringList{u"03:00 Tres rutina"_s, u"03:30 Dos rutina"_s,
+                                                                           u"03:30 Dos rutina"_s};
+    QTest::newRow("a one-off at that instant goes first")
+        << salto30 << QList<Reminder>{tresYMedia, salto, suelto(u"Suelto"_s, QDateTime(QDate(2025, 3, 30), QTime(1, 30), Qt::UTC).toSecsSinceEpoch())}
+        << QStringList{u"03:30 Suelto recordatorio"_s, u"03:30 TresYMedia rutina"_s, u"03:30 Saltada rutina"_s};
+    QTest::newRow("the day before: by time of day") << QDate(2025, 3, 29) << QList<Reminder>{tresYMedia, salto, tres}
+                                                    << QStringList{u"02:30 Saltada rutina"_s, u"03:00 Tres rutina"_s,
+                                                                   u"03:30 TresYMedia rutina"_s};
+}
+
+void TestPlanner::madridGapOrder()
+{
+    QFETCH(QDate, dia);
+    QFETCH(QList<Reminder>, reminders);
+    QFETCH(QStringList, expected);
+    qputenv("TZ", "Europe/Madrid");
+    tzset();
+    const QStringList got = resumen(PlannerItems::itemsDelDia(dia, {}, reminders));
+    const QStringList fromIndex = resumen(PlannerIndice({}, reminders).itemsDelDia(dia));
+    bogota();
+    QCOMPARE(got, expected);
+    QCOMPARE(fromIndex, expected);
 }
 
 QTEST_GUILESS_MAIN(TestPlanner)

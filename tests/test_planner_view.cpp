@@ -183,6 +183,7 @@ private Q_SLOTS:
     void scrollAreasRingOrSkipTheFocus();
     void agendaChangesInPlace();
     void monthMergedOncePerChange();
+    void indexMadeAside();
 
     void gallery();
 
@@ -1078,6 +1079,90 @@ void TestPlannerView::monthMergedOncePerChange()
     s.view->alReloj();
     PlannerFixture::useBogotaTime();
     QCOMPARE(mergedSince(), PlannerLayout::kCeldas);
+}
+
+// The index of the lists is made where the controller runs its readings (here: when the test
+// runs the jobs). Until then the planner shows the period without items, and answers; then it
+// shows what the lists hold. Lists that change meanwhile go to the next job, one at a time, and
+// the items shown until it answers are those of the lists before. A view gone before its job
+// answers takes nothing from it.
+void TestPlannerView::indexMadeAside()
+{
+    Setup s;
+    QVERIFY(PlannerFixture::open(s, tavik::testing::kRobotId, QSize(1440, 900)));
+    QList<std::function<void()>> trabajos;
+    s.f->controller->setLanzarLectura([&](std::function<void()> t) { trabajos.append(std::move(t)); });
+    const auto correr = [&] {
+        int n = 0;
+        for (; !trabajos.isEmpty(); ++n)
+            trabajos.takeFirst()();
+        return n;
+    };
+    const auto answered = [&](const QString &path, int n) {
+        const bool ok = QTest::qWaitFor([&] { return s.f->finishedCount(path) == n; });
+        QCoreApplication::processEvents();
+        return ok;
+    };
+    const QDate hoy(2025, 3, 5);
+    s.f->service.setJson("GET", kGcal, agendaSemana());
+    s.f->service.setJson("GET", kReminders, recordatorios());
+    s.f->service.setJson("GET", kRecos, recos());
+    QPointer<PlannerView> view = new PlannerView(*s.context, s.window.get(), PlannerTiming{std::chrono::hours(1)});
+    s.layout->addWidget(view);
+    s.window->show();
+    QVERIFY(answered(kGcal, 1) && answered(kReminders, 1) && answered(kRecos, 1));
+    QCOMPARE(s.f->controller->gcalEvents().size(), 9);
+
+    // Read, not indexed yet: the day without items.
+    QVERIFY(view->preparando());
+    QVERIFY(!trabajos.isEmpty());
+    QCOMPARE(view->titulo(), u"Mié, 5 de mar"_s);
+    QVERIFY(view->lineaTiempo()->bloquesDe(0).isEmpty());
+    QCOMPARE(view->figuras().eventosHoy, 0);
+    QVERIFY(correr() >= 1);
+    QVERIFY(!view->preparando());
+    QCOMPARE(view->lineaTiempo()->bloquesDe(0).size(), 8);
+    QCOMPARE(view->figuras(), (PlannerFiguras{5, 3, 2}));
+    QCOMPARE(view->leyenda()->entradas(), PlannerPeriods::leyenda(view->itemsDe(hoy)));
+
+    // The calendar, then the reminders change while the first job waits: one job at a time, and
+    // the items of the lists before stay meanwhile.
+    s.f->service.setJson("GET", kGcal, agendaGoogle());
+    s.f->controller->fetchGCalEvents(view);
+    QVERIFY(answered(kGcal, 2));
+    QVERIFY(view->preparando());
+    QCOMPARE(trabajos.size(), 1);
+    s.f->service.setJson("GET", kReminders, Json{{"reminders", Json::array({recordatorios()["reminders"][0]})}});
+    s.f->controller->fetchReminders(view);
+    QVERIFY(answered(kReminders, 2));
+    QCOMPARE(trabajos.size(), 1);
+    QCOMPARE(view->lineaTiempo()->bloquesDe(0).size(), 8);
+    QVERIFY(correr() >= 2);
+    QVERIFY(!view->preparando());
+    // Google's three events of the day and the routine's two times.
+    QCOMPARE(view->lineaTiempo()->bloquesDe(0).size(), 5);
+    QCOMPARE(view->leyenda()->entradas(), PlannerPeriods::leyenda(view->itemsDe(hoy)));
+    QCOMPARE(view->figuras(), (PlannerFiguras{3, 0, 1}));
+
+    // The month asked for while a job runs: its cells fill when the job answers.
+    s.f->service.setJson("GET", kGcal, agendaSemana());
+    s.f->controller->fetchGCalEvents(view);
+    QVERIFY(answered(kGcal, 3));
+    view->setVista(Vista::mes);
+    QVERIFY(view->preparando());
+    correr();
+    QCOMPARE(view->mes()->celda(QDate(2025, 4, 1))->items(), view->itemsDe(QDate(2025, 4, 1)));
+    QCOMPARE(view->mes()->celda(hoy)->items(), view->itemsDe(hoy));
+
+    // Gone before its job answers.
+    s.f->service.setJson("GET", kGcal, agendaGoogle());
+    s.f->controller->fetchGCalEvents(view);
+    QVERIFY(answered(kGcal, 4));
+    QVERIFY(!trabajos.isEmpty());
+    delete view.data();
+    correr();
+    QCoreApplication::processEvents();
+    QVERIFY(!view);
 }
 
 void TestPlannerView::gallery()

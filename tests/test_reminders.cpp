@@ -54,6 +54,8 @@ private Q_SLOTS:
     void fetchReadsSortsAndSkips();
     void largeAnswerReadAside_data();
     void largeAnswerReadAside();
+    void equalAnswerKeepsTheHeldList_data();
+    void equalAnswerKeepsTheHeldList();
     void fetchFailureKeepsList_data();
     void fetchFailureKeepsList();
     void fetchWithoutDeviceSendsNothing();
@@ -343,6 +345,52 @@ void TestReminders::largeAnswerReadAside()
         QCOMPARE(f->ctl().reminders().first().id, QStringLiteral("r999"));
         QCOMPARE(f->ctl().reminders().last().id, QStringLiteral("r0"));
     }
+}
+
+// A fetch that brings the reminders already held keeps that very list (whoever shares it sees
+// at once that nothing changed); one that brings others replaces it. Short answers are read on
+// the spot, long ones aside.
+void TestReminders::equalAnswerKeepsTheHeldList_data()
+{
+    QTest::addColumn<int>("count");  // reminders in the answer
+    QTest::addColumn<bool>("other");  // the second answer differs in one title
+    QTest::newRow("short, the same") << 2 << false;
+    QTest::newRow("short, one title changed") << 2 << true;
+    QTest::newRow("long, the same") << 1000 << false;
+    QTest::newRow("long, one title changed") << 1000 << true;
+}
+
+void TestReminders::equalAnswerKeepsTheHeldList()
+{
+    QFETCH(int, count);
+    QFETCH(bool, other);
+    auto f = tavik::testing::pairedController();
+    QVERIFY(f);
+    f->ctl().setLanzarLectura([](std::function<void()> read) { QThreadPool::globalInstance()->start(std::move(read)); });
+    const auto answer = [count](const std::string &last) {
+        Json many = Json::array();
+        for (int i = 0; i < count; ++i)
+            many.push_back({{"id", "r" + std::to_string(i)},
+                            {"titulo", i == count - 1 ? last : "Recordatorio con un título largo " + std::to_string(i)},
+                            {"at_s", 100000 - i}});
+        return Json{{"reminders", many}};
+    };
+    const auto fetch = [&] {
+        bool done = false;
+        f->ctl().fetchReminders(nullptr, [&]() { done = true; });
+        return QTest::qWaitFor([&] { return done; });
+    };
+    f->service.setJson("GET", QStringLiteral("/reminders"), answer("Último"));
+    QVERIFY(fetch());
+    const QList<Reminder> held = f->ctl().reminders();
+    QCOMPARE(held.size(), count);
+
+    f->service.setJson("GET", QStringLiteral("/reminders"), answer(other ? "Otro" : "Último"));
+    QSignalSpy changed(f->controller.get(), &tavik::TavikController::changed);
+    QVERIFY(fetch());
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(f->ctl().reminders().isSharedWith(held), !other);
+    QCOMPARE(f->ctl().reminders().first().titulo, QString::fromStdString(other ? "Otro" : "Último"));
 }
 
 void TestReminders::fetchFailureKeepsList_data()

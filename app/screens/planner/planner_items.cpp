@@ -5,6 +5,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <tuple>
 
 namespace tavik {
 
@@ -158,77 +159,107 @@ PlannerIndice::PlannerIndice(const QList<CalendarEvent> &events, const QList<Rem
             _porDia[when.date()].sueltos.append(std::move(f));
             continue;
         }
-        Rutina rutina;
-        rutina.titulo = r.titulo;
-        rutina.icono = RemCat::de(r.cat).icon;
-        rutina.semanal = r.recurrencia == QLatin1String("semanal");
-        if (rutina.semanal) {
+        quint8 dias = 0x7F;  // any repetition but "semanal": every day
+        if (r.recurrencia == QLatin1String("semanal")) {
+            dias = 0;
             for (int dia : r.listaDias())
-                rutina.dias |= quint8(1u << dia);
-            if (rutina.dias == 0)
+                dias |= quint8(1u << dia);
+            if (dias == 0)
                 continue;  // no week day counts: never shown
         }
-        for (const QTime &hora : r.listaHoras())
-            rutina.horas.append(QTime(hora.hour(), hora.minute()));
-        _rutinas.append(std::move(rutina));
+        const int rutina = int(_rutinas.size());
+        _rutinas.append(Rutina{r.titulo, RemCat::de(r.cat).icon});
+        const QList<QTime> horas = r.listaHoras();
+        for (int h = 0; h < horas.size(); ++h) {
+            const HoraRutina hora{horas[h].hour() * 60 + horas[h].minute(), rutina, h};
+            for (int dia = 0; dia < 7; ++dia)
+                if (dias & (1u << dia))
+                    _horasPorDiaSemana[dia].append(hora);
+        }
     }
+    for (QList<HoraRutina> &horas : _horasPorDiaSemana)
+        std::sort(horas.begin(), horas.end(), [](const HoraRutina &a, const HoraRutina &b) {
+            return std::tie(a.minuto, a.rutina, a.hora) < std::tie(b.minuto, b.rutina, b.hora);
+        });
 }
 
 QList<PItem> PlannerIndice::itemsDelDia(const QDate &day) const
 {
-    // Gathered as events, one-off reminders, routine times: the stable sort keeps that order
+    // The date's events, then its one-off reminders, by start; the stable sort keeps that order
     // among equal starts.
     QList<Fechado> juntos;
     const auto it = _porDia.constFind(day);
-    if (it != _porDia.cend())
+    if (it != _porDia.cend()) {
+        juntos.reserve(it->eventos.size() + it->sueltos.size());
         juntos << it->eventos << it->sueltos;
+        std::stable_sort(juntos.begin(), juntos.end(),
+                         [](const Fechado &a, const Fechado &b) { return a.instante < b.instante; });
+    }
 
-    // A routine time on this date is converted once, however many routines share it.
+    // The routine times of the date's week day. Each distinct time of day is converted once.
+    const QList<HoraRutina> &horasDelDia = _horasPorDiaSemana[numeroDeDia(day)];
     struct Hora {
         QDateTime inicio;
         QDateTime fin;
         qint64 instante = 0;
     };
-    QHash<int, Hora> horas;
-    const auto horaDelDia = [&](const QTime &t) -> const Hora & {
-        const int minuto = t.hour() * 60 + t.minute();
-        auto h = horas.find(minuto);
-        if (h == horas.end()) {
-            Hora nueva;
-            nueva.inicio = PlannerItems::enElDia(day, t);
-            nueva.fin = nueva.inicio.addSecs(PlannerItems::kMinutosRecordatorio * 60);
-            nueva.instante = nueva.inicio.toMSecsSinceEpoch();
-            h = horas.insert(minuto, nueva);
+    QList<Hora> horas;
+    QList<int> horaDe(horasDelDia.size());  // the entry of horas of each routine time
+    bool enOrden = true;
+    for (qsizetype i = 0; i < horasDelDia.size(); ++i) {
+        const int minuto = horasDelDia[i].minuto;
+        if (i == 0 || minuto != horasDelDia[i - 1].minuto) {
+            Hora h;
+            h.inicio = PlannerItems::enElDia(day, QTime(minuto / 60, minuto % 60));
+            h.instante = h.inicio.toMSecsSinceEpoch();
+            // The same instant half an hour later, shown in local time (as addSecs gives it).
+            h.fin = h.inicio.isValid()
+                        ? QDateTime::fromMSecsSinceEpoch(h.instante + PlannerItems::kMinutosRecordatorio * 60 * 1000LL)
+                        : h.inicio.addSecs(PlannerItems::kMinutosRecordatorio * 60);
+            if (!horas.isEmpty() && h.instante <= horas.last().instante)
+                enOrden = false;
+            horas.append(std::move(h));
         }
-        return *h;
-    };
-    const quint8 bitDelDia = quint8(1u << numeroDeDia(day));
-    for (const Rutina &r : _rutinas) {
-        if (r.semanal && !(r.dias & bitDelDia))
-            continue;
-        for (const QTime &t : r.horas) {
-            const Hora &h = horaDelDia(t);
-            Fechado f;
-            f.instante = h.instante;
-            PItem &item = f.item;
-            item.titulo = r.titulo;
-            item.inicio = h.inicio;
-            item.fin = h.fin;
-            item.todoElDia = false;
-            item.tipo = PTipo::rutina;
-            item.color = PlannerItems::kColorRutina;
-            item.icono = r.icono;
-            item.etiqueta = QStringLiteral("Rutina");
-            juntos.append(std::move(f));
-        }
+        horaDe[i] = int(horas.size()) - 1;
+    }
+    // On a normal day later times of day are later instants, so the times are in order already.
+    // When the clocks change that day, two times may fall on one instant, or one time skipped by
+    // the clocks after a later one: then by instant, and at equal instants by routine and place.
+    QList<int> orden(horasDelDia.size());
+    for (qsizetype i = 0; i < orden.size(); ++i)
+        orden[i] = int(i);
+    if (!enOrden) {
+        std::sort(orden.begin(), orden.end(), [&](int a, int b) {
+            const HoraRutina &ha = horasDelDia[a];
+            const HoraRutina &hb = horasDelDia[b];
+            return std::make_tuple(horas[horaDe[a]].instante, ha.rutina, ha.hora)
+                   < std::make_tuple(horas[horaDe[b]].instante, hb.rutina, hb.hora);
+        });
     }
 
-    std::stable_sort(juntos.begin(), juntos.end(),
-                     [](const Fechado &a, const Fechado &b) { return a.instante < b.instante; });
+    // Both lists by start; at equal starts the events and one-off reminders go first.
+    static const QString kEtiquetaRutina = QStringLiteral("Rutina");
     QList<PItem> out;
-    out.reserve(juntos.size());
-    for (Fechado &f : juntos)
-        out.append(std::move(f.item));
+    out.reserve(juntos.size() + orden.size());
+    qsizetype j = 0;
+    for (int i : orden) {
+        const Hora &h = horas[horaDe[i]];
+        while (j < juntos.size() && juntos[j].instante <= h.instante)
+            out.append(std::move(juntos[j++].item));
+        const Rutina &r = _rutinas[horasDelDia[i].rutina];
+        PItem item;
+        item.titulo = r.titulo;
+        item.inicio = h.inicio;
+        item.fin = h.fin;
+        item.todoElDia = false;
+        item.tipo = PTipo::rutina;
+        item.color = PlannerItems::kColorRutina;
+        item.icono = r.icono;
+        item.etiqueta = kEtiquetaRutina;
+        out.append(std::move(item));
+    }
+    for (; j < juntos.size(); ++j)
+        out.append(std::move(juntos[j].item));
     return out;
 }
 

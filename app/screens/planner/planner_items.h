@@ -80,10 +80,12 @@ public:
 
 // The items of one list of events and one of reminders, ready to be given by date. Building it
 // converts every event's and one-off reminder's times to local time once and groups them by
-// local date in one pass; a routine keeps its week days and times of day. itemsDelDia(day) then
-// gives exactly what PlannerItems::itemsDelDia gives, touching only that date's items and the
-// routines, and sorts them by precomputed instants. Valid while the local time zone is the one
-// it was built in (see ZonaLocal).
+// local date in one pass; the routines' times are listed per week day in the order a day shows
+// them. itemsDelDia(day) then gives exactly what PlannerItems::itemsDelDia gives, touching only
+// that date's items and its week day's routine times, and converts each distinct time of day
+// once. Valid while the local time zone is the one it was built in (see ZonaLocal). Building it
+// and asking it for dates need no widget: another thread may do either, as long as no two
+// threads use one index while it is being built.
 class TAVIK_APP_EXPORT PlannerIndice {
 public:
     PlannerIndice() = default;
@@ -104,12 +106,19 @@ private:
     struct Rutina {
         QString titulo;
         QString icono;
-        bool semanal = false;
-        quint8 dias = 0;  // bit n: week day n (0 = Sunday) counts; only for "semanal"
-        QList<QTime> horas;
+    };
+    // One time of day of a routine: its minute of the day, the routine and the time's place in
+    // the routine's times.
+    struct HoraRutina {
+        int minuto = 0;
+        int rutina = 0;
+        int hora = 0;
     };
     QHash<QDate, DelDia> _porDia;
     QList<Rutina> _rutinas;
+    // Per week day (0 = Sunday), the routine times that count on it, by minute of the day, then
+    // routine, then place: the order of a day whose clock runs evenly.
+    QList<HoraRutina> _horasPorDiaSemana[7];
 };
 
 // What local time follows: the zone's name (TZ, or the system's zone) and the offset from UTC

@@ -143,6 +143,11 @@ bool PlannerPeriods::irAlPedido(PlannerState &state, const std::optional<QDateTi
 
 QList<LeyendaEntrada> PlannerPeriods::leyenda(const QList<PItem> &items)
 {
+    return leyendaPorDia(QList<QList<PItem>>{items});
+}
+
+QList<LeyendaEntrada> PlannerPeriods::leyendaPorDia(const QList<QList<PItem>> &porDia)
+{
     QList<LeyendaEntrada> out{
         {QStringLiteral("Calendario"), PlannerItems::kColorCalendario, 0},
         {QStringLiteral("Eventos"), PlannerItems::kColorEvento, 0},
@@ -150,23 +155,25 @@ QList<LeyendaEntrada> PlannerPeriods::leyenda(const QList<PItem> &items)
         {QStringLiteral("Recordatorios"), PlannerItems::kColorRecordatorio, 0},
         {QStringLiteral("Rutinas"), PlannerItems::kColorRutina, 0},
     };
-    for (const PItem &item : items) {
-        switch (item.tipo) {
-        case PTipo::calendario:
-            ++out[0].cuenta;
-            break;
-        case PTipo::evento:
-            ++out[1].cuenta;
-            break;
-        case PTipo::tarea:
-            ++out[2].cuenta;
-            break;
-        case PTipo::recordatorio:
-            ++out[3].cuenta;
-            break;
-        case PTipo::rutina:
-            ++out[4].cuenta;
-            break;
+    for (const QList<PItem> &items : porDia) {
+        for (const PItem &item : items) {
+            switch (item.tipo) {
+            case PTipo::calendario:
+                ++out[0].cuenta;
+                break;
+            case PTipo::evento:
+                ++out[1].cuenta;
+                break;
+            case PTipo::tarea:
+                ++out[2].cuenta;
+                break;
+            case PTipo::recordatorio:
+                ++out[3].cuenta;
+                break;
+            case PTipo::rutina:
+                ++out[4].cuenta;
+                break;
+            }
         }
     }
     return out;

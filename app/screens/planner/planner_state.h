@@ -99,6 +99,8 @@ public:
     // The legend over the items of every visible date: Calendario, Eventos, Tareas,
     // Recordatorios, Rutinas, with their counts (0 shows too).
     static QList<LeyendaEntrada> leyenda(const QList<PItem> &items);
+    // The same over the items of each visible date.
+    static QList<LeyendaEntrada> leyendaPorDia(const QList<QList<PItem>> &porDia);
     // The agenda's items over fourteen days from state.fecha, at `now`.
     static AgendaDatos agenda(const PlannerState &state, const QDateTime &now, const QList<CalendarEvent> &events,
                               const ItemsDe &itemsDe);

@@ -324,6 +324,12 @@ PlannerFilaProxima *PlannerProximas::_nuevaFila(const Reminder &reminder)
 
 void PlannerProximas::mostrar(const QList<Reminder> &reminders)
 {
+    // The same list in the same local time (the planner rebuilds every minute): the same rows.
+    const ZonaLocal zona = ZonaLocal::actual();
+    if (_mostradas && *_mostradas == reminders && _zona == zona)
+        return;
+    _mostradas = reminders;
+    _zona = zona;
     const QList<Reminder> todas = PlannerAgenda::proximas(reminders);
     const QList<Reminder> mostradas = todas.mid(0, PlannerAgenda::kProximasVisibles);
     _verTodo->setVisible(todas.size() > PlannerAgenda::kProximasVisibles);

@@ -7,6 +7,7 @@
 
 #include "app_export.h"
 #include "models/reminder.h"
+#include "screens/planner/planner_items.h"
 #include "widgets/keyed_rows.h"
 
 #include <QAbstractButton>
@@ -16,6 +17,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QVBoxLayout;
 
@@ -116,6 +118,9 @@ private:
     KeyedRows<PlannerFilaProxima> _filasPorId;
     KeyedRows<Divider> _divisores;
     QList<PlannerFilaProxima *> _filas;  // the rows shown, in order
+    // The list the rows were made from and the local time their dates were written in.
+    std::optional<QList<Reminder>> _mostradas;
+    ZonaLocal _zona;
     TextButton *_verTodo;
     StyledLabel *_vacio;
 };

@@ -17,6 +17,7 @@
 #include "utils/clock.h"
 #include "utils/desktop_nav.h"
 #include "utils/json.h"
+#include "utils/unhandled.h"
 #include "widgets/divider.h"
 #include "widgets/gold_button.h"
 #include "widgets/icon_view.h"
@@ -26,10 +27,13 @@
 #include "utils/coalesced_update.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -271,14 +275,116 @@ QList<PItem> PlannerView::itemsDe(const QDate &fecha) const
                                      _controller ? _controller->reminders() : kSinRecordatorios);
 }
 
-const QList<PItem> &PlannerView::_itemsDelDia(const QDate &fecha)
+// --- the items of the dates in sight -------------------------------------------------------------
+
+PlannerView::Fuente PlannerView::_fuenteActual() const
 {
-    auto it = _delDia.find(fecha);
-    if (it == _delDia.end()) {
-        ++_diasMezclados;
-        it = _delDia.insert(fecha, itemsDe(fecha));
+    Fuente f;
+    if (_controller) {
+        f.eventos = _controller->gcalEvents();
+        f.recordatorios = _controller->reminders();
     }
-    return *it;
+    f.zona = ZonaLocal::actual();
+    f.desfase = _ahora.offsetFromUtc();
+    return f;
+}
+
+QList<QDate> PlannerView::_fechasEnVista() const
+{
+    QList<QDate> fechas;
+    if (_estado.enAgenda) {
+        for (int j = 0; j < PlannerPeriods::kDiasAgenda; ++j)
+            fechas << _estado.fecha.addDays(j);
+    } else if (_estado.vista == Vista::mes) {
+        fechas = PlannerLayout::celdas(_estado.fecha);
+    } else {
+        fechas = diasVisibles();
+    }
+    if (!fechas.contains(_ahora.date()))
+        fechas << _ahora.date();
+    return fechas;
+}
+
+void PlannerView::_prepararDias(const QList<QDate> &fechas)
+{
+    const Fuente fuente = _fuenteActual();
+    if (fuente != _fuente) {
+        // One job at a time: the lists that came meanwhile go to the next one.
+        if (!_preparando)
+            _lanzarIndice(fuente, fechas);
+        // Until it has answered, the dates merged before stay as they were.
+        if (fuente != _fuente)
+            return;
+    }
+    // Months looked at once and left are not kept for ever.
+    if (_delDia.size() > kDiasGuardados)
+        _delDia.clear();
+    for (const QDate &d : fechas) {
+        if (_delDia.contains(d) || !_indice)
+            continue;
+        _delDia.insert(d, _indice->itemsDelDia(d));
+        ++_diasMezclados;
+    }
+}
+
+void PlannerView::_lanzarIndice(const Fuente &fuente, const QList<QDate> &fechas)
+{
+    _preparando = true;
+    QPointer<PlannerView> self(this);
+    QThread *const hilo = QThread::currentThread();
+    auto trabajo = [self, hilo, fuente, fechas]() {
+        auto mezcla = std::make_shared<Mezcla>();
+        QString error;
+        try {
+            auto indice = std::make_shared<PlannerIndice>(fuente.eventos, fuente.recordatorios);
+            for (const QDate &d : fechas)
+                mezcla->dias.insert(d, indice->itemsDelDia(d));
+            mezcla->indice = std::move(indice);
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        } catch (...) {
+            error = QStringLiteral("unknown error");
+        }
+        mezcla->fuente = fuente;
+        // Back on the view's thread; a failed job leaves the lists without items until they change.
+        auto entregar = [self, mezcla, error]() {
+            if (!error.isEmpty())
+                reportUnhandled(QStringLiteral("planner index: ") + error);
+            if (self)
+                self->_recibir(std::move(*mezcla));
+        };
+        if (QThread::currentThread() == hilo)
+            entregar();
+        else
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(entregar), Qt::QueuedConnection);
+    };
+    if (_controller)
+        _controller->lanzarLectura(std::move(trabajo));
+    else
+        trabajo();
+}
+
+void PlannerView::_recibir(Mezcla mezcla)
+{
+    _preparando = false;
+    _diasMezclados += int(mezcla.dias.size());
+    // What it replaces (tens of thousands of items with large lists) is freed where the job ran.
+    auto viejo = std::make_shared<Mezcla>(Mezcla{std::move(_fuente), std::move(_indice), std::move(_delDia)});
+    _fuente = std::move(mezcla.fuente);
+    _indice = mezcla.indice ? std::move(mezcla.indice) : std::make_shared<const PlannerIndice>();
+    _delDia = std::move(mezcla.dias);
+    if (_controller)
+        _controller->lanzarLectura([viejo = std::move(viejo)]() mutable { viejo.reset(); });
+    // Answered on a later turn: the view shows what came (and asks for what is missing now).
+    if (!_reconstruyendo)
+        _reconstruir();
+}
+
+const QList<PItem> &PlannerView::_itemsDelDia(const QDate &fecha) const
+{
+    static const QList<PItem> kNinguno;
+    const auto it = _delDia.constFind(fecha);
+    return it != _delDia.cend() ? *it : kNinguno;
 }
 
 // --- requests and refreshes --------------------------------------------------------------------
@@ -480,32 +586,24 @@ void PlannerView::_verFallo()
 
 void PlannerView::_reconstruir()
 {
-    // The merged dates go with the lists and the local time they were merged in; months looked
-    // at once and left are not kept for ever.
     _ahora = _leerAhora();
-    const int desfase = _ahora.offsetFromUtc();
-    if ((_controller && (_controller->gcalEvents() != _eventosVistos || _controller->reminders() != _recordatoriosVistos))
-        || desfase != _desfaseVisto || _delDia.size() > kDiasGuardados)
-        _delDia.clear();
-    _desfaseVisto = desfase;
+    const QScopedValueRollback<bool> enCurso(_reconstruyendo, true);
     if (_controller) {
         _eventosVistos = _controller->gcalEvents();
         _recordatoriosVistos = _controller->reminders();
         _recosVistos = _controller->recos();
     }
+    _prepararDias(_fechasEnVista());
     _pestanas->setAgenda(_estado.enAgenda);
 
     if (!_estado.enAgenda) {
         _barra->mostrar(_estado.vista, titulo());
         const QList<QDate> dias = diasVisibles();
         QList<QList<PItem>> porDia;
-        QList<PItem> todos;
         porDia.reserve(dias.size());
-        for (const QDate &d : dias) {
+        for (const QDate &d : dias)
             porDia << _itemsDelDia(d);
-            todos << porDia.last();
-        }
-        _leyenda->setEntradas(PlannerPeriods::leyenda(todos));
+        _leyenda->setEntradas(PlannerPeriods::leyendaPorDia(porDia));
         if (_estado.vista == Vista::mes) {
             if (_linea) {
                 _linea->hide();

@@ -8,7 +8,11 @@
 // the robot's requests to open a date (DesktopNav).
 //
 // What the view shows is computed by the plain classes beside it (planner_items, planner_state,
-// planner_layout); the widgets only draw it. Every rebuild reads "now" once.
+// planner_layout); the widgets only draw it. Every rebuild reads "now" once. The index of new
+// lists (thousands of events and reminders) and the dates then in sight are worked out where the
+// controller reads its answers (its worker threads), so the screen answers at once and shows
+// them when they are ready; the dates a later change of period brings are merged from that index
+// as they are needed.
 //
 // Places for the agenda, its filters, the side column's lists and the reminder editor:
 //   setAgendaWidget(w)    the agenda tab's list (a simple list until one is set)
@@ -33,6 +37,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 class QBoxLayout;
 class QScrollArea;
@@ -93,6 +98,9 @@ public:
     int vueltas() const { return _vueltas; }
     // How many dates this view has merged (each at most once for the same events and reminders).
     int diasMezclados() const { return _diasMezclados; }
+    // Whether the index of the controller's latest lists is still being made (their items are
+    // not shown yet).
+    bool preparando() const { return _preparando; }
     // Whether the body stacks box and column in one scrolling list (narrow).
     bool apilado() const { return _apilado; }
 
@@ -156,8 +164,31 @@ private:
     void _anclarPagina();
     void _verFallo();
     QDateTime _leerAhora() const;
-    // The items of a date, merged once for the events and reminders of the last rebuild.
-    const QList<PItem> &_itemsDelDia(const QDate &fecha);
+
+    // The lists merged dates come from, and the local time they were merged in.
+    struct Fuente {
+        QList<CalendarEvent> eventos;
+        QList<Reminder> recordatorios;
+        ZonaLocal zona;
+        int desfase = 0;  // the offset of local time at the rebuild's now
+        bool operator==(const Fuente &) const = default;
+    };
+    // What a job hands back: the index of a source and the dates it merged.
+    struct Mezcla {
+        Fuente fuente;
+        std::shared_ptr<const PlannerIndice> indice;
+        QHash<QDate, QList<PItem>> dias;
+    };
+    Fuente _fuenteActual() const;
+    // The dates the rebuild draws: the period's (the month's 42 cells) or the agenda's, and today.
+    QList<QDate> _fechasEnVista() const;
+    // Makes the items of `fechas` ready: for new lists, a job builds their index and merges the
+    // dates; for the lists already indexed, the dates not merged yet are merged here.
+    void _prepararDias(const QList<QDate> &fechas);
+    void _lanzarIndice(const Fuente &fuente, const QList<QDate> &fechas);
+    void _recibir(Mezcla mezcla);
+    // The items of a date the last preparation made (none while they are being made).
+    const QList<PItem> &_itemsDelDia(const QDate &fecha) const;
 
     AppContext &_ctx;
     TavikController *_controller;
@@ -167,10 +198,14 @@ private:
     AgendaDatos _agenda;
     PlannerFiguras _figuras;
     QList<Json> _recos;
-    // The merged dates, kept while the events, the reminders and the offset of local time stay
-    // the same (a tick, a change of period or of the recommendations merges nothing again).
+    // The merged dates and the index they come from, kept while the events, the reminders and
+    // the local time stay the same (a tick, a change of period or of the recommendations merges
+    // nothing again).
+    Fuente _fuente;
+    std::shared_ptr<const PlannerIndice> _indice;
     QHash<QDate, QList<PItem>> _delDia;
-    int _desfaseVisto = 0;  // the offset of local time the merged dates were merged in
+    bool _preparando = false;     // a job is making an index
+    bool _reconstruyendo = false;
     int _diasMezclados = 0;
     QTimer _reloj;                // runs while the view is on screen
     QElapsedTimer _desdeReloj;    // since the last tick (or the creation)

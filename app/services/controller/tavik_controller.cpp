@@ -62,7 +62,11 @@ TavikController::TavikController(TavikDevice *device, TavikHttp *http, Preferenc
     , _vinculo(vinculo)
     , _timing(timing)
 {
-    _lanzarLectura = [](std::function<void()> trabajo) { QThreadPool::globalInstance()->start(std::move(trabajo)); };
+    // Two threads: an agenda and its reminders are read side by side. Idle threads end soon.
+    _lecturas = std::make_unique<QThreadPool>();
+    _lecturas->setMaxThreadCount(2);
+    _lecturas->setExpiryTimeout(5000);
+    _lanzarLectura = [pool = _lecturas.get()](std::function<void()> trabajo) { pool->start(std::move(trabajo)); };
     if (_device) {
         _statusSub = _device->status().listen([this](const DeviceStatus &s) {
             try {
@@ -101,6 +105,14 @@ void TavikController::setNotificationService(NotificationService *service)
 void TavikController::setLanzarLectura(LanzarLectura lanzar)
 {
     _lanzarLectura = std::move(lanzar);
+}
+
+void TavikController::lanzarLectura(std::function<void()> trabajo) const
+{
+    if (_lanzarLectura)
+        _lanzarLectura(std::move(trabajo));
+    else
+        trabajo();
 }
 
 void TavikController::_notify()

@@ -35,8 +35,11 @@
 #include <QString>
 #include <QUrl>
 
+class QThreadPool;
+
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tavik {
@@ -98,10 +101,15 @@ public:
     // arrived last is the one the state keeps: a read that ends after that of a later answer
     // is dropped.
     static constexpr qsizetype kLecturaAparteBytes = 64 * 1024;
-    // Runs one reading job away from this thread (by default on Qt's global thread pool). The
-    // job hands its result back to the controller's thread itself.
+    // Runs one reading job away from this thread (by default on a pool of the controller's own:
+    // the raster engine borrows the global pool's threads while it paints, and a paint must not
+    // wait for a reading). The job hands its result back to the controller's thread itself.
     using LanzarLectura = std::function<void(std::function<void()> trabajo)>;
     void setLanzarLectura(LanzarLectura lanzar);
+    // Runs a job the way the controller runs its readings: the work screens derive from the
+    // lists read (an index of thousands of items) goes where the reading went. The job hands
+    // its result back to its caller's thread itself (at once when it runs on that thread).
+    void lanzarLectura(std::function<void()> trabajo) const;
 
     // --- Robot id and link ---------------------------------------------------------------
     // Makes the id, in the canonical form the pairing service gives, the configured robot id:
@@ -301,6 +309,7 @@ private:
     // Fetches into the state: each answer is numbered as it arrives; a state keeps the result
     // of the highest number read so far (by path).
     LanzarLectura _lanzarLectura;
+    std::unique_ptr<QThreadPool> _lecturas;  // the default launcher's threads
     quint64 _lecturaLlegadas = 0;
     QHash<QString, quint64> _lecturaAplicada;
     bool _loadDone = false;

@@ -18,9 +18,11 @@ void TavikController::fetchGCalEvents(QObject *context, Done done)
 {
     _fetchState(
         QStringLiteral("/gcal/agenda"), &_loadingGcal, QStringLiteral("tavik_controller: error fetching GCal events "),
-        [](const Json &body) {
+        [previos = _gcalEvents](const Json &body) {
             const qint64 nowMicros = Clock::current().now().toMSecsSinceEpoch() * 1000;
-            return CalendarEvent::listFromAgenda(body, nowMicros);
+            QList<CalendarEvent> events = CalendarEvent::listFromAgenda(body, nowMicros);
+            // The same events as held when asked: that very list (see fetchReminders).
+            return events == previos ? previos : events;
         },
         [this](std::optional<QList<CalendarEvent>> events) {
             _gcalErr = !events;

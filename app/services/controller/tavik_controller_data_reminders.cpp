@@ -13,11 +13,13 @@ void TavikController::fetchReminders(QObject *context, Done done)
 {
     _fetchState(
         QStringLiteral("/reminders"), &_loadingReminders, QStringLiteral("tavik_controller: error fetching reminders "),
-        [](const Json &body) {
+        [previas = _reminders](const Json &body) {
             QList<Reminder> list = reading::objectsOf<Reminder>(body, "reminders", &Reminder::fromJson);
             std::stable_sort(list.begin(), list.end(),
                              [](const Reminder &a, const Reminder &b) { return compararPorProximo(a, b) < 0; });
-            return list;
+            // The same reminders as held when asked: that very list, so that whoever holds it
+            // sees that nothing changed without comparing thousands of them again.
+            return list == previas ? previas : list;
         },
         [this](std::optional<QList<Reminder>> list) {
             _remindersErr = !list;
