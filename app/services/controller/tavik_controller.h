@@ -35,12 +35,12 @@
 #include <QString>
 #include <QUrl>
 
-class QThreadPool;
-
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QThreadPool;
 
 namespace tavik {
 
