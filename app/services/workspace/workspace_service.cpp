@@ -51,16 +51,6 @@ bool hayAlgo(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
-QString padreDe(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return QStringLiteral(".");
-    if (slash == 0)
-        return QStringLiteral("/");
-    return path.left(slash);
-}
-
 QString ultimo(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -80,7 +70,7 @@ QString resuelta(const QString &path)
     const QString abs = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
     if (abs == QLatin1String("/"))
         return abs;
-    QString existing = padreDe(abs);
+    QString existing = carpetaDe(abs);
     QStringList tail{ultimo(abs)};
     while (!QFileInfo::exists(existing)) {
         if (QFileInfo(existing).isSymLink())
@@ -88,7 +78,7 @@ QString resuelta(const QString &path)
         if (existing == QLatin1String("/"))
             return {};
         tail.prepend(ultimo(existing));
-        existing = padreDe(existing);
+        existing = carpetaDe(existing);
     }
     QString canon = QFileInfo(existing).canonicalFilePath();
     if (canon.isEmpty())
@@ -341,7 +331,7 @@ namespace {
 
 bool proyectoEntre(const QString &path, const QString &base, WorkspaceService::Proyectos &cache)
 {
-    QString folder = padreDe(path);
+    QString folder = carpetaDe(path);
     while (bajo(folder, base)) {
         bool answer = false;
         {
@@ -358,7 +348,7 @@ bool proyectoEntre(const QString &path, const QString &base, WorkspaceService::P
         }
         if (answer)
             return true;
-        const QString parent = padreDe(folder);
+        const QString parent = carpetaDe(folder);
         if (parent == folder)
             break;
         folder = parent;
@@ -719,7 +709,7 @@ QString WorkspaceService::rutaLibre(const QString &path)
 {
     if (!hayAlgo(path))
         return path;
-    const QString folder = padreDe(path);
+    const QString folder = carpetaDe(path);
     const QString name = ultimo(path);
     const QString ext = extConPunto(name);
     const QString base = name.left(name.size() - ext.size());
@@ -783,7 +773,7 @@ void WorkspaceService::renombrar(const QString &path, const QString &nuevoNombre
     QString error;
     try {
         const QString source = exigirDentro(path, QStringLiteral("renombrar"));
-        const QString joined = padreDe(source) + QLatin1Char('/') + nuevoNombre;
+        const QString joined = carpetaDe(source) + QLatin1Char('/') + nuevoNombre;
         target = exigirDentro(joined, QStringLiteral("renombrar"));
         if (nuevoNombre.isEmpty() || target == source)
             throw WsError(mensajeYaExiste(target));
@@ -805,8 +795,8 @@ void WorkspaceService::escribir(const QString &path, const QByteArray &bytes, QO
         target = exigirDentro(path, QStringLiteral("escribir"));
         if (QFileInfo(target).isDir() && !QFileInfo(target).isSymLink())
             throw WsError(QStringLiteral("No se pudo escribir ") + path + QStringLiteral(": es una carpeta."));
-        if (!QDir().mkpath(padreDe(target)))
-            throw WsError(QStringLiteral("No se pudo crear la carpeta ") + padreDe(target));
+        if (!QDir().mkpath(carpetaDe(target)))
+            throw WsError(QStringLiteral("No se pudo crear la carpeta ") + carpetaDe(target));
         // A new file is created exclusively; an existing one gets its whole content replaced.
         if (hayAlgo(target) || !escribirAtomico(target, bytes, true))
             escribirAtomico(target, bytes, false);
@@ -843,7 +833,7 @@ void WorkspaceService::crearArchivo(const QString &carpeta, const QString &nombr
             || nombre.contains(QLatin1Char('/')))
             throw WsError(mensajeFuera(QStringLiteral("escribir")));
         const QString target = exigirDentro(folder + QLatin1Char('/') + nombre, QStringLiteral("escribir"));
-        const QString dir = padreDe(target);
+        const QString dir = carpetaDe(target);
         // The folder itself must be a real folder inside, not a link leading out.
         if (hayAlgo(dir) && !QFileInfo(dir).isDir())
             throw WsError(QStringLiteral("No se pudo escribir ") + target);

@@ -220,17 +220,6 @@ void seguir(std::vector<Nodo> &v, size_t b, size_t e, int depth, const Limites &
     }
 }
 
-// The folder an entry lies in, as its path spells it.
-QString carpetaDe(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return QStringLiteral(".");
-    if (slash == 0)
-        return QStringLiteral("/");
-    return path.left(slash);
-}
-
 // Appends a lower-cased name in UTF-8, and the NUL after it.
 void anadirPlegado(QStringView plegado, QByteArray &nombres)
 {
@@ -250,6 +239,16 @@ void anadirPlegado(QStringView plegado, QByteArray &nombres)
 }
 
 }  // namespace
+
+QString carpetaDe(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QStringLiteral(".");
+    if (slash == 0)
+        return QStringLiteral("/");
+    return path.left(slash);
+}
 
 WsIndice WsIndice::recorrer(const QString &root, int profundidadMaxima, int limiteEntradas, QThreadPool *pool)
 {

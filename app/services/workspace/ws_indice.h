@@ -49,6 +49,10 @@ class QThreadPool;
 
 namespace tavik {
 
+// The folder a path lies in, as the path spells it: "." for a bare name, "/" for an entry of the
+// root.
+QString carpetaDe(const QString &path);
+
 // One step of a listing's change (see WsCambio).
 struct WsPaso {
     enum Tipo : quint8 { quitar, mover, cambiar, insertar };
