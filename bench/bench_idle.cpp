@@ -711,23 +711,17 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     Options options;
     const QStringList args = app.arguments();
-    const auto value = [&args](const char *flag) -> std::optional<QString> {
-        const qsizetype i = args.indexOf(QLatin1String(flag));
-        if (i >= 0 && i + 1 < args.size())
-            return args.at(i + 1);
-        return std::nullopt;
-    };
-    if (const auto v = value("-seconds"))
+    if (const auto v = bench::flagValue(args, "-seconds"))
         options.seconds = std::max(1, v->toInt());
-    if (const auto v = value("-warmup"))
+    if (const auto v = bench::flagValue(args, "-warmup"))
         options.warmup = std::max(0, v->toInt());
-    if (const auto v = value("-rounds"))
+    if (const auto v = bench::flagValue(args, "-rounds"))
         options.rounds = std::max(1, v->toInt());
-    if (const auto v = value("-orders-seconds"))
+    if (const auto v = bench::flagValue(args, "-orders-seconds"))
         options.orderSeconds = std::max(1, v->toInt());
-    if (const auto v = value("-platform"))
+    if (const auto v = bench::flagValue(args, "-platform"))
         options.platform = *v;
-    if (const auto v = value("-cases"))
+    if (const auto v = bench::flagValue(args, "-cases"))
         options.cases = v->split(QLatin1Char(','), Qt::SkipEmptyParts);
 
     const QDir here(QCoreApplication::applicationDirPath());

@@ -887,15 +887,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     Options options;
     const QStringList args = app.arguments();
-    const auto value = [&args](const char *flag) -> std::optional<QString> {
-        const qsizetype i = args.indexOf(QLatin1String(flag));
-        if (i >= 0 && i + 1 < args.size())
-            return args.at(i + 1);
-        return std::nullopt;
-    };
-    if (const auto v = value("-screens"))
+    if (const auto v = bench::flagValue(args, "-screens"))
         options.screens = v->split(QLatin1Char(','), Qt::SkipEmptyParts);
-    if (const auto v = value("-n")) {
+    if (const auto v = bench::flagValue(args, "-n")) {
         options.ns.clear();
         for (const QString &part : v->split(QLatin1Char(','), Qt::SkipEmptyParts))
             if (const int n = part.toInt(); n > 0)
@@ -903,11 +897,11 @@ int main(int argc, char *argv[])
         if (options.ns.isEmpty())
             options.ns = {100};
     }
-    if (const auto v = value("-cap"))
+    if (const auto v = bench::flagValue(args, "-cap"))
         options.capS = std::max(1, v->toInt());
-    if (const auto v = value("-seed"))
+    if (const auto v = bench::flagValue(args, "-seed"))
         options.seed = v->toUInt();
-    if (const auto v = value("-platform"))
+    if (const auto v = bench::flagValue(args, "-platform"))
         options.platform = *v;
 
     const QDir here(QCoreApplication::applicationDirPath());

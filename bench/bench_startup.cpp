@@ -203,8 +203,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const auto value = [&args](const char *name, const QString &fallback) {
-        const qsizetype i = args.indexOf(QString::fromLatin1(name));
-        return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : fallback;
+        return bench::flagValue(args, name).value_or(fallback);
     };
     const QDir here(QCoreApplication::applicationDirPath());
     const int iterations = std::max(1, value("-iterations", QStringLiteral("3")).toInt());

@@ -22,9 +22,20 @@
 
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <sys/prctl.h>
 
 namespace bench {
+
+// The value after a command-line flag ("-n 100" gives "100"); none when the flag or its value is
+// missing.
+inline std::optional<QString> flagValue(const QStringList &args, const char *flag)
+{
+    const qsizetype i = args.indexOf(QLatin1String(flag));
+    if (i >= 0 && i + 1 < args.size())
+        return args.at(i + 1);
+    return std::nullopt;
+}
 
 inline const QString kBenchRobot = QStringLiteral("tavik-0a1b2c");
 
