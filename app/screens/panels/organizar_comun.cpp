@@ -16,6 +16,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace tavik::organizar_comun {
 
 PanelFlotante::PanelFlotante(AppContext &context, const QString &nombre, QWidget *parent)
@@ -161,6 +163,37 @@ void BotonContorno::paintEvent(QPaintEvent *)
 qreal cajaDeLinea(const TextStyle &style)
 {
     return style.lineHeight > 0 ? style.size * style.lineHeight : QFontMetricsF(style.font()).lineSpacing();
+}
+
+DosLineas::DosLineas()
+    : fuenteTitulo(textStyle(TextRole::TitleMedium).font())
+    , fuenteSegunda(textStyle(TextRole::BodySmall).font())
+    , m_lineaTitulo(cajaDeLinea(textStyle(TextRole::TitleMedium)))
+    , m_lineaSegunda(cajaDeLinea(textStyle(TextRole::BodySmall)))
+    , m_altoTitulo(int(std::ceil(m_lineaTitulo)))
+    , m_altoSegunda(int(std::ceil(m_lineaSegunda)))
+{
+}
+
+int DosLineas::alto(bool conSegunda) const
+{
+    return m_altoTitulo + (conSegunda ? kEntre + m_altoSegunda : 0);
+}
+
+QRectF DosLineas::cajaTitulo(qreal x, int arriba, qreal ancho) const
+{
+    return QRectF(x, arriba, ancho, m_altoTitulo);
+}
+
+QRectF DosLineas::lineaTitulo(qreal x, int arriba, qreal ancho) const
+{
+    return QRectF(x, arriba + (m_altoTitulo - m_lineaTitulo) / 2, ancho, m_lineaTitulo);
+}
+
+QRectF DosLineas::lineaSegunda(qreal x, int arriba, qreal ancho) const
+{
+    const qreal top = arriba + m_altoTitulo + kEntre;
+    return QRectF(x, top + (m_altoSegunda - m_lineaSegunda) / 2, ancho, m_lineaSegunda);
 }
 
 qreal dibujarLinea(QPainter &p, const QRectF &caja, const QFont &font, const QColor &color, const QString &texto)

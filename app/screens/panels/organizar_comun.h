@@ -7,6 +7,7 @@
 #include "app_export.h"
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
@@ -84,5 +85,28 @@ private:
 TAVIK_APP_EXPORT qreal cajaDeLinea(const TextStyle &style);
 TAVIK_APP_EXPORT qreal dibujarLinea(QPainter &p, const QRectF &caja, const QFont &font, const QColor &color,
                                     const QString &texto);
+
+// A painted row's two lines, a title over a smaller line 2 apart, measured once per list. Each
+// line's box is as tall as its rounded-up line box, and its line sits centred in that box.
+class TAVIK_APP_EXPORT DosLineas {
+public:
+    DosLineas();
+    // The height of the lines' block: the title alone, or both lines.
+    int alto(bool conSegunda) const;
+    // For a block whose top is `arriba`: the title's box, the title's line, the second line.
+    QRectF cajaTitulo(qreal x, int arriba, qreal ancho) const;
+    QRectF lineaTitulo(qreal x, int arriba, qreal ancho) const;
+    QRectF lineaSegunda(qreal x, int arriba, qreal ancho) const;
+
+    const QFont fuenteTitulo;
+    const QFont fuenteSegunda;
+
+private:
+    static constexpr int kEntre = 2;
+    const qreal m_lineaTitulo;
+    const qreal m_lineaSegunda;
+    const int m_altoTitulo;
+    const int m_altoSegunda;
+};
 
 }  // namespace tavik::organizar_comun

@@ -22,7 +22,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 namespace tavik {
 
@@ -62,7 +61,6 @@ namespace panel_borrar_detalle {
 
 namespace {
 
-using organizar_comun::cajaDeLinea;
 using organizar_comun::dibujarLinea;
 
 // One row: the check box, the domain icon, the label over "cuando" (when there is one) and, once
@@ -73,7 +71,6 @@ constexpr int kMargenDer = 12;
 constexpr int kMargenAbajo = 8;
 constexpr int kEspacio = 12;
 constexpr int kIcono = 22;
-constexpr int kEntreTextos = 2;
 constexpr int kEntreFilas = 2;
 constexpr qreal kRadio = 12;
 
@@ -82,35 +79,16 @@ const QString kBorrado = QStringLiteral("Borrado");
 // Everything a row's size and drawing depend on but its data, computed once per list.
 struct Medidas {
     Medidas()
-        : etiqueta(textStyle(TextRole::TitleMedium))
-        , cuando(textStyle(TextRole::BodySmall))
-        , fuenteEtiqueta(etiqueta.font())
-        , fuenteCuando(cuando.font())
-        , fuentePill(textStyle(TextRole::PillLabel).font())
-        , cajaEtiqueta(cajaDeLinea(etiqueta))
-        , cajaCuando(cajaDeLinea(cuando))
-        , altoEtiqueta(int(std::ceil(cajaEtiqueta)))
-        , altoCuando(int(std::ceil(cajaCuando)))
+        : fuentePill(textStyle(TextRole::PillLabel).font())
         , pill(Pill::naturalSize(fuentePill, kBorrado))
         , caja(TavikCheckBox::boxSize())
     {
     }
     // The height of a row's content with and without the second line.
-    int contenido(bool conCuando) const
-    {
-        const int textos = altoEtiqueta + (conCuando ? kEntreTextos + altoCuando : 0);
-        return std::max({caja.height(), kIcono, textos, pill.height()});
-    }
+    int contenido(bool conCuando) const { return std::max({caja.height(), kIcono, lineas.alto(conCuando), pill.height()}); }
 
-    TextStyle etiqueta;
-    TextStyle cuando;
-    QFont fuenteEtiqueta;
-    QFont fuenteCuando;
+    organizar_comun::DosLineas lineas;
     QFont fuentePill;
-    qreal cajaEtiqueta;
-    qreal cajaCuando;
-    int altoEtiqueta;
-    int altoCuando;
     QSize pill;
     QSize caja;
 };
@@ -246,14 +224,12 @@ public:
             derecha = pill.left() - kEspacio;
         }
         const QString cuando = index.data(kCuandoRole).toString();
-        const int textos = m.altoEtiqueta + (cuando.isEmpty() ? 0 : kEntreTextos + m.altoCuando);
-        const int arriba = area.top() + (area.height() - textos) / 2;
+        const int arriba = area.top() + (area.height() - m.lineas.alto(!cuando.isEmpty())) / 2;
         const qreal ancho = std::max(0, derecha - x);
-        // The label's box is as tall as its rounded-up line box; its line sits centred in it.
-        const QRectF cajaEtiqueta(x, arriba, ancho, m.altoEtiqueta);
-        const QRectF lineaEtiqueta(x, arriba + (m.altoEtiqueta - m.cajaEtiqueta) / 2, ancho, m.cajaEtiqueta);
+        const QRectF cajaEtiqueta = m.lineas.cajaTitulo(x, arriba, ancho);
         const QColor colorEtiqueta = color(borrada ? ColorRole::TextMuted : ColorRole::TextPrimary);
-        const qreal dibujado = dibujarLinea(*p, lineaEtiqueta, m.fuenteEtiqueta, colorEtiqueta, index.data().toString());
+        const qreal dibujado = dibujarLinea(*p, m.lineas.lineaTitulo(x, arriba, ancho), m.lineas.fuenteTitulo,
+                                            colorEtiqueta, index.data().toString());
         if (borrada) {
             // A crisp line that stays inside the label's box, as a struck label draws it.
             p->save();
@@ -265,9 +241,8 @@ public:
             p->restore();
         }
         if (!cuando.isEmpty()) {
-            const qreal top = arriba + m.altoEtiqueta + kEntreTextos;
-            dibujarLinea(*p, QRectF(x, top + (m.altoCuando - m.cajaCuando) / 2, ancho, m.cajaCuando), m.fuenteCuando,
-                         color(ColorRole::TextMuted), cuando);
+            dibujarLinea(*p, m.lineas.lineaSegunda(x, arriba, ancho), m.lineas.fuenteSegunda, color(ColorRole::TextMuted),
+                         cuando);
         }
         p->restore();
     }

@@ -23,7 +23,6 @@
 #include <QVBoxLayout>
 #include <QVariantMap>
 
-#include <cmath>
 #include <functional>
 
 namespace tavik {
@@ -32,7 +31,6 @@ namespace panel_resultados_detalle {
 
 namespace {
 
-using organizar_comun::cajaDeLinea;
 using organizar_comun::dibujarLinea;
 
 // One row: the kind icon, the name over the holding folder, the opened mark and the "fuera de
@@ -42,7 +40,6 @@ constexpr int kMargenY = 8;
 constexpr int kEspacio = 12;
 constexpr int kIcono = 22;
 constexpr int kCheck = 18;
-constexpr int kEntreTextos = 2;
 constexpr int kEntreFilas = 2;
 constexpr qreal kRadio = 12;
 
@@ -51,32 +48,12 @@ const QString kAbierto = QStringLiteral("Abierto");
 
 // Everything a row's size and drawing depend on but its data, computed once per list.
 struct Medidas {
-    Medidas()
-        : nombre(textStyle(TextRole::TitleMedium))
-        , carpeta(textStyle(TextRole::BodySmall))
-        , fuenteNombre(nombre.font())
-        , fuenteCarpeta(carpeta.font())
-        , fuentePill(textStyle(TextRole::PillLabel).font())
-        , cajaNombre(cajaDeLinea(nombre))
-        , cajaCarpeta(cajaDeLinea(carpeta))
-        , altoNombre(int(std::ceil(cajaNombre)))
-        , altoCarpeta(int(std::ceil(cajaCarpeta)))
-        , pill(Pill::naturalSize(fuentePill, kFuera))
-    {
-    }
+    Medidas() : fuentePill(textStyle(TextRole::PillLabel).font()), pill(Pill::naturalSize(fuentePill, kFuera)) {}
     // Every row has both lines, so every row is as tall.
-    int textos() const { return altoNombre + kEntreTextos + altoCarpeta; }
-    int contenido() const { return std::max({kIcono, textos(), kCheck, pill.height()}); }
+    int contenido() const { return std::max({kIcono, lineas.alto(true), kCheck, pill.height()}); }
 
-    TextStyle nombre;
-    TextStyle carpeta;
-    QFont fuenteNombre;
-    QFont fuenteCarpeta;
+    organizar_comun::DosLineas lineas;
     QFont fuentePill;
-    qreal cajaNombre;
-    qreal cajaCarpeta;
-    int altoNombre;
-    int altoCarpeta;
     QSize pill;
 };
 
@@ -196,13 +173,11 @@ public:
             derecha = izquierda - kEspacio;
         }
         const qreal ancho = std::max(0, derecha - x);
-        const int arriba = area.top() + (area.height() - m.textos()) / 2;
-        // Each label's box is as tall as its rounded-up line box; its line sits centred in it.
-        dibujarLinea(*p, QRectF(x, arriba + (m.altoNombre - m.cajaNombre) / 2, ancho, m.cajaNombre), m.fuenteNombre,
-                     color(ColorRole::TextPrimary), index.data().toString());
-        const qreal top = arriba + m.altoNombre + kEntreTextos;
-        dibujarLinea(*p, QRectF(x, top + (m.altoCarpeta - m.cajaCarpeta) / 2, ancho, m.cajaCarpeta), m.fuenteCarpeta,
-                     color(ColorRole::TextMuted), index.data(kCarpetaRole).toString());
+        const int arriba = area.top() + (area.height() - m.lineas.alto(true)) / 2;
+        dibujarLinea(*p, m.lineas.lineaTitulo(x, arriba, ancho), m.lineas.fuenteTitulo, color(ColorRole::TextPrimary),
+                     index.data().toString());
+        dibujarLinea(*p, m.lineas.lineaSegunda(x, arriba, ancho), m.lineas.fuenteSegunda, color(ColorRole::TextMuted),
+                     index.data(kCarpetaRole).toString());
         p->restore();
     }
 
