@@ -9,7 +9,10 @@
 #include "services/panels/panel_controller.h"
 #include "services/permissions/permisos_service.h"
 #include "tests/support/controller_fixture.h"
+#include "theme/box_shadow.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -222,7 +225,8 @@ void TestRootView::closedPanelGivesMemoryBack_data()
 }
 
 // Once the results or the delete-choice panel closes, the heap it freed goes back to the system
-// (once, after the change has settled), as when a section of the shell is left.
+// (once, after the change has settled), as when a section of the shell is left; the shadow
+// pictures its cards left in the cache go too.
 void TestRootView::closedPanelGivesMemoryBack()
 {
     QFETCH(QString, panel);
@@ -234,10 +238,17 @@ void TestRootView::closedPanelGivesMemoryBack()
     else
         r.panel.mostrarBorrar(QStringLiteral("Borrar"), {OpcionBorrar{}});
     QCOMPARE(r.shown(), QStringLiteral("root-") + panel);
+    {
+        QImage card(400, 300, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&card);
+        paintBoxShadow(p, QRectF(40, 40, 300, 200), 16, BoxShadow{QColor(0, 0, 0, 60), QPointF(0, 8), 30, 0});
+    }
+    QVERIFY(boxShadowCacheBytes() > 0);
     r.panel.cerrar();
     QCOMPARE(r.shown(), QStringLiteral("root-setup"));
     QVERIFY(devuelta.wait(5000));
     QCOMPARE(devuelta.size(), 1);
+    QCOMPARE(boxShadowCacheBytes(), std::size_t(0));
 }
 
 void TestRootView::throwingScreenShowsTheErrorView()

@@ -5,6 +5,7 @@
 #include "services/pairing/vinculo.h"
 #include "services/panels/panel_controller.h"
 #include "services/permissions/permisos_service.h"
+#include "theme/box_shadow.h"
 #include "theme/tavik_theme.h"
 #include "utils/devolver_memoria.h"
 #include "utils/log.h"
@@ -72,6 +73,8 @@ RootView::RootView(AppContext &context, RootScreens screens, QWidget *parent)
     m_devolver.setSingleShot(true);
     m_devolver.setInterval(1500);
     connect(&m_devolver, &QTimer::timeout, this, [this] {
+        // A closed panel leaves its cards' shadow pictures behind as well as freed blocks.
+        clearBoxShadowCache();
         devolverMemoria();
         Q_EMIT memoriaDevuelta();
     });

@@ -4,6 +4,7 @@
 #include "screens/shell/shell_sections.h"
 #include "screens/shell/shell_sidebar.h"
 #include "services/controller/tavik_controller.h"
+#include "theme/box_shadow.h"
 #include "theme/tavik_theme.h"
 #include "utils/desktop_nav.h"
 #include "utils/devolver_memoria.h"
@@ -84,7 +85,9 @@ void DesktopShell::pedidoDeAfuera()
 
 void DesktopShell::devolverMemoria()
 {
-    // The views of a section leave many freed blocks behind.
+    // The views of a section leave many freed blocks behind, and the shadow pictures of its cards
+    // (the ones still on screen are drawn again at the next paint, a fraction of a millisecond).
+    clearBoxShadowCache();
     tavik::devolverMemoria();
 }
 
