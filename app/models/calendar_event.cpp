@@ -64,7 +64,7 @@ QList<CalendarEvent> CalendarEvent::listFromAgenda(const Json &answer, qint64 no
 {
     json::requireObject(answer);
     QList<CalendarEvent> out;
-    const Json items = json::list(answer, "events");
+    const Json &items = json::list(answer, "events");
     // The ids the service gave, so that no made-up one equals any of them.
     QSet<QString> given;
     for (const Json &item : items) {

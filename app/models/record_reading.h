@@ -42,7 +42,9 @@ template<typename Record, typename Read>
 QList<Record> objectsOf(const Json &object, const char *key, Read read)
 {
     QList<Record> out;
-    for (const Json &item : json::list(object, key)) {
+    const Json &items = json::list(object, key);
+    out.reserve(qsizetype(items.size()));
+    for (const Json &item : items) {
         if (item.is_object())
             out.append(read(item));
     }

@@ -150,11 +150,12 @@ const Json *object(const Json &obj, const char *key)
     return v;
 }
 
-Json list(const Json &obj, const char *key)
+const Json &list(const Json &obj, const char *key)
 {
+    static const Json empty = Json::array();
     const Json *v = member(obj, key);
     if (!v)
-        return Json::array();
+        return empty;
     if (!v->is_array())
         wrongType(key, "a list", *v);
     return *v;

@@ -57,8 +57,9 @@ TAVIK_APP_EXPORT bool flag(const Json &object, const char *key, bool fallback = 
 TAVIK_APP_EXPORT bool flagOrOne(const Json &object, const char *key, bool fallback = false);
 // An object member: nullptr when missing or null, ReadError when not an object.
 TAVIK_APP_EXPORT const Json *object(const Json &object, const char *key);
-// A list member: empty when missing or null, ReadError when not a list.
-TAVIK_APP_EXPORT Json list(const Json &object, const char *key);
+// A list member, read in place (no copy of the list): an empty list when missing or null,
+// ReadError when not a list. The reference lives as long as `object`.
+TAVIK_APP_EXPORT const Json &list(const Json &object, const char *key);
 // A list of texts: ReadError when an item is not a text (nulls are skipped).
 TAVIK_APP_EXPORT QStringList texts(const Json &object, const char *key);
 
