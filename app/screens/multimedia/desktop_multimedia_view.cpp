@@ -353,6 +353,7 @@ void DesktopMultimediaView::_pintarChips(bool ancho)
         items << LazyItem::row(clave);
         clave.clear();
     };
+    _medirChips(specs);
     for (qsizetype k = 0; k < specs.size(); ++k) {
         const ChipSpec &spec = specs.at(k);
         const int cw = std::min(_anchoDeChip(spec), std::max(0, w));
@@ -389,6 +390,28 @@ void DesktopMultimediaView::_pintarChips(bool ancho)
         if (destino)
             destino->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void DesktopMultimediaView::_medirChips(const QList<ChipSpec> &specs)
+{
+    // The chips not measured yet, each once.
+    QList<QPair<QString, QString>> faltan;
+    QList<QString> claves;
+    for (const ChipSpec &spec : specs) {
+        QString clave = spec.icon + QChar(0x1f) + spec.label;
+        if (m_anchosChip.contains(clave))
+            continue;
+        m_anchosChip.insert(clave, -1);
+        faltan.append({spec.label, spec.icon});
+        claves.append(std::move(clave));
+    }
+    if (faltan.isEmpty())
+        return;
+    if (!m_medidor)
+        m_medidor = new Chip;
+    const QList<int> anchos = Chip::widthsFor(m_medidor->font(), faltan);
+    for (qsizetype i = 0; i < claves.size(); ++i)
+        m_anchosChip.insert(claves.at(i), anchos.at(i));
 }
 
 int DesktopMultimediaView::_anchoDeChip(const ChipSpec &spec)
