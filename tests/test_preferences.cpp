@@ -225,6 +225,8 @@ void TestPreferences::latestLongTextWins()
     HeldWriter second;
     second.hold(store.prefs(), key);
     store->setLongString(key, []() { return QStringLiteral("ultima"); });
+    // The file still holds an older text: the newer one is read.
+    QCOMPARE(store->string(key), std::optional<QString>(QStringLiteral("ultima")));
     second.open();
     store->sync();
     QCOMPARE(store.reopen()->string(key), std::optional<QString>(QStringLiteral("ultima")));

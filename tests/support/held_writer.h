@@ -29,6 +29,8 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     void open() { m_open = true; }
+    // A test that fails while holding it still lets the store close.
+    ~HeldWriter() { open(); }
 
 private:
     std::atomic<bool> m_open{false};
