@@ -353,10 +353,10 @@ void DesktopMultimediaView::_pintarChips(bool ancho)
         items << LazyItem::row(clave);
         clave.clear();
     };
-    _medirChips(specs);
+    const QList<int> anchos = _anchosDeChips(specs);
     for (qsizetype k = 0; k < specs.size(); ++k) {
         const ChipSpec &spec = specs.at(k);
-        const int cw = std::min(_anchoDeChip(spec), std::max(0, w));
+        const int cw = std::min(anchos.at(k), std::max(0, w));
         if (lineas.isEmpty() || (x > 0 && x + cw > w)) {
             if (!lineas.isEmpty())
                 cerrar();
@@ -392,39 +392,36 @@ void DesktopMultimediaView::_pintarChips(bool ancho)
     }
 }
 
-void DesktopMultimediaView::_medirChips(const QList<ChipSpec> &specs)
+QList<int> DesktopMultimediaView::_anchosDeChips(const QList<ChipSpec> &specs)
 {
-    // The chips not measured yet, each once.
+    // A chip's width by icon and label, measured once per view; the ones not measured yet are
+    // measured together (with workers when they are many).
+    QList<int> anchos(specs.size(), -1);
     QList<QPair<QString, QString>> faltan;
     QList<QString> claves;
-    for (const ChipSpec &spec : specs) {
+    QList<qsizetype> donde;
+    for (qsizetype k = 0; k < specs.size(); ++k) {
+        const ChipSpec &spec = specs.at(k);
         QString clave = spec.icon + QChar(0x1f) + spec.label;
-        if (m_anchosChip.contains(clave))
+        const auto it = m_anchosChip.constFind(clave);
+        if (it != m_anchosChip.cend()) {
+            anchos[k] = *it;
             continue;
-        m_anchosChip.insert(clave, -1);
+        }
         faltan.append({spec.label, spec.icon});
         claves.append(std::move(clave));
+        donde.append(k);
     }
     if (faltan.isEmpty())
-        return;
+        return anchos;
     if (!m_medidor)
         m_medidor = new Chip;
-    const QList<int> anchos = Chip::widthsFor(m_medidor->font(), faltan);
-    for (qsizetype i = 0; i < claves.size(); ++i)
-        m_anchosChip.insert(claves.at(i), anchos.at(i));
-}
-
-int DesktopMultimediaView::_anchoDeChip(const ChipSpec &spec)
-{
-    const QString clave = spec.icon + QChar(0x1f) + spec.label;
-    const auto it = m_anchosChip.constFind(clave);
-    if (it != m_anchosChip.cend())
-        return *it;
-    if (!m_medidor)
-        m_medidor = new Chip;
-    const int ancho = m_medidor->widthFor(spec.label, spec.icon);
-    m_anchosChip.insert(clave, ancho);
-    return ancho;
+    const QList<int> medidos = Chip::widthsFor(m_medidor->font(), faltan);
+    for (qsizetype i = 0; i < claves.size(); ++i) {
+        m_anchosChip.insert(claves.at(i), medidos.at(i));
+        anchos[donde.at(i)] = medidos.at(i);
+    }
+    return anchos;
 }
 
 QWidget *DesktopMultimediaView::_lineaDeChips(int linea)
