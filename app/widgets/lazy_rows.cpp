@@ -328,6 +328,10 @@ void LazyRows::relayout()
     if (m_inLayout)
         return;
     QScopedValueRollback<bool> busy(m_inLayout, true);
+    // A list placed or sized before it is first shown already builds only the rows in sight of
+    // its scroll area, not every row its whole height holds.
+    if (!m_scroll)
+        findScrollArea();
     if (width() != m_width) {
         // Rows wrap at the width: what was measured at another one no longer holds. The usual
         // height of each kind stays as the guess for the rows not measured again, weighing as

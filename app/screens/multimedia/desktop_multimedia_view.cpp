@@ -484,6 +484,17 @@ void DesktopMultimediaView::_pintarFilas(const QList<PistaSd> &pistas)
                 focoEn = int(std::min<qsizetype>(en / 2, pistas.size() - 1));
         }
         _medirFilas();
+        if (m_lista->isHidden() && !pistas.isEmpty()) {
+            // Shown for the first time: the page is laid out first (the chips above may just
+            // have grown by thousands of lines), so the list builds the rows in sight where it
+            // will show, not rows at the place it had while hidden, which the page's layout
+            // would drop a moment later.
+            m_bodyLayout->activate();
+            if (QWidget *pagina = m_scroll->widget(); pagina && pagina->layout())
+                pagina->layout()->activate();
+            QEvent pedido(QEvent::LayoutRequest);
+            QCoreApplication::sendEvent(m_scroll, &pedido);  // the scroll area sizes the page to it
+        }
         m_mostradas = pistas;
         QList<LazyItem> items;
         items.reserve(pistas.size() * 2);
