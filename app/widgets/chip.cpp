@@ -3,8 +3,14 @@
 #include "theme/tavik_theme.h"
 
 #include <QPainter>
+#include <QThreadPool>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace tavik {
 
@@ -22,7 +28,63 @@ Chip::Chip(const QString &label, QWidget *parent)
 
 int Chip::widthFor(const QString &label, const QString &icon) const
 {
-    return int(std::ceil(iconLabelWidth(font(), label, icon, kLine)));
+    return widthFor(font(), label, icon);
+}
+
+int Chip::widthFor(const QFont &font, const QString &label, const QString &icon)
+{
+    return int(std::ceil(iconLabelWidth(font, label, icon, kLine)));
+}
+
+QList<int> Chip::widthsFor(const QFont &font, const QList<QPair<QString, QString>> &chips)
+{
+    constexpr qsizetype kPiece = 64;
+    constexpr int kHelpers = 3;
+    struct Job {
+        QList<QPair<QString, QString>> chips;
+        QList<int> widths;
+        int *out = nullptr;
+        std::atomic<qsizetype> next{0};
+        std::mutex mutex;
+        std::condition_variable over;
+        qsizetype measured = 0;
+
+        void measure(const QFont &font)
+        {
+            const qsizetype n = chips.size();
+            for (;;) {
+                const qsizetype from = next.fetch_add(kPiece);
+                if (from >= n)
+                    return;
+                const qsizetype to = std::min(from + kPiece, n);
+                for (qsizetype i = from; i < to; ++i) {
+                    const QPair<QString, QString> &chip = std::as_const(chips).at(i);
+                    out[i] = widthFor(font, chip.first, chip.second);
+                }
+                const std::lock_guard lock(mutex);
+                measured += to - from;
+                if (measured == n)
+                    over.notify_all();
+            }
+        }
+    };
+    auto job = std::make_shared<Job>();
+    job->chips = chips;
+    job->widths.resize(chips.size());
+    job->out = job->widths.data();
+    const int helpers = int(std::clamp<qsizetype>((chips.size() - 1) / kPiece, 0, kHelpers));
+    for (int k = 0; k < helpers; ++k) {
+        // A font of the worker's own: a copy that shares nothing with this thread's font (a
+        // setter detaches it; the same value and resolve mask keep it the same font).
+        QFont own = font;
+        own.setKerning(font.kerning());
+        own.setResolveMask(font.resolveMask());
+        QThreadPool::globalInstance()->start([job, own]() { job->measure(own); });
+    }
+    job->measure(font);
+    std::unique_lock lock(job->mutex);
+    job->over.wait(lock, [&job]() { return job->measured == job->chips.size(); });
+    return job->widths;
 }
 
 void Chip::setAccent(const QColor &accent)

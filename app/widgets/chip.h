@@ -8,6 +8,8 @@
 #include "widgets/label_button.h"
 
 #include <QColor>
+#include <QList>
+#include <QPair>
 
 namespace tavik {
 
@@ -29,6 +31,14 @@ public:
 
     // The width a chip of this font showing `label` and `icon` asks for (its size hint's width).
     int widthFor(const QString &label, const QString &icon) const;
+    // The same for a chip of `font`. Safe on any thread, each with its own copy of the font.
+    static int widthFor(const QFont &font, const QString &label, const QString &icon);
+    // The widths of chips of `font` showing these labels and icons (label, icon), in order.
+    // Many are measured a piece at a time by this thread and, at once, by a few workers of the
+    // global pool, each with a font of its own: thousands of labels are not measured one after
+    // another here. A worker that starts late finds nothing left, so the answer never waits
+    // for a busy pool.
+    static QList<int> widthsFor(const QFont &font, const QList<QPair<QString, QString>> &chips);
 
     QColor fillColor() const;
     QColor borderColor() const;

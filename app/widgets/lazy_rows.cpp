@@ -81,13 +81,13 @@ void LazyRows::setRows(const QList<LazyItem> &items, Make make, Show show, QWidg
     };
     QHash<QString, Slots> byKey;
     for (qsizetype i = 0; i < m_items.size(); ++i)
-        if (!m_items[i].isGap() && (m_rows[i] || m_heights[i] >= 0))
-            byKey.insert(m_items[i].key, Slots());
+        if (!m_items.at(i).isGap() && (m_rows[i] || m_heights[i] >= 0))
+            byKey.insert(m_items.at(i).key, Slots());
     if (!byKey.isEmpty()) {
         for (qsizetype i = 0; i < m_items.size(); ++i) {
-            if (m_items[i].isGap())
+            if (m_items.at(i).isGap())
                 continue;
-            const auto at = byKey.find(m_items[i].key);
+            const auto at = byKey.find(m_items.at(i).key);
             if (at == byKey.end())
                 continue;
             const qsizetype n = at->seen++;
@@ -106,9 +106,9 @@ void LazyRows::setRows(const QList<LazyItem> &items, Make make, Show show, QWidg
     m_heights = QList<int>(items.size(), -1);
     if (!byKey.isEmpty()) {
         for (qsizetype i = 0; i < m_items.size(); ++i) {
-            if (m_items[i].isGap())
+            if (m_items.at(i).isGap())
                 continue;
-            const auto at = byKey.find(m_items[i].key);
+            const auto at = byKey.find(m_items.at(i).key);
             if (at == byKey.end())
                 continue;
             const qsizetype n = at->seen++;
@@ -189,7 +189,7 @@ QList<QWidget *> LazyRows::builtRows() const
 
 QWidget *LazyRows::ensureRow(qsizetype index)
 {
-    if (index < 0 || index >= m_items.size() || m_items[index].isGap())
+    if (index < 0 || index >= m_items.size() || m_items.at(index).isGap())
         return nullptr;
     if (!m_rows[index])
         build(index);
@@ -229,7 +229,7 @@ QSize LazyRows::minimumSizeHint() const
 
 int LazyRows::heightOf(qsizetype index) const
 {
-    const LazyItem &item = m_items[index];
+    const LazyItem &item = m_items.at(index);
     if (item.isGap())
         return item.gap;
     if (m_heights[index] >= 0)
@@ -328,6 +328,10 @@ void LazyRows::relayout()
     if (m_inLayout)
         return;
     QScopedValueRollback<bool> busy(m_inLayout, true);
+    // A list placed or sized before it is first shown already builds only the rows in sight of
+    // its scroll area, not every row its whole height holds.
+    if (!m_scroll)
+        findScrollArea();
     if (width() != m_width) {
         // Rows wrap at the width: what was measured at another one no longer holds. The usual
         // height of each kind stays as the guess for the rows not measured again, weighing as
@@ -355,11 +359,11 @@ void LazyRows::relayout()
     }
     const qsizetype first = i;
     for (; i < n && y <= part.bottom(); ++i) {
-        if (!m_items[i].isGap()) {
+        if (!m_items.at(i).isGap()) {
             QWidget *row = m_rows[i] ? m_rows[i].data() : build(i);
             if (row) {
                 m_heights[i] = measure(row);
-                auto &kind = m_kindHeights[m_items[i].kind];
+                auto &kind = m_kindHeights[m_items.at(i).kind];
                 kind.first += m_heights[i];
                 kind.second += 1;
             }
@@ -461,7 +465,7 @@ bool LazyRows::focusRow(qsizetype from, int step, bool last)
 {
     int tries = 0;
     for (qsizetype k = from; k >= 0 && k < m_items.size() && tries < kFocusSearch; k += step) {
-        if (m_items[k].isGap())
+        if (m_items.at(k).isGap())
             continue;
         ++tries;
         QWidget *row = ensureRow(k);

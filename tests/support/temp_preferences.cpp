@@ -1,5 +1,6 @@
 #include "tests/support/temp_preferences.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace tavik::testing {
@@ -26,6 +27,15 @@ std::unique_ptr<tavik::Preferences> TempPreferences::reopen()
     // No file at all (nothing was ever stored) reads as an empty store.
     if (QFile::exists(path()) && !QFile::copy(path(), copy))
         qFatal("TempPreferences: cannot copy the preferences file");
+    // The long texts kept apart go with it, into the folder the copy's store reads them from.
+    const QDir textos(m_prefs->longTextsFolder());
+    const QString destino = tavik::Preferences(copy).longTextsFolder();
+    QDir(destino).removeRecursively();
+    for (const QString &name : textos.entryList(QDir::Files | QDir::NoDotAndDotDot)) {
+        QDir().mkpath(destino);
+        if (!QFile::copy(textos.filePath(name), destino + QLatin1Char('/') + name))
+            qFatal("TempPreferences: cannot copy a long text");
+    }
     return std::make_unique<tavik::Preferences>(copy);
 }
 

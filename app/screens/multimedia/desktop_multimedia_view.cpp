@@ -353,9 +353,10 @@ void DesktopMultimediaView::_pintarChips(bool ancho)
         items << LazyItem::row(clave);
         clave.clear();
     };
+    const QList<int> anchos = _anchosDeChips(specs);
     for (qsizetype k = 0; k < specs.size(); ++k) {
         const ChipSpec &spec = specs.at(k);
-        const int cw = std::min(_anchoDeChip(spec), std::max(0, w));
+        const int cw = std::min(anchos.at(k), std::max(0, w));
         if (lineas.isEmpty() || (x > 0 && x + cw > w)) {
             if (!lineas.isEmpty())
                 cerrar();
@@ -391,17 +392,36 @@ void DesktopMultimediaView::_pintarChips(bool ancho)
     }
 }
 
-int DesktopMultimediaView::_anchoDeChip(const ChipSpec &spec)
+QList<int> DesktopMultimediaView::_anchosDeChips(const QList<ChipSpec> &specs)
 {
-    const QString clave = spec.icon + QChar(0x1f) + spec.label;
-    const auto it = m_anchosChip.constFind(clave);
-    if (it != m_anchosChip.cend())
-        return *it;
+    // A chip's width by icon and label, measured once per view; the ones not measured yet are
+    // measured together (with workers when they are many).
+    QList<int> anchos(specs.size(), -1);
+    QList<QPair<QString, QString>> faltan;
+    QList<QString> claves;
+    QList<qsizetype> donde;
+    for (qsizetype k = 0; k < specs.size(); ++k) {
+        const ChipSpec &spec = specs.at(k);
+        QString clave = spec.icon + QChar(0x1f) + spec.label;
+        const auto it = m_anchosChip.constFind(clave);
+        if (it != m_anchosChip.cend()) {
+            anchos[k] = *it;
+            continue;
+        }
+        faltan.append({spec.label, spec.icon});
+        claves.append(std::move(clave));
+        donde.append(k);
+    }
+    if (faltan.isEmpty())
+        return anchos;
     if (!m_medidor)
         m_medidor = new Chip;
-    const int ancho = m_medidor->widthFor(spec.label, spec.icon);
-    m_anchosChip.insert(clave, ancho);
-    return ancho;
+    const QList<int> medidos = Chip::widthsFor(m_medidor->font(), faltan);
+    for (qsizetype i = 0; i < claves.size(); ++i) {
+        m_anchosChip.insert(claves.at(i), medidos.at(i));
+        anchos[donde.at(i)] = medidos.at(i);
+    }
+    return anchos;
 }
 
 QWidget *DesktopMultimediaView::_lineaDeChips(int linea)
@@ -464,6 +484,17 @@ void DesktopMultimediaView::_pintarFilas(const QList<PistaSd> &pistas)
                 focoEn = int(std::min<qsizetype>(en / 2, pistas.size() - 1));
         }
         _medirFilas();
+        if (m_lista->isHidden() && !pistas.isEmpty()) {
+            // Shown for the first time: the page is laid out first (the chips above may just
+            // have grown by thousands of lines), so the list builds the rows in sight where it
+            // will show, not rows at the place it had while hidden, which the page's layout
+            // would drop a moment later.
+            m_bodyLayout->activate();
+            if (QWidget *pagina = m_scroll->widget(); pagina && pagina->layout())
+                pagina->layout()->activate();
+            QEvent pedido(QEvent::LayoutRequest);
+            QCoreApplication::sendEvent(m_scroll, &pedido);  // the scroll area sizes the page to it
+        }
         m_mostradas = pistas;
         QList<LazyItem> items;
         items.reserve(pistas.size() * 2);

@@ -106,7 +106,8 @@ private:
     void _pintarChips(bool ancho = false);
     QWidget *_lineaDeChips(int linea);
     Chip *_chip(const ChipSpec &spec, QWidget *parent);
-    int _anchoDeChip(const ChipSpec &spec);
+    // The width each chip of `specs` asks for.
+    QList<int> _anchosDeChips(const QList<ChipSpec> &specs);
     void _pintarFilas(const QList<PistaSd> &pistas);
     // The rows' usual heights, with and without the folder line, told to the list once.
     void _medirFilas();

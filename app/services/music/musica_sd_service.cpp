@@ -402,8 +402,15 @@ void MusicaSdService::_guardar()
     if (m_disposed || !m_prefs || m_device.isEmpty())
         return;
     try {
-        m_prefs->setString(kClaveIndice + QLatin1Char('-') + m_device, indiceJson(m_pistas));
-        m_prefs->setStringList(kClaveCarpetas + QLatin1Char('-') + m_device, m_carpetasGuardadas);
+        // The index of thousands of songs is formed and written on the store's worker, from a
+        // copy of the list (it shares the tracks until this thread changes them); the store
+        // answers the new text at once and writes only the latest of quick saves.
+        m_prefs->setLongString(kClaveIndice + QLatin1Char('-') + m_device,
+                               [pistas = m_pistas]() { return indiceJson(pistas); });
+        // The folders are a short list: written here, and only when they changed.
+        const QString clave = kClaveCarpetas + QLatin1Char('-') + m_device;
+        if (m_prefs->stringList(clave) != m_carpetasGuardadas)
+            m_prefs->setStringList(clave, m_carpetasGuardadas);
     } catch (...) {
     }
 }
@@ -439,63 +446,90 @@ void MusicaSdService::_traerLista(Done done)
                 _mezclarLista(vinculo, turno, std::move(lista), done);
                 return;
             }
-            // A long list is read on a worker; the merge runs here once it is read.
-            auto promesa = std::make_shared<QPromise<std::optional<ListaTarjeta>>>();
-            auto *watcher = new QFutureWatcher<std::optional<ListaTarjeta>>(this);
-            connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, vinculo, turno, done]() {
+            // A long list is read on a worker, and merged there into a copy of the list as it is
+            // now; that merge is taken here when the list has not changed since, else the list
+            // is merged again here.
+            auto promesa = std::make_shared<QPromise<Leida>>();
+            auto *watcher = new QFutureWatcher<Leida>(this);
+            const QList<PistaSd> base = m_pistas;
+            connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, vinculo, turno, done, base]() {
                 watcher->deleteLater();
-                const auto future = watcher->future();
-                _mezclarLista(vinculo, turno, future.resultCount() > 0 ? future.result() : std::nullopt, done);
+                auto future = watcher->future();
+                // Taken, not copied: the merged list is not shared, so the new tracks' identities
+                // are set in place.
+                Leida leida = future.resultCount() > 0 ? future.takeResult() : Leida{};
+                const bool mismaBase = m_pistas.isSharedWith(base);
+                _mezclarLista(vinculo, turno, std::move(leida.lista), done,
+                              mismaBase ? std::move(leida.mezcla) : std::nullopt);
             });
             watcher->setFuture(promesa->future());
-            m_pool.start([promesa, body = r.body]() {
+            m_pool.start([promesa, body = r.body, base]() {
                 promesa->start();
-                std::optional<ListaTarjeta> lista;
+                Leida leida;
                 try {
-                    lista = leerTarjeta(body);
+                    leida.lista = leerTarjeta(body);
+                    leida.mezcla = mezclar(base, *leida.lista);
                 } catch (const std::exception &e) {
                     logDebug(QStringLiteral("musica sd: card list not read: ") + QString::fromUtf8(e.what()));
                 } catch (...) {
                 }
-                promesa->addResult(std::move(lista));
+                if (!leida.lista)
+                    leida.mezcla.reset();
+                promesa->addResult(std::move(leida));
                 promesa->finish();
             });
         },
         m_timing.lista);
 }
 
-void MusicaSdService::_mezclarLista(quint64 vinculo, quint64 turno, std::optional<ListaTarjeta> lista, const Done &done)
+MusicaSdService::Mezcla MusicaSdService::mezclar(const QList<PistaSd> &pistas, const ListaTarjeta &lista)
+{
+    const QHash<QString, EntradaTarjeta> &tarjeta = lista.porLlave;
+    Mezcla out;
+    out.pistas.reserve(pistas.size());
+    // The tracks on the card that the card no longer lists go; every other one is known.
+    QSet<QString> conocidas;
+    conocidas.reserve(pistas.size());
+    for (const PistaSd &p : pistas) {
+        QString llave = p.llave();
+        if (p.estado == estado_pista::enTavik && !tarjeta.contains(llave)) {
+            out.cambio = true;
+            continue;
+        }
+        conocidas.insert(std::move(llave));
+        out.pistas.append(p);
+    }
+    for (const QString &llave : std::as_const(lista.orden)) {
+        if (conocidas.contains(llave))
+            continue;
+        const EntradaTarjeta &e = tarjeta[llave];
+        PistaSd p;
+        p.id = QStringLiteral("sd-") + e.carpeta + QLatin1Char('/') + e.archivo;
+        p.carpeta = e.carpeta;
+        p.nombre = e.nombre;
+        p.estado = estado_pista::enTavik;
+        out.pistas.append(std::move(p));
+        out.cambio = true;
+    }
+    return out;
+}
+
+void MusicaSdService::_mezclarLista(quint64 vinculo, quint64 turno, std::optional<ListaTarjeta> lista, const Done &done,
+                                    std::optional<Mezcla> hecha)
 {
     // An answer read after a later one was merged already is dropped.
     const bool vigente = _vigente(vinculo) && turno > m_listaAplicada;
     if (vigente)
         m_listaAplicada = turno;
     if (vigente && lista) {
-        const QHash<QString, EntradaTarjeta> &tarjeta = lista->porLlave;
-        const qsizetype antes = m_pistas.size();
-        // The tracks on the card that the card no longer lists go; every other one is known.
-        QSet<QString> conocidas;
-        conocidas.reserve(m_pistas.size());
-        m_pistas.removeIf([&](const PistaSd &p) {
-            QString llave = p.llave();
-            if (p.estado == estado_pista::enTavik && !tarjeta.contains(llave))
-                return true;
-            conocidas.insert(std::move(llave));
-            return false;
-        });
-        bool cambio = m_pistas.size() != antes;
-        for (const QString &llave : std::as_const(lista->orden)) {
-            if (conocidas.contains(llave))
-                continue;
-            const EntradaTarjeta &e = tarjeta[llave];
-            PistaSd p;
-            p.id = QStringLiteral("sd-") + e.carpeta + QLatin1Char('/') + e.archivo;
-            p.carpeta = e.carpeta;
-            p.nombre = e.nombre;
-            p.estado = estado_pista::enTavik;
-            p.clave = _nuevaClave();
-            m_pistas.append(p);
-            cambio = true;
+        Mezcla mezcla = hecha ? std::move(*hecha) : mezclar(m_pistas, *lista);
+        const bool cambio = mezcla.cambio;
+        if (cambio) {
+            // The new tracks (at the end, in the card's order) get their identity here.
+            for (PistaSd &p : mezcla.pistas)
+                if (p.clave == 0)
+                    p.clave = _nuevaClave();
+            m_pistas = std::move(mezcla.pistas);
         }
         if (cambio || !m_listaLeida || m_listaFallida) {
             m_listaLeida = true;

@@ -5,13 +5,16 @@
 // them), failed uploads, and the folders the owner groups them in.
 //
 // One service per visit of the Multimedia view, created and disposed by it. It keeps a local
-// index per robot in the preferences ("musicaSdIndice-<id>", "musicaSdCarpetas-<id>"), merges it
+// index per robot in the preferences ("musicaSdIndice-<id>", a long text the store forms and
+// writes on its worker, and "musicaSdCarpetas-<id>"), merges it
 // with the service's list of what is on the card, polls the state of the tracks on their way
 // every 4 s (no request while none waits on the service's side), and uploads audio files,
 // streaming each one from disk. It emits changed() after every change.
 //
-// All work runs on the GUI thread but the walk of dropped folders (on a worker, within bounds)
-// and the reading of a long card list (on a worker, merged here);
+// All work runs on the GUI thread but the walk of dropped folders (on a worker, within bounds),
+// the reading of a long card list (on a worker, which also merges it into a copy of the list:
+// that merge is taken here when the list did not change meanwhile) and the saved index's
+// forming and writing (on the preferences store's worker);
 // operations interleave only while they wait for the network or a walk.
 // Each works on the shared list and saves the whole list when it ends. After dispose() nothing
 // more is saved or notified: work under way runs to its end and its result is dropped, so a late
@@ -215,9 +218,24 @@ private:
     };
     // Throws ReadError (or a JSON error) when the answer is not a list of tracks.
     static ListaTarjeta leerTarjeta(const QByteArray &body);
+    // `pistas` merged with the card's list: the tracks on the card that it no longer lists go,
+    // the ones it lists that no track has yet come at the end in its order (their `clave` is 0).
+    // Safe on any thread.
+    struct Mezcla {
+        QList<PistaSd> pistas;
+        bool cambio = false;
+    };
+    static Mezcla mezclar(const QList<PistaSd> &pistas, const ListaTarjeta &lista);
+    // A long list as a worker read it, and merged there into the list as it was then.
+    struct Leida {
+        std::optional<ListaTarjeta> lista;
+        std::optional<Mezcla> mezcla;
+    };
     void _traerLista(Done done);
-    // Merges answer number `turno` (no list: it was not read) once it is read.
-    void _mezclarLista(quint64 vinculo, quint64 turno, std::optional<ListaTarjeta> lista, const Done &done);
+    // Merges answer number `turno` (no list: it was not read) once it is read; `hecha` is that
+    // merge made already, valid for the list as it is now.
+    void _mezclarLista(quint64 vinculo, quint64 turno, std::optional<ListaTarjeta> lista, const Done &done,
+                       std::optional<Mezcla> hecha = std::nullopt);
     void _subir(const QString &archivo, const QString &carpeta, Done done);
     void _empezar(const std::shared_ptr<Lote> &lote);
     void _siguiente(const std::shared_ptr<Lote> &lote);
