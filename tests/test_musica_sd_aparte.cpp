@@ -9,6 +9,7 @@
 #include "tests/support/fake_service.h"
 #include "tests/support/fake_tokens.h"
 #include "tests/support/held_writer.h"
+#include "tests/support/musica_sd_rows.h"
 #include "tests/support/temp_preferences.h"
 
 #include <QFile>
@@ -43,15 +44,6 @@ QString carpetasKey()
 {
     return MusicaSdService::kClaveCarpetas + QLatin1Char('-') + kRobot;
 }
-
-QStringList resumen(const QList<PistaSd> &pistas)
-{
-    QStringList out;
-    for (const PistaSd &p : pistas)
-        out << QStringList{p.id, p.carpeta, p.nombre, p.estado, p.mensaje}.join(QLatin1Char('|'));
-    return out;
-}
-
 
 // The fake service, a client, and a preferences file of its own that a test may close and open
 // again as the next run of the app would.

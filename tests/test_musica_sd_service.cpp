@@ -8,6 +8,7 @@
 #include "utils/json.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/fake_tokens.h"
+#include "tests/support/musica_sd_rows.h"
 #include "tests/support/temp_preferences.h"
 #include "tests/support/watchdog.h"
 
@@ -48,14 +49,6 @@ QString carpetasKey(const QString &robot = kRobot)
     return MusicaSdService::kClaveCarpetas + QLatin1Char('-') + robot;
 }
 
-// "id|c|n|e|m" of each track, to compare lists in one line.
-QStringList resumen(const QList<PistaSd> &pistas)
-{
-    QStringList out;
-    for (const PistaSd &p : pistas)
-        out << QStringList{p.id, p.carpeta, p.nombre, p.estado, p.mensaje}.join(QLatin1Char('|'));
-    return out;
-}
 
 QString writeFile(const QString &path, const QByteArray &bytes)
 {
