@@ -3,6 +3,7 @@
 #include "startup/arranque.h"
 #include "theme/fonts.h"
 #include "theme/tavik_theme.h"
+#include "utils/zona_del_sistema.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -11,6 +12,8 @@ namespace tavik {
 
 bool tavikAppMain(const engine::HostContext &context)
 {
+    // Before the first local time is read on any thread.
+    zona::fijar();
     return arrancarApp(context, ArranqueOpciones::desdeEntorno());
 }
 

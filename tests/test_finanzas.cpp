@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <optional>
 
@@ -359,6 +360,15 @@ void TestFinanzas::fetchFinPeriodo_data()
     QTest::newRow("dropped") << CannedAnswer::dropped() << false << true;
     QTest::newRow("wrong type") << CannedAnswer::json({{"dias", "7"}}) << false << true;
     QTest::newRow("not an object") << CannedAnswer::json(Json::array()) << false << true;
+    // Thousands of movements: read on a reading thread, answered when that read ends.
+    Json movs = Json::array();
+    for (int i = 0; i < 2000; ++i)
+        movs.push_back({{"id", i}, {"descripcion", "Compra en el mercado número " + std::to_string(i)}, {"monto", 1250}});
+    QTest::newRow("long, read aside")
+        << CannedAnswer::json({{"p", "dia"}, {"etiqueta", "Hoy"}, {"totales", {{"n", 4}}}, {"movs", movs}}) << true
+        << false;
+    QTest::newRow("long, wrong type, read aside")
+        << CannedAnswer::json({{"p", "dia"}, {"dias", "7"}, {"movs", movs}}) << false << true;
 }
 
 void TestFinanzas::fetchFinPeriodo()
@@ -366,8 +376,11 @@ void TestFinanzas::fetchFinPeriodo()
     QFETCH(CannedAnswer, answer);
     QFETCH(bool, answered);
     QFETCH(bool, logged);
+    const bool largo = QByteArray(QTest::currentDataTag()).startsWith("long");
     auto f = pairedController();
     QVERIFY(f);
+    QList<std::function<void()>> reads;
+    f->ctl().setLanzarLectura([&reads](std::function<void()> read) { reads.append(std::move(read)); });
     LogCapture log;
     f->service.setAnswer("GET", QStringLiteral("/finanzas/periodo"), answer);
     QSignalSpy spy(f->controller.get(), &tavik::TavikController::changed);
@@ -377,13 +390,22 @@ void TestFinanzas::fetchFinPeriodo()
         result = p;
         done = true;
     });
+    if (largo) {
+        QTRY_COMPARE(reads.size(), 1);  // answered; its read waits
+        QVERIFY(!done);
+        QThreadPool::globalInstance()->start(reads.takeFirst());
+    }
     QTRY_VERIFY(done);
+    QVERIFY(reads.isEmpty());
     QCOMPARE(f->requests("GET", QStringLiteral("/finanzas/periodo"))[0].rawQuery,
              QByteArray("device=tavik-0a1b2c&p=dia&off=-3"));
     QCOMPARE(result.has_value(), answered);
     if (answered) {
         QCOMPARE(result->etiqueta, QStringLiteral("Hoy"));
         QCOMPARE(result->totales.n, qint64(4));
+        QCOMPARE(result->movs.size(), largo ? 2000 : 0);
+        if (largo)
+            QCOMPARE(result->movs.last().descripcion, QStringLiteral("Compra en el mercado número 1999"));
     }
     QCOMPARE(spy.size(), 0);  // not kept
     QCOMPARE(log.startingWith(QStringLiteral("tavik_controller: finanzas periodo ")).size(), logged ? 1 : 0);

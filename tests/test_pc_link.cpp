@@ -16,11 +16,13 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
 #include <deque>
 #include <memory>
@@ -229,6 +231,8 @@ private Q_SLOTS:
     void answers();
     void badArgsAndEmptyIdAreNotAnswered();
     void overlappingOrdersAnswerAsTheyEnd();
+    void longFramesKeepTheirTurn();
+    void longFrameOfAGoneLinkIsNotRun();
     void answerDroppedWhenItsLinkIsGone_data();
     void answerDroppedWhenItsLinkIsGone();
 
@@ -866,6 +870,102 @@ void TestPcLink::overlappingOrdersAnswerAsTheyEnd()
     QVERIFY(rig.waitForAnswers(2));
     QCOMPARE(rig.fake.receivedAnswers(),
              (QList<QByteArray>{R"({"id":"B","ok":true,"voz":"dos"})", R"({"id":"A","ok":true,"voz":"uno"})"}));
+}
+
+namespace {
+
+// An order or a status long enough to be decoded on a worker (a padding argument of `chars`).
+QByteArray largo(const QByteArray &inicio, const QByteArray &fin, int chars = 200 * 1024)
+{
+    return inicio + QByteArrayLiteral("\"relleno\":\"") + QByteArray(chars, 'x') + '"' + fin;
+}
+
+// Holds every thread of the global pool (the long frames' decoder) until released.
+struct PoolRetenido {
+    PoolRetenido()
+    {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        for (int i = 0; i < pool->maxThreadCount(); ++i)
+            pool->start([this]() { suelta.acquire(); });
+    }
+    ~PoolRetenido() { soltar(); }
+    void soltar()
+    {
+        if (!suelto)
+            suelta.release(QThreadPool::globalInstance()->maxThreadCount());
+        suelto = true;
+    }
+    QSemaphore suelta;
+    bool suelto = false;
+};
+
+}  // namespace
+
+// Long frames are decoded on a worker, but everything still happens in the order it came: a short
+// order behind a long one waits for it, and so do statuses.
+void TestPcLink::longFramesKeepTheirTurn()
+{
+    PcLinkService::Settings settings = quickSettings();
+    settings.maxFrameBytes = 1024 * 1024;
+    Rig rig(settings);
+    QStringList ran;
+    rig.actions.setManejador(QStringLiteral("abrir"), [&](const QStringList &args, PcActions::Respuesta r) {
+        ran << args.value(0);
+        r(PcResultado::listo(args.value(0)));
+    });
+    QList<QByteArray> estados;
+    auto sub = rig.link->escucharEstado([&](const Json &e) { estados.append(dump(e).left(40)); });
+    QVERIFY(rig.connectAs(QStringLiteral("tavik-a1b2c3")));
+
+    PoolRetenido pool;
+    QVERIFY(rig.fake.pushFrame(largo(R"({"t":"orden","id":"L","accion":"abrir","args":{"q":"largo",)", "}}")));
+    QVERIFY(rig.fake.pushFrame(R"({"t":"orden","id":"C","accion":"abrir","args":{"q":"corto"}})"));
+    QVERIFY(rig.fake.pushFrame(largo(R"({"t":"estado","estado":{"batt":1,)", "}}")));
+    QVERIFY(rig.fake.pushFrame(R"({"t":"estado","estado":{"batt":2}})"));
+    // The short frames have arrived by now, and wait.
+    QTest::qWait(300);
+    QVERIFY(ran.isEmpty());
+    QVERIFY(estados.isEmpty());
+
+    pool.soltar();
+    QVERIFY(rig.waitForAnswers(2));
+    QCOMPARE(ran, (QStringList{QStringLiteral("largo"), QStringLiteral("corto")}));
+    QCOMPARE(rig.fake.receivedAnswers(),
+             (QList<QByteArray>{R"({"id":"L","ok":true,"voz":"largo"})", R"({"id":"C","ok":true,"voz":"corto"})"}));
+    QTRY_COMPARE(estados.size(), 2);
+    QVERIFY(estados.at(0).startsWith(QByteArrayLiteral("{\"batt\":1,\"relleno\":\"xxx")));
+    QCOMPARE(estados.at(1), QByteArray(R"({"batt":2})"));
+    QCOMPARE(dump(rig.link->ultimoEstado().value()), QByteArray(R"({"batt":2})"));
+}
+
+// A long order whose link dropped while it was being decoded is neither run nor answered, and
+// does not hold back the next link's orders.
+void TestPcLink::longFrameOfAGoneLinkIsNotRun()
+{
+    PcLinkService::Settings settings = quickSettings();
+    settings.maxFrameBytes = 1024 * 1024;
+    Rig rig(settings);
+    QStringList ran;
+    rig.actions.setManejador(QStringLiteral("abrir"), [&](const QStringList &args, PcActions::Respuesta r) {
+        ran << args.value(0);
+        r(PcResultado::listo(args.value(0)));
+    });
+    QVERIFY(rig.connectAs(QStringLiteral("tavik-a1b2c3")));
+
+    PoolRetenido pool;
+    QVERIFY(rig.fake.pushFrame(largo(R"({"t":"orden","id":"L","accion":"abrir","args":{"q":"largo",)", "}}")));
+    QTest::qWait(300);  // received, and waiting for a worker
+    rig.fake.closeLinks();
+    QVERIFY(rig.fake.waitForLinkCount(2));
+    QTRY_VERIFY(rig.link->conectado());
+    QVERIFY(rig.fake.pushFrame(R"({"t":"orden","id":"N","accion":"abrir","args":{"q":"nuevo"}})"));
+    QVERIFY(rig.waitForAnswers(1));
+    pool.soltar();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(ran, QStringList{QStringLiteral("nuevo")});
+    QCOMPARE(rig.fake.receivedAnswers(), (QList<QByteArray>{R"({"id":"N","ok":true,"voz":"nuevo"})"}));
 }
 
 void TestPcLink::answerDroppedWhenItsLinkIsGone_data()

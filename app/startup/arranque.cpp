@@ -309,9 +309,11 @@ TavikServicios Arranque::armar(Preferences &prefs)
     };
     m_actions->elegirBorrar = [panel](const QString &titulo, const Json &opciones, PcActions::Hecho hecho) {
         QList<OpcionBorrar> lista;
-        if (opciones.is_array())
+        if (opciones.is_array()) {
+            lista.reserve(qsizetype(opciones.size()));
             for (const Json &item : opciones)
                 lista.append(OpcionBorrar::fromJson(item));
+        }
         if (panel)
             panel->mostrarBorrar(titulo, lista);
         if (hecho)

@@ -1,6 +1,7 @@
 #include "screens/planner/planner_items.h"
 
 #include "utils/local_datetime.h"
+#include "utils/zona_del_sistema.h"
 
 #include <QTimeZone>
 
@@ -267,6 +268,7 @@ QList<PItem> PlannerIndice::itemsDelDia(const QDate &day) const
 
 ZonaLocal ZonaLocal::actual()
 {
+    zona::releerSiCambio();
     ZonaLocal zona;
     zona.nombre = QTimeZone::systemTimeZoneId();
     zona.desfase = QDateTime::currentDateTime().offsetFromUtc();

@@ -48,6 +48,7 @@ class NotificationService;
 class Preferences;
 class TavikDevice;
 class TavikHttp;
+struct HttpResponse;
 class Vinculo;
 
 // Durations of the controller, shortened by tests.
@@ -330,6 +331,11 @@ private:
     template<typename Read, typename Keep>
     void _fetchState(const QString &path, bool *loading, const QString &logLine, Read read, Keep keep,
                      QObject *context, Done done);
+    // What `read` makes of an answer's object (nothing after another status than 200, or an
+    // error, logged after `logLine`), handed to `settle` on this thread. A long answer is read
+    // on one of the controller's reading threads, and settled only while the controller lives.
+    template<typename Read, typename Settle>
+    void _leerRespuesta(const HttpResponse &r, const QString &logLine, Read read, Settle settle);
     // A change: POSTs `body` (JSON, or nothing) to `url`. A request error (logged) or a status
     // other than 200 answers false; on 200 `refetch` runs and its end answers true.
     void _sendChange(const QUrl &url, const std::optional<Json> &body, const QString &logLine, Refetch refetch,

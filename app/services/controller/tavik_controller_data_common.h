@@ -174,53 +174,60 @@ void TavikController::_fetchState(const QString &path, bool *loading, const QStr
             }
             finish();
         });
-    _http->get(
-        _http->endpoint(path, {{QStringLiteral("device"), id}}), this,
-        data::handler([this, logLine, read = std::move(read), settle](const HttpResponse &r) mutable {
-            const quint64 turno = ++_lecturaLlegadas;
-            if (!r.ok() || r.body.size() < kLecturaAparteBytes || !_lanzarLectura) {
-                std::optional<Value> value;
-                try {
-                    data::requireAnswer(r);
-                    if (r.status == 200)
-                        value = read(json::parseObject(r.body));
-                } catch (const std::exception &e) {
-                    data::logError(logLine, e);
-                }
-                (*settle)(turno, std::move(value));
+    _http->get(_http->endpoint(path, {{QStringLiteral("device"), id}}), this,
+               data::handler([this, logLine, read = std::move(read), settle](const HttpResponse &r) mutable {
+                   // Numbered as they arrive, whichever read ends first.
+                   const quint64 turno = ++_lecturaLlegadas;
+                   _leerRespuesta(r, logLine, std::move(read),
+                                  [settle, turno](std::optional<Value> value) { (*settle)(turno, std::move(value)); });
+               }));
+}
+
+template<typename Read, typename Settle>
+void TavikController::_leerRespuesta(const HttpResponse &r, const QString &logLine, Read read, Settle settle)
+{
+    using Value = std::invoke_result_t<Read &, const Json &>;
+    if (!r.ok() || r.body.size() < kLecturaAparteBytes || !_lanzarLectura) {
+        std::optional<Value> value;
+        try {
+            data::requireAnswer(r);
+            if (r.status == 200)
+                value = read(json::parseObject(r.body));
+        } catch (const std::exception &e) {
+            data::logError(logLine, e);
+        }
+        settle(std::move(value));
+        return;
+    }
+    // Read elsewhere; the result comes back to this thread through the event loop, and only while
+    // the controller lives. A launcher that runs the job on this very thread (tests that want the
+    // answers handled in order) gets the result at once.
+    QPointer<TavikController> self(this);
+    QThread *const hilo = QThread::currentThread();
+    _lanzarLectura([self, hilo, body = r.body, read = std::move(read), logLine, settle = std::move(settle)]() mutable {
+        std::optional<Value> value;
+        QString error;
+        try {
+            value = read(json::parseObject(body));
+        } catch (const std::exception &e) {
+            error = data::whatOf(e);
+        } catch (...) {
+            error = QStringLiteral("unknown error");
+        }
+        auto entregar = [self, logLine, error, value = std::move(value), settle = std::move(settle)]() mutable {
+            if (!self)
                 return;
-            }
-            // Read elsewhere; the result comes back to this thread through the event loop, and
-            // only while the controller lives. A launcher that runs the job on this very thread
-            // (tests that want the answers handled in order) gets the result at once.
-            QPointer<TavikController> self(this);
-            QThread *const hilo = QThread::currentThread();
-            _lanzarLectura([self, hilo, turno, body = r.body, read, logLine, settle]() mutable {
-                std::optional<Value> value;
-                QString error;
-                try {
-                    value = read(json::parseObject(body));
-                } catch (const std::exception &e) {
-                    error = data::whatOf(e);
-                } catch (...) {
-                    error = QStringLiteral("unknown error");
-                }
-                auto entregar = [self, turno, logLine, error, value = std::move(value),
-                                 settle = std::move(settle)]() mutable {
-                    if (!self)
-                        return;
-                    guarded([&]() {
-                        if (!error.isEmpty())
-                            logDebug(logLine + error);
-                        (*settle)(turno, std::move(value));
-                    });
-                };
-                if (QThread::currentThread() == hilo)
-                    entregar();
-                else
-                    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(entregar), Qt::QueuedConnection);
+            guarded([&]() {
+                if (!error.isEmpty())
+                    logDebug(logLine + error);
+                settle(std::move(value));
             });
-        }));
+        };
+        if (QThread::currentThread() == hilo)
+            entregar();
+        else
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(entregar), Qt::QueuedConnection);
+    });
 }
 
 inline void TavikController::_sendChange(const QUrl &url, const std::optional<Json> &body, const QString &logLine,

@@ -30,9 +30,12 @@ void TavikController::fetchFinPeriodo(const QString &p, qint64 off, QObject *con
     const QueryItems query{{QStringLiteral("device"), id},
                            {QStringLiteral("p"), p},
                            {QStringLiteral("off"), QString::number(off)}};
-    data::getObject(*_http, this, _http->endpoint(QStringLiteral("/finanzas/periodo"), query),
-                    QStringLiteral("tavik_controller: finanzas periodo "),
-                    [](const Json &body) { return FinPeriodo::fromJson(body); }, finish);
+    // A period can list thousands of movements: read like the lists, off this thread when long.
+    _http->get(_http->endpoint(QStringLiteral("/finanzas/periodo"), query), this,
+               data::handler([this, finish](const HttpResponse &r) {
+                   _leerRespuesta(r, QStringLiteral("tavik_controller: finanzas periodo "),
+                                  [](const Json &body) { return FinPeriodo::fromJson(body); }, finish);
+               }));
 }
 
 void TavikController::fetchFinHistorico(QObject *context, std::function<void(const QList<FinMesHist> &)> done)

@@ -50,10 +50,12 @@ PcLinkMensaje PcLinkMensaje::decodificar(const QByteArray &frame, qsizetype maxB
     if (profundidad(frame, kMaxProfundidad) > kMaxProfundidad)
         return ignorado(QStringLiteral("frame nested too deep"));
 
-    const std::optional<Json> parsed = json::tryParse(frame);
+    std::optional<Json> parsed = json::tryParse(frame);
     if (!parsed)
         return ignorado(QStringLiteral("frame is not JSON"));
-    const Json &envelope = *parsed;
+    // The parts kept are moved out of the envelope, never copied (an order can carry thousands
+    // of options).
+    Json &envelope = *parsed;
     if (!envelope.is_object())
         return ignorado(QStringLiteral("frame is not an object"));
 
@@ -68,7 +70,7 @@ PcLinkMensaje PcLinkMensaje::decodificar(const QByteArray &frame, qsizetype maxB
             return ignorado(QStringLiteral("\"estado\" without an object"));
         PcLinkMensaje m;
         m.tipo = Tipo::estado;
-        m.estado = *inner;
+        m.estado = std::move(*inner);
         const auto updated = envelope.find("updated_at");
         if (updated != envelope.end() && !updated->is_null())
             m.estado["updated_at"] = *updated;
@@ -84,7 +86,7 @@ PcLinkMensaje PcLinkMensaje::decodificar(const QByteArray &frame, qsizetype maxB
         if (args == envelope.end() || args->is_null())
             m.args = Json::object();
         else if (args->is_object())
-            m.args = *args;
+            m.args = std::move(*args);
         else
             m.argsValidos = false;
         return m;

@@ -8,8 +8,10 @@
 #include "utils/sleep_clocks.h"
 #include "utils/unhandled.h"
 
+#include <QCoreApplication>
 #include <QNetworkInformation>
 #include <QNetworkRequest>
+#include <QThreadPool>
 #include <QVariantMap>
 #include <QWebSocket>
 
@@ -21,6 +23,8 @@ namespace tavik {
 namespace {
 
 const QString kLog = QStringLiteral("pc_link: ");
+// Frames from this many characters on are decoded on a worker: parsing them takes milliseconds.
+constexpr qsizetype kDecodificarAparte = 64 * 1024;
 constexpr std::chrono::milliseconds kEsperaVigilarRed{1000};
 
 // The text form of a channel value: text as it is, numbers in decimal, flags as true/false,
@@ -271,7 +275,7 @@ void PcLinkService::conectar()
             m_timerPong.stop();
     });
     connect(socket, &QWebSocket::textMessageReceived, this,
-            [this, socket](const QString &message) { alMensaje(socket, message.toUtf8()); });
+            [this, socket](const QString &message) { alMensaje(socket, message); });
     // Binary frames carry nothing the link reads: they are not listened to at all.
 
     m_timerConexion.start(m_settings.limiteConexion);
@@ -332,6 +336,8 @@ void PcLinkService::cerrarSocket(bool abortar)
     m_timerAudio.stop();
     m_timerPing.stop();
     m_timerPong.stop();
+    // Frames of this socket still waiting are never used.
+    m_entrantes.clear();
     QWebSocket *socket = std::exchange(m_socket, nullptr);
     const bool abierto = std::exchange(m_abierto, false);
     if (!socket)
@@ -356,11 +362,54 @@ void PcLinkService::setConectado(bool conectado)
     Q_EMIT conectadoChanged(conectado);
 }
 
-void PcLinkService::alMensaje(QWebSocket *socket, const QByteArray &frame)
+void PcLinkService::alMensaje(QWebSocket *socket, const QString &frame)
 {
     if (socket != m_socket || !m_abierto)
         return;
-    const PcLinkMensaje mensaje = PcLinkMensaje::decodificar(frame, m_settings.maxFrameBytes);
+    const qsizetype maxBytes = m_settings.maxFrameBytes;
+    if (frame.size() < kDecodificarAparte) {
+        PcLinkMensaje mensaje = PcLinkMensaje::decodificar(frame.toUtf8(), maxBytes);
+        if (m_entrantes.empty()) {
+            atender(mensaje);
+            return;
+        }
+        // Behind one still being decoded.
+        auto entrante = std::make_shared<Entrante>();
+        entrante->mensaje = std::move(mensaje);
+        m_entrantes.push_back(std::move(entrante));
+        return;
+    }
+    // A long frame (a choice among thousands of files) is decoded on a worker: the GUI thread goes
+    // on meanwhile, and the frames after it wait for it. The result comes back through the event
+    // loop, and is used only while this socket is the one that brought it (the queue is emptied
+    // when the socket goes).
+    auto entrante = std::make_shared<Entrante>();
+    m_entrantes.push_back(entrante);
+    QPointer<PcLinkService> self(this);
+    QThreadPool::globalInstance()->start([self, entrante, frame, maxBytes]() {
+        PcLinkMensaje mensaje = PcLinkMensaje::decodificar(frame.toUtf8(), maxBytes);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, entrante, mensaje = std::move(mensaje)]() mutable {
+                entrante->mensaje = std::move(mensaje);
+                if (self)
+                    guarded([&]() { self->entregarEntrantes(); });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PcLinkService::entregarEntrantes()
+{
+    while (!m_entrantes.empty() && m_entrantes.front()->mensaje) {
+        const std::shared_ptr<Entrante> entrante = m_entrantes.front();
+        m_entrantes.pop_front();
+        atender(*entrante->mensaje);
+    }
+}
+
+void PcLinkService::atender(const PcLinkMensaje &mensaje)
+{
     switch (mensaje.tipo) {
     case PcLinkMensaje::Tipo::ignorado:
         // Frames the link cannot use are dropped without a word.

@@ -19,6 +19,7 @@
 
 #include "app_export.h"
 #include "services/link/estado_source.h"
+#include "services/link/pc_link_mensaje.h"
 #include "services/workspace/workspace_canal.h"
 #include "utils/broadcast.h"
 #include "utils/json.h"
@@ -30,6 +31,8 @@
 #include <QUrl>
 
 #include <chrono>
+#include <deque>
+#include <memory>
 #include <optional>
 
 class QWebSocket;
@@ -117,13 +120,25 @@ private:
     void alSinPong();
     void vigilarRedDelSistema();
     void setConectado(bool conectado);
-    void alMensaje(QWebSocket *socket, const QByteArray &frame);
+    // A text frame as it came: decoded here when short, on a worker when long (see m_entrantes).
+    void alMensaje(QWebSocket *socket, const QString &frame);
+    // Hands over, in the order they came, the decoded frames at the head of m_entrantes.
+    void entregarEntrantes();
+    void atender(const PcLinkMensaje &mensaje);
     void ejecutarOrden(const QString &id, const QString &accion, const Json &args);
     void responder(quint64 generacion, const QString &deviceId, const QString &id, const PcResultado &resultado);
     void vigilarAudio();
     void mirarAudio();
     void alAudio(quint64 generacion, const std::optional<QVariant> &answer);
     bool enviar(const QByteArray &frame);
+
+    // Frames of this socket waiting for their turn, in the order they came: one still being
+    // decoded on a worker (an order carrying thousands of options) holds back those after it.
+    // Emptied when the socket goes.
+    struct Entrante {
+        std::optional<PcLinkMensaje> mensaje;  // empty while being decoded
+    };
+    std::deque<std::shared_ptr<Entrante>> m_entrantes;
 
     QPointer<PcActions> m_actions;
     const TavikHttp *m_http;

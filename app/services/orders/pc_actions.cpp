@@ -7,7 +7,9 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace tavik {
@@ -163,11 +165,16 @@ void PcActions::elegirBorrarOrden(const Json &args, const Respuesta &responder)
 {
     // "opciones": missing or null is no option; a list keeps its objects; anything else fails the
     // order (the caller's catch answers "No pude hacerlo.").
-    const Json lista = json::list(args, "opciones");
-    Json opciones = Json::array();
-    for (const Json &item : lista)
-        if (item.is_object())
-            opciones.push_back(item);
+    const Json &lista = json::list(args, "opciones");
+    // The list itself when it holds only objects (the usual case), a copy of its objects else.
+    std::optional<Json> soloObjetos;
+    if (!std::all_of(lista.begin(), lista.end(), [](const Json &item) { return item.is_object(); })) {
+        soloObjetos = Json::array();
+        for (const Json &item : lista)
+            if (item.is_object())
+                soloObjetos->push_back(item);
+    }
+    const Json &opciones = soloObjetos ? *soloObjetos : lista;
     const QString titulo = argumento(args, "titulo");
     if (opciones.empty() || !elegirBorrar) {
         responder(PcResultado::vacio());
