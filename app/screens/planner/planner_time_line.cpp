@@ -108,11 +108,14 @@ protected:
         return QWidget::event(e);
     }
 
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const int right = width() - PlannerLayout::kMargenDerecho;
+        // Only the blocks in the part being painted (the canvas is a whole day tall, and a busy day
+        // holds hundreds of blocks): each draws inside its own rectangle.
+        const QRectF pintada(event->rect());
         // Hour rows.
         const TextStyle horaStyle = textStyle(TextRole::BodySmall).withSize(11).withColor(color(ColorRole::TextMuted));
         p.setFont(horaStyle.font());
@@ -136,7 +139,8 @@ protected:
         }
         const bool compacto = _owner->compacto();
         for (const auto &[rect, item] : bloques())
-            pintarBloque(p, rect, item, compacto);
+            if (rect.intersects(pintada))
+                pintarBloque(p, rect, item, compacto);
         if (_owner->ahoraVisible())
             pintarAhora(p, _owner->ahoraTop(), right);
     }
@@ -278,11 +282,12 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const qreal colW = _owner->_anchoColumna();
+        const QRectF pintada(event->rect());
         const TextStyle style = textStyle(TextRole::BodySmall).withSize(12).withWeight(600).withColor(color(ColorRole::TextPrimary));
         p.setFont(style.font());
         const QFontMetricsF fm(style.font());
@@ -291,6 +296,10 @@ protected:
             for (const PItem &item : _owner->_todoElDia[c]) {
                 const QRectF chip(PlannerLayout::kMargenHoras + c * colW + kMargenChip, y + kMargenChip,
                                   colW - 2 * kMargenChip, kAltoChip);
+                if (!chip.intersects(pintada)) {
+                    y += kAltoChip + 2 * kMargenChip;
+                    continue;
+                }
                 QPainterPath shape;
                 shape.addRoundedRect(chip, 8, 8);
                 p.fillPath(shape, withOpacity(QColor::fromRgba(item.color), 0.18));
