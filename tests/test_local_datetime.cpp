@@ -2,6 +2,7 @@
 // files are needed): the shared reader and the readers that use it.
 
 #include "models/correo.h"
+#include "tests/support/zona_guardada.h"
 #include "utils/desktop_nav.h"
 #include "utils/json.h"
 #include "utils/local_datetime.h"
@@ -34,23 +35,9 @@ class TestLocalDateTime : public QObject {
     Q_OBJECT
 
 private:
-    QByteArray m_previousZone;
-    bool m_hadZone = false;
+    tavik::testing::ZonaGuardada m_zona;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_hadZone = qEnvironmentVariableIsSet("TZ");
-        m_previousZone = qgetenv("TZ");
-    }
-    void cleanupTestCase()
-    {
-        if (m_hadZone)
-            qputenv("TZ", m_previousZone);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
 
     void reading_data()
     {

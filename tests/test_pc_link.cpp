@@ -899,20 +899,32 @@ struct PoolRetenido {
     bool suelto = false;
 };
 
+// A link that takes frames of up to 1 MB, whose "abrir" orders note their "q" and answer it.
+struct RigLargo : Rig {
+    static PcLinkService::Settings settings()
+    {
+        PcLinkService::Settings s = quickSettings();
+        s.maxFrameBytes = 1024 * 1024;
+        return s;
+    }
+    RigLargo() : Rig(settings())
+    {
+        actions.setManejador(QStringLiteral("abrir"), [this](const QStringList &args, PcActions::Respuesta r) {
+            ran << args.value(0);
+            r(PcResultado::listo(args.value(0)));
+        });
+    }
+    QStringList ran;
+};
+
 }  // namespace
 
 // Long frames are decoded on a worker, but everything still happens in the order it came: a short
 // order behind a long one waits for it, and so do statuses.
 void TestPcLink::longFramesKeepTheirTurn()
 {
-    PcLinkService::Settings settings = quickSettings();
-    settings.maxFrameBytes = 1024 * 1024;
-    Rig rig(settings);
-    QStringList ran;
-    rig.actions.setManejador(QStringLiteral("abrir"), [&](const QStringList &args, PcActions::Respuesta r) {
-        ran << args.value(0);
-        r(PcResultado::listo(args.value(0)));
-    });
+    RigLargo rig;
+    const QStringList &ran = rig.ran;
     QList<QByteArray> estados;
     auto sub = rig.link->escucharEstado([&](const Json &e) { estados.append(dump(e).left(40)); });
     QVERIFY(rig.connectAs(QStringLiteral("tavik-a1b2c3")));
@@ -942,14 +954,8 @@ void TestPcLink::longFramesKeepTheirTurn()
 // does not hold back the next link's orders.
 void TestPcLink::longFrameOfAGoneLinkIsNotRun()
 {
-    PcLinkService::Settings settings = quickSettings();
-    settings.maxFrameBytes = 1024 * 1024;
-    Rig rig(settings);
-    QStringList ran;
-    rig.actions.setManejador(QStringLiteral("abrir"), [&](const QStringList &args, PcActions::Respuesta r) {
-        ran << args.value(0);
-        r(PcResultado::listo(args.value(0)));
-    });
+    RigLargo rig;
+    const QStringList &ran = rig.ran;
     QVERIFY(rig.connectAs(QStringLiteral("tavik-a1b2c3")));
 
     PoolRetenido pool;

@@ -3,6 +3,7 @@
 // here with zic from two fixed zones, so no zone database is needed.
 
 #include "screens/planner/planner_items.h"
+#include "tests/support/zona_guardada.h"
 #include "utils/zona_del_sistema.h"
 
 #include <QDateTime>
@@ -36,8 +37,7 @@ class TestZonaDelSistema : public QObject {
     Q_OBJECT
 
 private:
-    QByteArray m_previousZone;
-    bool m_hadZone = false;
+    tavik::testing::ZonaGuardada m_zona;
     QTemporaryDir m_dir;
     QString m_mas2;    // a zone file: UTC+2 all year
     QString m_menos4;  // UTC-4 all year
@@ -54,8 +54,6 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_hadZone = qEnvironmentVariableIsSet("TZ");
-        m_previousZone = qgetenv("TZ");
         QVERIFY(m_dir.isValid());
         const QString zic = QStandardPaths::findExecutable(QStringLiteral("zic"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin")});
         if (zic.isEmpty())
@@ -72,15 +70,6 @@ private Q_SLOTS:
         m_menos4 = m_dir.filePath(QStringLiteral("zoneinfo/Prueba/Menos4"));
         QVERIFY(QFile::exists(m_mas2));
         QVERIFY(QFile::exists(m_menos4));
-    }
-
-    void cleanupTestCase()
-    {
-        if (m_hadZone)
-            qputenv("TZ", m_previousZone);
-        else
-            qunsetenv("TZ");
-        tzset();
     }
 
     // The machine's own zone: pinned, it converts and names itself exactly as unpinned.
