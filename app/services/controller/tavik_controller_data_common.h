@@ -95,24 +95,31 @@ inline Json deviceBody(const QString &deviceId, const Json &fields = Json::objec
     return body;
 }
 
+// What `read` makes of the JSON object of a 200 answer, here and now; nothing after another
+// status or an error (a request or reading error is logged: `logLine`, then the error).
+template<typename Read>
+std::optional<std::invoke_result_t<Read &, const Json &>> readAnswer(const HttpResponse &r, const QString &logLine,
+                                                                    Read &read)
+{
+    try {
+        requireAnswer(r);
+        if (r.status == 200)
+            return read(json::parseObject(r.body));
+    } catch (const std::exception &e) {
+        logError(logLine, e);
+    }
+    return std::nullopt;
+}
+
 // GETs `url` and reads the JSON object of a 200 answer with `read` (JSON object -> value). A
 // request error or a reading error is logged as one line: `logLine`, then the error.
 // `settle` then gets what `read` gave, or nothing (another status, an error).
 template<typename Read, typename Settle>
 void getObject(TavikHttp &http, QObject *owner, const QUrl &url, const QString &logLine, Read read, Settle settle)
 {
-    using Value = std::invoke_result_t<Read &, const Json &>;
     http.get(url, owner,
              handler([logLine, read = std::move(read), settle = std::move(settle)](const HttpResponse &r) mutable {
-                 std::optional<Value> value;
-                 try {
-                     requireAnswer(r);
-                     if (r.status == 200)
-                         value = read(json::parseObject(r.body));
-                 } catch (const std::exception &e) {
-                     logError(logLine, e);
-                 }
-                 settle(std::move(value));
+                 settle(readAnswer(r, logLine, read));
              }));
 }
 
@@ -188,15 +195,7 @@ void TavikController::_leerRespuesta(const HttpResponse &r, const QString &logLi
 {
     using Value = std::invoke_result_t<Read &, const Json &>;
     if (!r.ok() || r.body.size() < kLecturaAparteBytes || !_lanzarLectura) {
-        std::optional<Value> value;
-        try {
-            data::requireAnswer(r);
-            if (r.status == 200)
-                value = read(json::parseObject(r.body));
-        } catch (const std::exception &e) {
-            data::logError(logLine, e);
-        }
-        settle(std::move(value));
+        settle(data::readAnswer(r, logLine, read));
         return;
     }
     // Read elsewhere; the result comes back to this thread through the event loop, and only while
