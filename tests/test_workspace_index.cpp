@@ -6,7 +6,8 @@
 // for several depth and entry limits, walked on one thread and on several. Each folder's listing
 // is the index's entries in that folder; a new index compared with the one it replaces keeps the
 // lists of unchanged folders and records steps that turn a changed folder's older listing into
-// the newer one.
+// the newer one. An index brought up to date from the paths that changed is the index a new walk
+// gives (or none, where the change moves the point where the entry limit stops opening folders).
 
 #include "services/workspace/workspace_service.h"
 #include "services/workspace/ws_indice.h"
@@ -17,12 +18,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <fcntl.h>
+#include <ftw.h>
 #include <functional>
 #include <limits>
 #include <sys/stat.h>
@@ -259,6 +262,72 @@ QStringList nombres(const QList<WsFile> &files)
     return out;
 }
 
+// The same index, in everything a reader can see of it.
+void mismoIndice(const WsIndice &dado, const WsIndice &esperado, const QString &root)
+{
+    QCOMPARE(texts(dado.archivos()), texts(esperado.archivos()));
+    QCOMPARE(dado.archivos(), esperado.archivos());
+    QStringList reales;
+    QStringList realesEsperadas;
+    for (const qsizetype i : dado.carpetasReales())
+        reales.append(dado.archivos().at(i).path);
+    for (const qsizetype i : esperado.carpetasReales())
+        realesEsperadas.append(esperado.archivos().at(i).path);
+    QCOMPARE(reales, realesEsperadas);
+    QStringList carpetas{root};
+    for (const WsFile &f : esperado.archivos()) {
+        QVERIFY2(dado.contiene(f.path), qPrintable(f.path));
+        if (f.isDir)
+            carpetas.append(f.path);
+    }
+    for (const WsFile &f : dado.archivos())
+        QVERIFY2(esperado.contiene(f.path), qPrintable(f.path));
+    for (const QString &c : std::as_const(carpetas))
+        QCOMPARE(texts(dado.contenidoDe(c)), texts(esperado.contenidoDe(c)));
+    for (const QString &q : {u"a"_s, u"ó"_s, u"nueva"_s, u".md"_s})
+        QCOMPARE(dado.buscar(q), esperado.buscar(q));
+}
+
+// What the watch says of a change: the entries it names, and the folders to read again.
+struct Toques {
+    QStringList tocadas;
+    QStringList releer;
+};
+
+// Every path under `path` (itself included), as the watch names them when it all goes.
+QStringList todoBajo(const QString &path)
+{
+    QStringList out{path};
+    const QFileInfoList entries = QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                           | QDir::NoDotAndDotDot);
+    for (const QFileInfo &e : entries)
+        out += e.isDir() && !e.isSymLink() ? todoBajo(e.filePath()) : QStringList{e.filePath()};
+    return out;
+}
+
+// Removes a tree whatever its names (QDir cannot name what is not UTF-8).
+void borrarTodo(const QString &path)
+{
+    ::nftw(QFile::encodeName(path).constData(),
+           [](const char *p, const struct stat *, int, struct FTW *) { return ::remove(p) == 0 ? 0 : 0; }, 16,
+           FTW_DEPTH | FTW_PHYS);
+}
+
+// The generated tree for changes: without its second name equal but for case (a walk orders
+// those two either way, by how the listing happens to find them).
+QString generarParaCambios(const QString &base)
+{
+    const QString r = generate(base);
+    for (const QFileInfo &f : QDir(r).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        QFile::remove(f.filePath() + u"/informe final.pdf"_s);
+    return r;
+}
+
+qint64 ahora()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
 }  // namespace
 
 class TestWorkspaceIndex : public QObject {
@@ -275,6 +344,11 @@ private Q_SLOTS:
     void stepsBetweenListings_data();
     void stepsBetweenListings();
     void newIndexFollowsTheOlder();
+    void updateIsAWalk_data();
+    void updateIsAWalk();
+    void updateAtTheEntryLimit();
+    void successiveUpdates_data();
+    void successiveUpdates();
 
 private:
     TestEnv *m_env = nullptr;
@@ -480,6 +554,260 @@ void TestWorkspaceIndex::newIndexFollowsTheOlder()
     // Handed over, the changes leave the index.
     QCOMPARE(indice.soltarCambios().size(), 3);
     QVERIFY(!indice.cambioDe(a));
+}
+
+void TestWorkspaceIndex::updateIsAWalk_data()
+{
+    QTest::addColumn<int>("caso");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<int>("limit");
+    const char *const casos[] = {
+        "file added", "file added with an existing time", "file removed", "file rewritten in place",
+        "folder added with its content", "folder removed with its content", "folder replaced by a file",
+        "folder renamed", "file moved to another folder", "names the walk skips", "link to a folder added",
+        "folder replaced by another of that name", "change below the depth limit", "paths outside the root",
+        "file added past the entry limit", "file removed before the entry limit"};
+    for (int i = 0; i < int(std::size(casos)); ++i) {
+        const int depth = i == 12 ? 2 : 4;
+        const int limit = i >= 14 ? 61 : 2000;
+        QTest::newRow(casos[i]) << i << depth << limit;
+    }
+}
+
+void TestWorkspaceIndex::updateIsAWalk()
+{
+    QFETCH(int, caso);
+    QFETCH(int, depth);
+    QFETCH(int, limit);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto limpiar = qScopeGuard([&] { borrarTodo(dir.path()); });
+    const QString r = generarParaCambios(dir.path());
+    const QByteArray rb = QFile::encodeName(r);
+    const WsIndice previo = WsIndice::recorrer(r, depth, limit);
+    QVERIFY(previo.archivos().size() > 50);
+
+    Toques t;
+    switch (caso) {
+    case 0:
+        QVERIFY(make(rb + "/Nueva canci\xc3\xb3n.txt", "hola"));
+        t.tocadas = {r + u"/Nueva canción.txt"_s};
+        break;
+    case 1: {
+        struct stat st;
+        QVERIFY(::stat((rb + "/Notas/a.b.c.txt").constData(), &st) == 0);
+        QVERIFY(make(rb + "/Notas/zeta.md"));
+        setTime(rb + "/Notas/zeta.md", st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+        t.tocadas = {r + u"/Notas/zeta.md"_s};
+        break;
+    }
+    case 2:
+        QVERIFY(::unlink((rb + "/Documentos/a.b.c.txt").constData()) == 0);
+        t.tocadas = {r + u"/Documentos/a.b.c.txt"_s};
+        break;
+    case 3:
+        QVERIFY(make(rb + "/Notas/sin extension", "otro contenido, más largo"));
+        setTime(rb + "/Notas/sin extension", ahora() + 60, 0);
+        t.tocadas = {r + u"/Notas/sin extension"_s};
+        break;
+    case 4:
+        QVERIFY(makeDir(rb + "/Nueva"));
+        QVERIFY(makeDir(rb + "/Nueva/sub"));
+        QVERIFY(make(rb + "/Nueva/uno.md") && make(rb + "/Nueva/sub/dos.md") && make(rb + "/Nueva/.tres"));
+        t.tocadas = {r + u"/Nueva"_s};
+        break;
+    case 5:
+        t.tocadas = todoBajo(r + u"/Recibidos"_s);
+        t.releer = {r + u"/Recibidos"_s};
+        borrarTodo(r + u"/Recibidos"_s);
+        break;
+    case 6:
+        borrarTodo(r + u"/Imágenes"_s);
+        QVERIFY(make(rb + "/Im\xc3\xa1genes", "ya no es carpeta"));
+        t.tocadas = {r + u"/Imágenes"_s};
+        t.releer = {r + u"/Imágenes"_s};
+        break;
+    case 7:
+        QVERIFY(::rename((rb + "/Notas").constData(), (rb + "/Apuntes").constData()) == 0);
+        t.tocadas = {r + u"/Notas"_s, r + u"/Apuntes"_s};
+        t.releer = {r + u"/Notas"_s};
+        break;
+    case 8:
+        QVERIFY(::rename((rb + "/Documentos/a.b.c.txt").constData(), (rb + "/Proyecto X/movido.txt").constData()) == 0);
+        t.tocadas = {r + u"/Documentos/a.b.c.txt"_s, r + u"/Proyecto X/movido.txt"_s};
+        break;
+    case 9:
+        QVERIFY(make(rb + "/.nuevo oculto") && make(rb + "/Notas/Icon\r") && make(rb + "/Notas/Icon"));
+        t.tocadas = {r + u"/.nuevo oculto"_s, r + u"/Notas/Icon\r"_s, r + u"/Notas/Icon"_s,
+                     r + u"/.git/HEAD"_s};
+        break;
+    case 10:
+        QVERIFY(::symlink((rb + "/Notas").constData(), (rb + "/Otro enlace").constData()) == 0);
+        t.tocadas = {r + u"/Otro enlace"_s};
+        break;
+    case 11:
+        borrarTodo(r + u"/Proyecto X"_s);
+        QVERIFY(makeDir(rb + "/Proyecto X") && makeDir(rb + "/Proyecto X/otra"));
+        QVERIFY(make(rb + "/Proyecto X/nuevo.md") && make(rb + "/Proyecto X/otra/mas.md"));
+        t.tocadas = {r + u"/Proyecto X"_s};
+        t.releer = {r + u"/Proyecto X"_s};
+        break;
+    case 12:
+        QVERIFY(make(rb + "/Documentos/nivel 1/nivel 2/nuevo.md"));
+        QVERIFY(make(rb + "/Documentos/nivel 1/nuevo.md"));
+        t.tocadas = {r + u"/Documentos/nivel 1/nivel 2/nuevo.md"_s, r + u"/Documentos/nivel 1/nuevo.md"_s};
+        break;
+    case 13:
+        t.tocadas = {r, dir.path() + u"/afuera/fuera.txt"_s, u"/"_s, r + u"/"_s, QString()};
+        break;
+    case 14:
+        QVERIFY(make(rb + "/Recibidos/tarde.md"));
+        QVERIFY(make(rb + "/zz ultimo.md"));
+        t.tocadas = {r + u"/Recibidos/tarde.md"_s, r + u"/zz ultimo.md"_s};
+        break;
+    case 15:
+        QVERIFY(::unlink((rb + "/vacio.txt").constData()) == 0);
+        t.tocadas = {r + u"/vacio.txt"_s};
+        break;
+    }
+
+    const std::optional<WsIndice> dado = WsIndice::actualizar(previo, r, depth, limit, t.tocadas, t.releer);
+    QVERIFY2(dado, "brought up to date without a walk");
+    mismoIndice(*dado, WsIndice::recorrer(r, depth, limit), r);
+    // Another root, other limits, or more than it looks at: a walk.
+    QVERIFY(!WsIndice::actualizar(previo, r + u"/Notas"_s, depth, limit, t.tocadas));
+    QVERIFY(!WsIndice::actualizar(previo, r, depth + 1, limit, t.tocadas));
+    QStringList muchas;
+    for (int i = 0; i <= WsIndice::kMaxTocadas; ++i)
+        muchas.append(r + u"/n"_s + QString::number(i));
+    QVERIFY(!WsIndice::actualizar(previo, r, depth, limit, muchas));
+}
+
+void TestWorkspaceIndex::updateAtTheEntryLimit()
+{
+    // a0..a4, then m (6th: the last folder opened with a limit of 6) and its three files, then z
+    // (10th: not opened) and its three files.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString r = dir.path();
+    const QByteArray rb = QFile::encodeName(r);
+    for (const char *name : {"/a0", "/a1", "/a2", "/a3", "/a4"})
+        QVERIFY(make(rb + name));
+    for (const char *folder : {"/m", "/z"}) {
+        QVERIFY(makeDir(rb + folder));
+        for (const char *name : {"/1", "/2", "/3"})
+            QVERIFY(make(rb + folder + name));
+    }
+    const int limit = 6;
+    WsIndice indice = WsIndice::recorrer(r, 4, limit);
+    QVERIFY(indice.contiene(r + u"/m/1"_s));
+    QVERIFY(!indice.contiene(r + u"/z/1"_s));
+
+    const auto paso = [&](const QStringList &tocadas, bool sinRecorrido) {
+        const std::optional<WsIndice> dado = WsIndice::actualizar(indice, r, 4, limit, tocadas);
+        const WsIndice esperado = WsIndice::recorrer(r, 4, limit);
+        QCOMPARE(bool(dado), sinRecorrido);
+        if (dado)
+            mismoIndice(*dado, esperado, r);
+        indice = dado ? *dado : esperado;
+    };
+    // After the last folder opened, before the first one not opened, inside either: the limit
+    // stops where it stopped.
+    QVERIFY(make(rb + "/zz"));
+    QVERIFY(make(rb + "/m/4"));
+    QVERIFY(make(rb + "/z/4"));
+    paso({r + u"/zz"_s, r + u"/m/4"_s, r + u"/z/4"_s}, true);
+    if (QTest::currentTestFailed())
+        return;
+    // One entry before m: m would be the 7th, no longer opened.
+    QVERIFY(make(rb + "/a5"));
+    paso({r + u"/a5"_s}, false);
+    if (QTest::currentTestFailed())
+        return;
+    // Two entries go before m (it is opened again, from a walk), then one comes: m stays the
+    // 6th, opened.
+    QVERIFY(::unlink((rb + "/a0").constData()) == 0 && ::unlink((rb + "/a1").constData()) == 0);
+    paso({r + u"/a0"_s, r + u"/a1"_s}, false);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(make(rb + "/a6"));
+    paso({r + u"/a6"_s}, true);
+    if (QTest::currentTestFailed())
+        return;
+    // A folder that comes before the last one opened is opened; one after the first one not
+    // opened is not; one between the two is a walk's to tell.
+    QVERIFY(::unlink((rb + "/a2").constData()) == 0 && ::unlink((rb + "/a3").constData()) == 0);
+    QVERIFY(::unlink((rb + "/a4").constData()) == 0);
+    paso({r + u"/a2"_s, r + u"/a3"_s, r + u"/a4"_s}, true);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(makeDir(rb + "/b") && make(rb + "/b/1"));
+    QVERIFY(makeDir(rb + "/zzz") && make(rb + "/zzz/1"));
+    paso({r + u"/b"_s, r + u"/zzz"_s}, true);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(indice.contiene(r + u"/b/1"_s));
+    QVERIFY(!indice.contiene(r + u"/zzz/1"_s));
+    QVERIFY(makeDir(rb + "/n") && make(rb + "/n/1"));
+    paso({r + u"/n"_s}, false);
+}
+
+void TestWorkspaceIndex::successiveUpdates_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::newRow("under the entry limit") << 2000;
+    QTest::newRow("past the entry limit") << 61;
+}
+
+void TestWorkspaceIndex::successiveUpdates()
+{
+    // Changes one after another, each followed by the index brought up to date from the last
+    // one: every time, the index a walk gives.
+    QFETCH(int, limit);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto limpiar = qScopeGuard([&] { borrarTodo(dir.path()); });
+    const QString r = generarParaCambios(dir.path());
+    WsIndice indice = WsIndice::recorrer(r, 4, limit);
+    QRandomGenerator azar(43);
+    int sinRecorrido = 0;
+    const QStringList carpetas{r, r + u"/Documentos"_s, r + u"/Notas"_s, r + u"/Proyecto X"_s,
+                               r + u"/Notas/nivel 1"_s, r + u"/Recibidos/nivel 1/nivel 2"_s};
+    for (int vuelta = 0; vuelta < 40; ++vuelta) {
+        const QString carpeta = carpetas[azar.bounded(int(carpetas.size()))];
+        const QString nombre = u"cambio %1"_s.arg(azar.bounded(6));
+        const QString path = carpeta + u'/' + nombre;
+        const QByteArray pb = QFile::encodeName(path);
+        QStringList tocadas{path};
+        switch (azar.bounded(4)) {
+        case 0:
+        case 1:
+            make(pb, QByteArray(azar.bounded(50), 'x'));
+            setTime(pb, 1700000000 + azar.bounded(20), 0);
+            break;
+        case 2:
+            borrarTodo(path);
+            break;
+        case 3:
+            if (!QFileInfo::exists(path)) {
+                makeDir(pb);
+                make(pb + "/dentro.md");
+            }
+            break;
+        }
+        const std::optional<WsIndice> dado = WsIndice::actualizar(indice, r, 4, limit, tocadas);
+        const WsIndice esperado = WsIndice::recorrer(r, 4, limit);
+        if (dado) {
+            ++sinRecorrido;
+            mismoIndice(*dado, esperado, r);
+            if (QTest::currentTestFailed()) {
+                qWarning("after change %d (%s)", vuelta, qPrintable(path));
+                return;
+            }
+        }
+        indice = dado ? *dado : esperado;
+    }
+    QVERIFY2(sinRecorrido > 20, qPrintable(QString::number(sinRecorrido)));
 }
 
 QTEST_GUILESS_MAIN(TestWorkspaceIndex)

@@ -201,6 +201,7 @@ private Q_SLOTS:
     void trash();
     void indexWalk();
     void indexFollowsTheFolder();
+    void watchUpdatesWithoutAWalk();
     void latestRebuildWins();
     void supersededCallerSeesItsChange();
     void folderChangesWhileAnnounced();
@@ -655,6 +656,47 @@ void TestWorkspaceService::indexFollowsTheFolder()
     writeFile(root + u"/Notas/tarde.md"_s, "x");
     QTest::qWait(200);
     QVERIFY(!rig.indexNames().contains(u"Notas/tarde.md"_s));
+}
+
+void TestWorkspaceService::watchUpdatesWithoutAWalk()
+{
+    // What the watch names is looked at again and put into the index in place: after each change
+    // the index is the one a walk gives, and no walk was made for it.
+    TestEnv env;
+    Rig rig;
+    QVERIFY(rig.start());
+    const QString root = rig.ws.root();
+    const WorkspaceService::Settings &s = rig.ws.settings();
+    const auto porRecorrer = [&] {
+        QStringList out;
+        for (const WsFile &f : WorkspaceService::recorrer(root, s.profundidadMaxima, s.limiteEntradas))
+            out.append(f.path + u' ' + QString::number(f.size) + u' ' + QString::number(f.modified.toMSecsSinceEpoch()));
+        return out;
+    };
+    const auto indice = [&] {
+        QStringList out;
+        for (const WsFile &f : rig.ws.archivos())
+            out.append(f.path + u' ' + QString::number(f.size) + u' ' + QString::number(f.modified.toMSecsSinceEpoch()));
+        return out;
+    };
+    const quint64 recorridos = WorkspaceService::recorridos();
+    const std::vector<std::function<bool()>> cambios{
+        [&] { writeFile(root + u"/Notas/nuevo.md"_s, "x"); return true; },
+        [&] { writeFile(root + u"/Notas/nuevo.md"_s, "un contenido más largo"); return true; },
+        [&] { return QDir().mkpath(root + u"/Ideas/sub/más hondo"_s); },
+        [&] { writeFile(root + u"/Ideas/sub/más hondo/idea.md"_s, "x"); return true; },
+        [&] { return QDir(root).rename(u"Ideas/sub"_s, u"Documentos/sub"_s); },
+        [&] { return QFile::link(root + u"/Documentos/sub"_s, root + u"/enlace"_s); },
+        [&] { return QDir(root + u"/Documentos/sub"_s).removeRecursively(); },
+    };
+    for (size_t i = 0; i < cambios.size(); ++i) {
+        QVERIFY2(cambios[i](), qPrintable(QString::number(i)));
+        QTRY_COMPARE_WITH_TIMEOUT(indice(), porRecorrer(), 3000);
+    }
+    QCOMPARE(WorkspaceService::recorridos(), recorridos);
+    // The folder went with all it held, and the link to it, broken now, with it.
+    QVERIFY(!rig.indexNames().contains(u"Documentos/sub"_s));
+    QVERIFY(!rig.indexNames().contains(u"enlace"_s));
 }
 
 void TestWorkspaceService::latestRebuildWins()

@@ -59,6 +59,7 @@ QString ultimo(const QString &path)
 
 // Paths resolved against the file system so far (any thread).
 std::atomic<quint64> g_resueltas{0};
+std::atomic<quint64> g_recorridos{0};
 
 // Resolved form of `path`: absolute, "." and ".." folded, links of every component but the last
 // resolved (the last stays as named). "" when it cannot be worked out (a broken link on the way).
@@ -458,7 +459,7 @@ WorkspaceService::WorkspaceService(Preferences *prefs, CanalWorkspace canal, Nam
     }
     m_demora.setSingleShot(true);
     m_demora.setInterval(m_settings.demoraMs);
-    connect(&m_demora, &QTimer::timeout, this, [this]() { refrescar(); });
+    connect(&m_demora, &QTimer::timeout, this, &WorkspaceService::refrescarCambios);
     // Walks, searches, imports and the editor's reads; a walk lends the free threads to its
     // top-level folders.
     m_pool.setMaxThreadCount(kHilos);
@@ -557,52 +558,116 @@ QList<WsFile> WorkspaceService::recorrer(const QString &root, int profundidadMax
 void WorkspaceService::refrescar(std::function<void()> done)
 {
     const quint64 gen = ++m_generacion;
+    const quint64 hasta = m_avisos;
     const QString root = m_root;
     const int depth = m_settings.profundidadMaxima;
     const int limit = m_settings.limiteEntradas;
     // The index in place now, for the walk to compare its own with (the lists are shared, not
     // copied, and neither side changes them).
-    m_pool.start([this, gen, root, depth, limit, done, previo = m_indice]() {
+    m_pool.start([this, gen, hasta, root, depth, limit, done, previo = m_indice]() {
+        g_recorridos.fetch_add(1, std::memory_order_relaxed);
         WsIndice indice = WsIndice::recorrer(root, depth, limit, &m_pool);
         indice.seguirA(previo);
-        // The pool is drained before the service goes away, so `this` is alive here; the
-        // queued call runs on the GUI thread.
-        QMetaObject::invokeMethod(
-            this,
-            [this, gen, indice = std::move(indice), done]() mutable {
-                // A walk's list is installed unless a walk started later is already in place,
-                // so an older list never replaces a newer one and every caller is answered
-                // with an index at least as new as its own walk.
-                if (gen > m_instalada && !m_disposed) {
-                    m_instalada = gen;
-                    std::swap(m_indice, indice);
-                    // The index it replaces is freed on the pool: tens of thousands of entries
-                    // are not the GUI thread's work.
-                    m_pool.start([viejo = std::move(indice)]() mutable { WsIndice().swap(viejo); });
-                    vigilar();
-                    Q_EMIT cambiado();
-                    // The changes were for the screens updating now; the older lists they hold
-                    // go on the pool too.
-                    m_pool.start([cambios = m_indice.soltarCambios()]() mutable { cambios.clear(); });
-                }
-                if (done)
-                    guarded([&] { done(); });
-            },
-            Qt::QueuedConnection);
+        // The pool is drained before the service goes away, so `this` is alive here.
+        instalar(gen, hasta, std::move(indice), done);
     });
+}
+
+void WorkspaceService::refrescarCambios()
+{
+    if (m_disposed)
+        return;
+    if (m_instalada == 0 || m_todo != 0) {
+        refrescar();
+        return;
+    }
+    if (m_tocadas.isEmpty() && m_releer.isEmpty())
+        return;
+    const quint64 gen = ++m_generacion;
+    const quint64 hasta = m_avisos;
+    const QString root = m_root;
+    const int depth = m_settings.profundidadMaxima;
+    const int limit = m_settings.limiteEntradas;
+    // Everything the watch named since the walk behind the index in place began: applied to that
+    // index, it gives what a walk would find now.
+    m_pool.start([this, gen, hasta, root, depth, limit, tocadas = m_tocadas.keys(), releer = m_releer.keys(),
+                  previo = m_indice]() {
+        std::optional<WsIndice> nuevo = WsIndice::actualizar(previo, root, depth, limit, tocadas, releer);
+        if (!nuevo) {
+            g_recorridos.fetch_add(1, std::memory_order_relaxed);
+            nuevo = WsIndice::recorrer(root, depth, limit, &m_pool);
+        }
+        nuevo->seguirA(previo);
+        instalar(gen, hasta, *std::move(nuevo), {});
+    });
+}
+
+// Any thread: installs the index on the GUI thread.
+void WorkspaceService::instalar(quint64 gen, quint64 hasta, WsIndice indice, std::function<void()> done)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, gen, hasta, indice = std::move(indice), done]() mutable {
+            // A walk's list is installed unless a walk started later is already in place, so an
+            // older list never replaces a newer one and every caller is answered with an index
+            // at least as new as its own walk.
+            if (gen > m_instalada && !m_disposed) {
+                m_instalada = gen;
+                // What the watch said before this walk began is in this index.
+                const auto viejo = [hasta](const QHash<QString, quint64>::iterator &it) { return it.value() <= hasta; };
+                for (QHash<QString, quint64> *avisos : {&m_tocadas, &m_releer})
+                    for (auto it = avisos->begin(); it != avisos->end();)
+                        it = viejo(it) ? avisos->erase(it) : std::next(it);
+                if (m_todo <= hasta)
+                    m_todo = 0;
+                std::swap(m_indice, indice);
+                // The index it replaces is freed on the pool: tens of thousands of entries are
+                // not the GUI thread's work.
+                m_pool.start([viejo = std::move(indice)]() mutable { WsIndice().swap(viejo); });
+                vigilar();
+                Q_EMIT cambiado();
+                // The changes were for the screens updating now; the older lists they hold go
+                // on the pool too.
+                m_pool.start([cambios = m_indice.soltarCambios()]() mutable { cambios.clear(); });
+            }
+            if (done)
+                guarded([&] { done(); });
+        },
+        Qt::QueuedConnection);
+}
+
+quint64 WorkspaceService::recorridos()
+{
+    return g_recorridos.load(std::memory_order_relaxed);
 }
 
 void WorkspaceService::observar()
 {
     if (m_disposed)
         return;
-    m_suscripcion = std::make_unique<QFileSystemWatcher>();
-    connect(m_suscripcion.get(), &QFileSystemWatcher::directoryChanged, this, [this]() { m_demora.start(); });
-    connect(m_suscripcion.get(), &QFileSystemWatcher::fileChanged, this, [this]() { m_demora.start(); });
+    m_suscripcion = std::make_unique<VigiaCarpetas>();
+    connect(m_suscripcion.get(), &VigiaCarpetas::entradas, this, [this](const QStringList &rutas) {
+        const quint64 aviso = ++m_avisos;
+        for (const QString &ruta : rutas) {
+            if (ruta == m_root)
+                m_todo = aviso;  // the root itself moved or went
+            else
+                m_tocadas.insert(ruta, aviso);
+        }
+        m_demora.start();
+    });
+    connect(m_suscripcion.get(), &VigiaCarpetas::carpeta, this, [this](const QString &ruta) {
+        const quint64 aviso = ++m_avisos;
+        if (ruta.isEmpty() || ruta == m_root)
+            m_todo = aviso;
+        else
+            m_releer.insert(ruta, aviso);
+        m_demora.start();
+    });
     vigilar();
 }
 
-// Qt's watcher is not recursive: watch the root and every folder of the index.
+// The watch is not recursive: watch the root and every folder of the index.
 void WorkspaceService::vigilar()
 {
     if (!m_suscripcion)
@@ -612,15 +677,7 @@ void WorkspaceService::vigilar()
         wanted.insert(m_root);
     for (const qsizetype i : m_indice.carpetasReales())
         wanted.insert(m_indice.archivos().at(i).path);
-    const QStringList current = m_suscripcion->directories();
-    QStringList gone;
-    for (const QString &d : current)
-        if (!wanted.remove(d))
-            gone.append(d);
-    if (!gone.isEmpty())
-        m_suscripcion->removePaths(gone);
-    if (!wanted.isEmpty())
-        m_suscripcion->addPaths(QStringList(wanted.cbegin(), wanted.cend()));
+    m_suscripcion->vigilar(wanted);
 }
 
 void WorkspaceService::dispose()

@@ -17,13 +17,14 @@
 // while the `context` they were given lives. Errors arrive as ready-made Spanish messages.
 
 #include "app_export.h"
+#include "platform/vigia_carpetas.h"
 #include "services/workspace/texto_archivo.h"
 #include "services/workspace/workspace_canal.h"
 #include "services/workspace/ws_file.h"
 #include "services/workspace/ws_indice.h"
 
 #include <QByteArray>
-#include <QFileSystemWatcher>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -100,6 +101,12 @@ public:
     // of a walk started later is already installed. `done` runs after either, so it always sees
     // an index at least as new as its own walk.
     void refrescar(std::function<void()> done = {});
+    // What the folder watch runs, debounced: the index in place brought up to date with the paths
+    // the watch named since (off the GUI thread, installed as refrescar installs), or walked
+    // again where that cannot be told without a walk or the watch could not say what changed.
+    void refrescarCambios();
+    // How many whole walks the services made so far (for tests and measurements).
+    static quint64 recorridos();
     void dispose();
 
     // The index entries directly in `carpeta` (default: the root), in index order. A folder
@@ -207,6 +214,7 @@ private:
     void crearEstructura();
     void observar();
     void vigilar();
+    void instalar(quint64 gen, quint64 hasta, WsIndice indice, std::function<void()> done);
     void escribir(const QString &path, const QByteArray &bytes, QObject *context, HechoRuta done);
     void responderRuta(QObject *context, HechoRuta done, const QString &ruta, const QString &error);
     void buscarEnMaquina(const QString &texto, QObject *context, HechoLista done);
@@ -221,7 +229,14 @@ private:
     bool m_listo = false;
     std::optional<QString> m_error;
     WsIndice m_indice;
-    std::unique_ptr<QFileSystemWatcher> m_suscripcion;
+    std::unique_ptr<VigiaCarpetas> m_suscripcion;
+    // What the watch said since the walk behind the index in place began: each path with the
+    // number of the announcement that named it last (entries, and folders to read again whole),
+    // and the last announcement after which anything may have changed (0: none).
+    QHash<QString, quint64> m_tocadas;
+    QHash<QString, quint64> m_releer;
+    quint64 m_avisos = 0;
+    quint64 m_todo = 0;
     QTimer m_demora;
     quint64 m_generacion = 0;
     quint64 m_instalada = 0;  // the walk whose list is installed

@@ -30,8 +30,11 @@ struct Nodo {
     qint64 size = 0;
     qint64 ms = 0;            // modification, milliseconds since the epoch
     size_t debajo = 0;        // entries recorded right after this one that lie inside it
+    quint64 dev = 0;          // the entry's identity (of a real folder)
+    quint64 ino = 0;
     bool isDir = false;
     bool real = false;        // a folder that is not a link
+    bool enlace = false;
 };
 
 struct Limites {
@@ -129,6 +132,9 @@ void listar(int fd, const QString &prefijo, int depth, const Limites &l, bool ba
         nodo.size = nodo.isDir ? 0 : qint64(st.st_size);
         nodo.ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
         nodo.real = nodo.isDir && !enlace;
+        nodo.enlace = enlace;
+        nodo.dev = quint64(st.st_dev);
+        nodo.ino = quint64(st.st_ino);
         out.push_back(std::move(nodo));
         if (!bajar || !out.back().real)
             continue;
@@ -238,6 +244,45 @@ void anadirPlegado(QStringView plegado, QByteArray &nombres)
     *out = '\0';
 }
 
+// How many names a path relative to the root has ("a/b" has two).
+int componentes(QStringView relativa)
+{
+    return int(relativa.count(QLatin1Char('/'))) + 1;
+}
+
+// Whether the walk reaches `a` before `b`, both relative to the root: folder by folder, names
+// compared lower-cased (as the listing orders them), a folder before what lies in it. Two names
+// equal but for case, which the listing orders as it happens to find them, are compared as they
+// are spelled.
+bool antesEnElRecorrido(QStringView a, QStringView b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    for (;;) {
+        qsizetype fa = a.indexOf(QLatin1Char('/'), i);
+        qsizetype fb = b.indexOf(QLatin1Char('/'), j);
+        if (fa < 0)
+            fa = a.size();
+        if (fb < 0)
+            fb = b.size();
+        const QStringView na = a.mid(i, fa - i);
+        const QStringView nb = b.mid(j, fb - j);
+        if (na != nb) {
+            const QString la = na.toString().toLower();
+            const QString lb = nb.toString().toLower();
+            if (la != lb)
+                return la < lb;
+            return na < nb;
+        }
+        const bool finA = fa == a.size();
+        const bool finB = fb == b.size();
+        if (finA || finB)
+            return finA && !finB;
+        i = fa + 1;
+        j = fb + 1;
+    }
+}
+
 }  // namespace
 
 QString carpetaDe(const QString &path)
@@ -306,6 +351,27 @@ WsIndice WsIndice::recorrer(const QString &root, int profundidadMaxima, int limi
         }
     }
 
+    // Where the entry limit stopped opening folders, and each real folder's identity, for
+    // actualizar.
+    indice.m_prefijo = prefijo;
+    indice.m_profundidad = profundidadMaxima;
+    indice.m_limite = limiteEntradas;
+    for (size_t i = 0; i < orden.size(); ++i) {
+        const Nodo &nodo = *orden[i];
+        if (nodo.enlace)
+            indice.m_enlaces.insert(nodo.path);
+        if (!nodo.real)
+            continue;
+        indice.m_inodos.insert(nodo.path, {nodo.dev, nodo.ino});
+        if (componentes(QStringView(nodo.path).mid(prefijo.size())) > profundidadMaxima)
+            continue;
+        const qsizetype pos = qsizetype(i) + 1;
+        if (pos <= limiteEntradas)
+            indice.m_ultimaAbierta = Frontera{nodo.path, pos};
+        else if (!indice.m_primeraCerrada)
+            indice.m_primeraCerrada = Frontera{nodo.path, pos};
+    }
+
     // Newest first; equal times keep the walk's order.
     std::stable_sort(orden.begin(), orden.end(), [](const Nodo *a, const Nodo *b) { return a->ms > b->ms; });
 
@@ -344,6 +410,11 @@ WsIndice WsIndice::recorrer(const QString &root, int profundidadMaxima, int limi
     return indice;
 }
 
+namespace {
+std::optional<QList<WsPaso>> pasosEntreListados(const QList<WsFile> &antes, const QList<WsFile> &despues,
+                                                int maxMovidas);
+}  // namespace
+
 void WsIndice::seguirA(const WsIndice &previo)
 {
     m_cambios.clear();
@@ -353,7 +424,7 @@ void WsIndice::seguirA(const WsIndice &previo)
             it.value() = antes;  // the same list: nothing changed here
             continue;
         }
-        std::optional<QList<WsPaso>> pasos = pasosEntre(antes, it.value());
+        std::optional<QList<WsPaso>> pasos = pasosEntreListados(antes, it.value(), kMaxMovidas);
         if (pasos)
             m_cambios.insert(it.key(), WsCambio{antes, *std::move(pasos)});
     }
@@ -367,8 +438,10 @@ std::optional<WsCambio> WsIndice::cambioDe(const QString &carpeta) const
     return it.value();
 }
 
-std::optional<QList<WsPaso>> WsIndice::pasosEntre(const QList<WsFile> &antes, const QList<WsFile> &despues,
-                                                  int maxMovidas)
+namespace {
+
+// pasosEntre for two whole listings.
+std::optional<QList<WsPaso>> pasosDirectos(const QList<WsFile> &antes, const QList<WsFile> &despues, int maxMovidas)
 {
     // Each path's row in either listing.
     QHash<QString, int> enAntes;
@@ -470,6 +543,40 @@ std::optional<QList<WsPaso>> WsIndice::pasosEntre(const QList<WsFile> &antes, co
     return pasos;
 }
 
+// pasosEntre for two listings of walks (each holds a path once): the rows equal at either end
+// stay where they are, and only what lies between is compared (a file added to a large folder
+// compares nothing but itself).
+std::optional<QList<WsPaso>> pasosEntreListados(const QList<WsFile> &antes, const QList<WsFile> &despues,
+                                                int maxMovidas)
+{
+    const qsizetype menor = std::min(antes.size(), despues.size());
+    qsizetype inicio = 0;
+    while (inicio < menor && antes[inicio] == despues[inicio])
+        ++inicio;
+    qsizetype cola = 0;
+    while (cola < menor - inicio && antes[antes.size() - 1 - cola] == despues[despues.size() - 1 - cola])
+        ++cola;
+    if (inicio == 0 && cola == 0)
+        return pasosDirectos(antes, despues, maxMovidas);
+    std::optional<QList<WsPaso>> pasos = pasosDirectos(antes.mid(inicio, antes.size() - inicio - cola),
+                                                       despues.mid(inicio, despues.size() - inicio - cola), maxMovidas);
+    if (pasos) {
+        for (WsPaso &paso : *pasos) {
+            paso.desde += int(inicio);
+            paso.hasta += int(inicio);
+        }
+    }
+    return pasos;
+}
+
+}  // namespace
+
+std::optional<QList<WsPaso>> WsIndice::pasosEntre(const QList<WsFile> &antes, const QList<WsFile> &despues,
+                                                  int maxMovidas)
+{
+    return pasosDirectos(antes, despues, maxMovidas);
+}
+
 QList<WsFile> WsIndice::buscar(const QString &texto) const
 {
     const QString aguja = texto.trimmed().toLower();
@@ -505,6 +612,462 @@ QList<WsFile> WsIndice::buscar(const QString &texto) const
     for (const qsizetype hit : hits)
         out.append(m_archivos.at(hit));
     return out;
+}
+
+// --- Bringing an index up to date ---------------------------------------------------------------
+
+namespace {
+
+// An entry as the index orders it: newest first, equal times in the walk's order.
+struct Clave {
+    qint64 ms;
+    QStringView relativa;
+};
+
+bool antes(const Clave &a, const Clave &b)
+{
+    if (a.ms != b.ms)
+        return a.ms > b.ms;
+    return antesEnElRecorrido(a.relativa, b.relativa);
+}
+
+Clave claveDe(const WsFile &f, qsizetype prefijo)
+{
+    return {f.modified.toMSecsSinceEpoch(), QStringView(f.path).mid(prefijo)};
+}
+
+// The place of `f` in `lista` (in the index's order); -1 when it is not there. Entries of one
+// time are looked through by path: names equal but for case may sit either way round.
+qsizetype lugarDe(const QList<WsFile> &lista, const WsFile &f)
+{
+    const qint64 ms = f.modified.toMSecsSinceEpoch();
+    auto it = std::lower_bound(lista.cbegin(), lista.cend(), ms,
+                               [](const WsFile &x, qint64 t) { return x.modified.toMSecsSinceEpoch() > t; });
+    for (; it != lista.cend() && it->modified.toMSecsSinceEpoch() == ms; ++it)
+        if (it->path == f.path)
+            return it - lista.cbegin();
+    return -1;
+}
+
+// What one list takes, in order: an entry of the older list or one of the new entries.
+struct Toma {
+    bool nueva;
+    qsizetype i;
+};
+
+// The older list `lista` without the entries at `quitar` (ascending), merged with `nuevas`
+// (ordered as the index orders them).
+std::vector<Toma> fundir(const QList<WsFile> &lista, const std::vector<qsizetype> &quitar,
+                         const std::vector<const WsFile *> &nuevas, qsizetype prefijo)
+{
+    std::vector<Toma> out;
+    out.reserve(size_t(lista.size()) - quitar.size() + nuevas.size());
+    size_t q = 0;
+    size_t n = 0;
+    for (qsizetype i = 0; i < lista.size(); ++i) {
+        if (q < quitar.size() && quitar[q] == i) {
+            ++q;
+            continue;
+        }
+        const Clave clave = claveDe(lista[i], prefijo);
+        while (n < nuevas.size() && antes(claveDe(*nuevas[n], prefijo), clave))
+            out.push_back({true, qsizetype(n++)});
+        out.push_back({false, i});
+    }
+    while (n < nuevas.size())
+        out.push_back({true, qsizetype(n++)});
+    return out;
+}
+
+// The status of the entry at `path` as the walk reads it (through a link; none for a broken
+// link or nothing there).
+std::optional<Nodo> leerNodo(const QString &path)
+{
+    const QByteArray nombre = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(nombre.constData(), &st) != 0)
+        return std::nullopt;
+    const bool enlace = S_ISLNK(st.st_mode);
+    if (enlace && ::stat(nombre.constData(), &st) != 0)
+        return std::nullopt;
+    Nodo nodo;
+    nodo.path = path;
+    nodo.plegado = QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1).toString().toLower();
+    nodo.isDir = S_ISDIR(st.st_mode);
+    nodo.size = nodo.isDir ? 0 : qint64(st.st_size);
+    nodo.ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    nodo.real = nodo.isDir && !enlace;
+    nodo.enlace = enlace;
+    nodo.dev = quint64(st.st_dev);
+    nodo.ino = quint64(st.st_ino);
+    return nodo;
+}
+
+WsFile archivoDe(const Nodo &nodo)
+{
+    WsFile f;
+    f.path = nodo.path;
+    f.isDir = nodo.isDir;
+    f.size = nodo.size;
+    f.modified = QDateTime::fromMSecsSinceEpoch(nodo.ms, Qt::UTC);
+    f.insideWorkspace = true;
+    return f;
+}
+
+}  // namespace
+
+struct WsParche {
+    WsParche(const WsIndice &p, const QString &prefijoDe)
+        : previo(p), prefijo(prefijoDe), largo(prefijoDe.size()), raiz(carpetaDe(prefijoDe + QLatin1Char('x')))
+    {
+    }
+
+    const WsIndice &previo;
+    const QString &prefijo;
+    const qsizetype largo;           // of the prefix
+    const QString raiz;              // the root's own path, as the entries' folders spell it
+    QSet<QString> reales;            // the real folders of `previo`
+    // What changes: the older entries that go (with their old state), the entries that come.
+    QHash<QString, WsFile> quitadas;
+    std::vector<Nodo> nuevas;
+    // Folders whose whole content went or was walked anew: what lies in them is settled.
+    QStringList hechas;
+    bool cerradas = false;           // a folder came that must not be opened, by the limit
+
+    bool dentroDeHechas(const QString &path) const
+    {
+        for (const QString &h : hechas)
+            if (path.size() > h.size() && path.startsWith(h) && path.at(h.size()) == QLatin1Char('/'))
+                return true;
+        return false;
+    }
+
+    int profundidadDe(const QString &path) const { return componentes(QStringView(path).mid(largo)); }
+
+    bool antesQue(const QString &a, const QString &b) const
+    {
+        return antesEnElRecorrido(QStringView(a).mid(largo), QStringView(b).mid(largo));
+    }
+
+    // Whether the walk that made `previo` opened the real folder `path`.
+    bool abierta(const QString &path) const
+    {
+        if (path == raiz)
+            return true;
+        if (!reales.contains(path) || profundidadDe(path) > previo.m_profundidad)
+            return false;
+        if (!previo.m_primeraCerrada)
+            return true;
+        const auto &a = previo.m_ultimaAbierta;
+        return a && (a->path == path || antesQue(path, a->path));
+    }
+
+    // The entry in `previo` at `path`, if any: looked for along its folder's listing, or, once a
+    // folder has been looked through a few times, by a table of it.
+    QHash<QString, int> vistas;
+    QHash<QString, QHash<QString, qsizetype>> tablas;
+    std::optional<WsFile> enPrevio(const QString &path)
+    {
+        if (!previo.m_caminos.contains(path))
+            return std::nullopt;
+        const QString carpeta = carpetaDe(path);
+        const QList<WsFile> lista = previo.m_carpetas.value(carpeta);
+        if (++vistas[carpeta] == 4) {
+            QHash<QString, qsizetype> &tabla = tablas[carpeta];
+            tabla.reserve(lista.size());
+            for (qsizetype i = 0; i < lista.size(); ++i)
+                tabla.insert(lista[i].path, i);
+        }
+        const auto tabla = tablas.constFind(carpeta);
+        if (tabla != tablas.constEnd()) {
+            const qsizetype at = tabla->value(path, -1);
+            return at < 0 ? std::nullopt : std::optional<WsFile>(lista[at]);
+        }
+        for (const WsFile &f : lista)
+            if (f.path == path)
+                return f;
+        return std::nullopt;
+    }
+
+    // Everything the folder `carpeta` held in `previo`, to go.
+    void quitarContenido(const QString &carpeta)
+    {
+        for (const WsFile &f : previo.m_carpetas.value(carpeta)) {
+            quitadas.insert(f.path, f);
+            if (f.isDir && reales.contains(f.path))
+                quitarContenido(f.path);
+        }
+    }
+
+    // Looks at `path` again. False: the change cannot be told without a walk.
+    bool mirar(const QString &path)
+    {
+        if (dentroDeHechas(path) || quitadas.contains(path))
+            return true;
+        const QString carpeta = carpetaDe(path);
+        if (!abierta(carpeta) || dentroDeHechas(carpeta))
+            return true;
+        const QStringView nombre = QStringView(path).mid(carpeta.size() + 1);
+        const QByteArray crudo = QFile::encodeName(nombre.toString());
+        if (nombre.isEmpty() || ignorado(crudo.constData()) || QFile::decodeName(crudo) != nombre)
+            return true;
+
+        const std::optional<WsFile> viejo = enPrevio(path);
+        const bool eraReal = viejo && reales.contains(path);
+        std::optional<Nodo> nuevo = leerNodo(path);
+        if (viejo && nuevo && viejo->isDir == nuevo->isDir && viejo->size == nuevo->size
+            && viejo->modified.toMSecsSinceEpoch() == nuevo->ms && eraReal == nuevo->real
+            && (!eraReal || previo.m_inodos.value(path) == qMakePair(nuevo->dev, nuevo->ino)))
+            return true;  // nothing changed
+        const bool mismaCarpeta = eraReal && nuevo && nuevo->real
+                               && previo.m_inodos.value(path) == qMakePair(nuevo->dev, nuevo->ino);
+        if (viejo) {
+            quitadas.insert(path, *viejo);
+            if (eraReal && !mismaCarpeta && abierta(path)) {
+                quitarContenido(path);
+                hechas.append(path);
+            }
+        }
+        if (!nuevo)
+            return true;
+        const bool real = nuevo->real;
+        const QString ruta = nuevo->path;
+        nuevas.push_back(*std::move(nuevo));
+        if (!real || mismaCarpeta || profundidadDe(ruta) > previo.m_profundidad)
+            return true;
+        // A folder that came: the walk opens it when the limit has not passed there.
+        if (previo.m_primeraCerrada) {
+            const auto &a = previo.m_ultimaAbierta;
+            if (!(a && antesQue(ruta, a->path))) {
+                if (antesQue(previo.m_primeraCerrada->path, ruta)) {
+                    cerradas = true;
+                    return true;
+                }
+                return false;
+            }
+        }
+        const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        hechas.append(ruta);
+        if (fd < 0)
+            return true;
+        const Limites limites{previo.m_profundidad, previo.m_limite};
+        std::vector<Nodo> dentro;
+        listar(fd, ruta + QLatin1Char('/'), profundidadDe(ruta), limites, true, 0, dentro);
+        for (Nodo &n : dentro)
+            nuevas.push_back(std::move(n));
+        return true;
+    }
+};
+
+std::optional<WsIndice> WsIndice::actualizar(const WsIndice &previo, const QString &root, int profundidadMaxima,
+                                             int limiteEntradas, const QStringList &tocadas,
+                                             const QStringList &releer)
+{
+    QString prefijo = root;
+    if (!prefijo.endsWith(QLatin1Char('/')))
+        prefijo += QLatin1Char('/');
+    if (previo.m_prefijo.isEmpty() || previo.m_prefijo != prefijo || previo.m_profundidad != profundidadMaxima
+        || previo.m_limite != limiteEntradas || limiteEntradas < 0 || tocadas.size() > kMaxTocadas)
+        return std::nullopt;
+
+    WsParche parche(previo, prefijo);
+    for (const qsizetype i : previo.m_carpetasReales)
+        parche.reales.insert(previo.m_archivos.at(i).path);
+
+    // The paths to look at: each one and the folder it lies in (its time changes with its
+    // entries); for a folder to read again, everything it holds now and held before.
+    QSet<QString> mirar;
+    const auto anadir = [&](const QString &path) {
+        if (path.size() <= prefijo.size() || !path.startsWith(prefijo) || path.endsWith(QLatin1Char('/')))
+            return;
+        mirar.insert(path);
+        const QString carpeta = carpetaDe(path);
+        if (carpeta.size() >= prefijo.size())
+            mirar.insert(carpeta);
+    };
+    for (const QString &t : tocadas)
+        anadir(t);
+    for (const QString &c : releer) {
+        anadir(c);
+        if (c != parche.raiz && !(c.startsWith(prefijo) && c.size() > prefijo.size()))
+            continue;
+        for (const WsFile &f : previo.m_carpetas.value(c))
+            mirar.insert(f.path);
+        if (DIR *dir = ::opendir(QFile::encodeName(c).constData())) {
+            for (const Listado &l : listado(dir))
+                mirar.insert(c + QLatin1Char('/') + l.texto);
+            ::closedir(dir);
+        }
+        if (mirar.size() > kMaxTocadas)
+            return std::nullopt;
+    }
+    // A link's status is its target's, which may have changed with any of the paths: every link
+    // is looked at again.
+    for (const QString &enlace : previo.m_enlaces)
+        mirar.insert(enlace);
+    if (mirar.size() > kMaxTocadas)
+        return std::nullopt;
+
+    // Folders before what lies in them.
+    QStringList orden(mirar.cbegin(), mirar.cend());
+    std::sort(orden.begin(), orden.end(), [&](const QString &a, const QString &b) {
+        const int pa = parche.profundidadDe(a);
+        const int pb = parche.profundidadDe(b);
+        return pa != pb ? pa < pb : a < b;
+    });
+    for (const QString &path : std::as_const(orden))
+        if (!parche.mirar(path))
+            return std::nullopt;
+    if (parche.quitadas.isEmpty() && parche.nuevas.empty())
+        return previo;
+
+    // Where the limit stops opening folders: the folders on either side of it keep their sides.
+    const qsizetype total = previo.m_archivos.size() - parche.quitadas.size() + qsizetype(parche.nuevas.size());
+    std::optional<Frontera> ultima = previo.m_ultimaAbierta;
+    std::optional<Frontera> primera = previo.m_primeraCerrada;
+    if (!primera) {
+        if (parche.cerradas || total > limiteEntradas)
+            return std::nullopt;
+        ultima.reset();  // not needed while the index stays under its limit
+    } else {
+        for (std::optional<Frontera> *frontera : {&ultima, &primera}) {
+            if (!*frontera)
+                continue;
+            Frontera &f = **frontera;
+            if (parche.dentroDeHechas(f.path) || (parche.quitadas.contains(f.path)
+                                                  && parche.hechas.contains(f.path)))
+                return std::nullopt;
+            bool sigue = !parche.quitadas.contains(f.path);
+            for (const Nodo &n : parche.nuevas)
+                if (n.path == f.path)
+                    sigue = n.real;
+            if (!sigue)
+                return std::nullopt;
+            for (auto it = parche.quitadas.cbegin(); it != parche.quitadas.cend(); ++it)
+                if (it.key() != f.path && parche.antesQue(it.key(), f.path))
+                    --f.pos;
+            for (const Nodo &n : parche.nuevas)
+                if (n.path != f.path && parche.antesQue(n.path, f.path))
+                    ++f.pos;
+        }
+        if ((ultima && ultima->pos > limiteEntradas) || primera->pos <= limiteEntradas)
+            return std::nullopt;
+    }
+
+    // The new index: the older one's lists with the entries that went taken out and those that
+    // came put in their places.
+    WsIndice indice;
+    indice.m_prefijo = previo.m_prefijo;
+    indice.m_profundidad = previo.m_profundidad;
+    indice.m_limite = previo.m_limite;
+    indice.m_ultimaAbierta = ultima;
+    indice.m_primeraCerrada = primera;
+    indice.m_inodos = previo.m_inodos;
+    indice.m_enlaces = previo.m_enlaces;
+    indice.m_caminos = previo.m_caminos;
+    indice.m_carpetas = previo.m_carpetas;
+
+    const qsizetype largo = prefijo.size();
+    std::vector<WsFile> entran;
+    entran.reserve(parche.nuevas.size());
+    for (const Nodo &n : parche.nuevas)
+        entran.push_back(archivoDe(n));
+    std::vector<const WsFile *> todas;
+    for (const WsFile &f : entran)
+        todas.push_back(&f);
+    const auto porOrden = [largo](const WsFile *a, const WsFile *b) { return antes(claveDe(*a, largo), claveDe(*b, largo)); };
+    std::sort(todas.begin(), todas.end(), porOrden);
+
+    std::vector<qsizetype> fuera;
+    QHash<QString, std::vector<qsizetype>> fueraDe;
+    for (auto it = parche.quitadas.cbegin(); it != parche.quitadas.cend(); ++it) {
+        const qsizetype at = lugarDe(previo.m_archivos, it.value());
+        if (at < 0)
+            return std::nullopt;
+        fuera.push_back(at);
+        indice.m_caminos.remove(it.key());
+        indice.m_enlaces.remove(it.key());
+        if (it.value().isDir)
+            indice.m_inodos.remove(it.key());
+    }
+    std::sort(fuera.begin(), fuera.end());
+    for (const Nodo &n : parche.nuevas) {
+        indice.m_caminos.insert(n.path);
+        if (n.enlace)
+            indice.m_enlaces.insert(n.path);
+        if (n.real)
+            indice.m_inodos.insert(n.path, {n.dev, n.ino});
+    }
+
+    // The whole index, with its folded names and its real folders.
+    QSet<QString> realesNuevas;
+    for (const Nodo &n : parche.nuevas)
+        if (n.real)
+            realesNuevas.insert(n.path);
+    const std::vector<Toma> tomas = fundir(previo.m_archivos, fuera, todas, largo);
+    indice.m_archivos.reserve(qsizetype(tomas.size()));
+    indice.m_nombres.reserve(previo.m_nombres.size() + 64 * qsizetype(todas.size()));
+    const char *nombres = previo.m_nombres.constData();
+    const char *const finNombres = nombres + previo.m_nombres.size();
+    qsizetype leidos = 0;  // older names passed so far
+    qsizetype real = 0;    // the next of the older real folders
+    for (const Toma &t : tomas) {
+        if (t.nueva) {
+            const WsFile &f = *todas[size_t(t.i)];
+            if (realesNuevas.contains(f.path))
+                indice.m_carpetasReales.append(indice.m_archivos.size());
+            const qsizetype barra = f.path.lastIndexOf(QLatin1Char('/'));
+            anadirPlegado(QStringView(f.path).mid(barra + 1).toString().toLower(), indice.m_nombres);
+            indice.m_archivos.append(f);
+            continue;
+        }
+        for (; leidos < t.i; ++leidos)
+            nombres = static_cast<const char *>(std::memchr(nombres, '\0', size_t(finNombres - nombres))) + 1;
+        const char *fin = static_cast<const char *>(std::memchr(nombres, '\0', size_t(finNombres - nombres)));
+        indice.m_nombres.append(nombres, fin - nombres + 1);
+        nombres = fin + 1;
+        ++leidos;
+        while (real < previo.m_carpetasReales.size() && previo.m_carpetasReales[real] < t.i)
+            ++real;
+        if (real < previo.m_carpetasReales.size() && previo.m_carpetasReales[real] == t.i
+            && !parche.quitadas.contains(previo.m_archivos[t.i].path))
+            indice.m_carpetasReales.append(indice.m_archivos.size());
+        indice.m_archivos.append(previo.m_archivos[t.i]);
+    }
+
+    // Each folder whose listing changed, merged the same way.
+    QHash<QString, std::vector<const WsFile *>> entranEn;
+    for (const WsFile *f : todas)
+        entranEn[carpetaDe(f->path)].push_back(f);
+    QHash<QString, std::vector<const WsFile *>> salenDe;
+    for (auto it = parche.quitadas.cbegin(); it != parche.quitadas.cend(); ++it)
+        salenDe[carpetaDe(it.key())].push_back(&it.value());
+    QSet<QString> carpetas;
+    for (auto it = entranEn.cbegin(); it != entranEn.cend(); ++it)
+        carpetas.insert(it.key());
+    for (auto it = salenDe.cbegin(); it != salenDe.cend(); ++it)
+        carpetas.insert(it.key());
+    for (const QString &c : std::as_const(carpetas)) {
+        const QList<WsFile> viejas = previo.m_carpetas.value(c);
+        std::vector<qsizetype> quitar;
+        for (const WsFile *f : salenDe.value(c)) {
+            const qsizetype at = lugarDe(viejas, *f);
+            if (at < 0)
+                return std::nullopt;
+            quitar.push_back(at);
+        }
+        std::sort(quitar.begin(), quitar.end());
+        const std::vector<const WsFile *> vienen = entranEn.value(c);
+        QList<WsFile> lista;
+        lista.reserve(viejas.size() - qsizetype(quitar.size()) + qsizetype(vienen.size()));
+        for (const Toma &t : fundir(viejas, quitar, vienen, largo))
+            lista.append(t.nueva ? *vienen[size_t(t.i)] : viejas[t.i]);
+        if (lista.isEmpty())
+            indice.m_carpetas.remove(c);
+        else
+            indice.m_carpetas.insert(c, lista);
+    }
+    return indice;
 }
 
 }  // namespace tavik

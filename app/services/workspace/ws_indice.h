@@ -29,6 +29,11 @@
 // by the list alone), and for a folder whose listing changed the index records the steps that
 // turn the older list into the newer one (see WsCambio).
 //
+// An index can also be brought up to date from the one before it and the paths that changed since
+// (actualizar): only those paths are looked at again (and what lies in a folder that came), and
+// the result is the index a new walk would give, or none where that cannot be told without the
+// walk (see actualizar).
+//
 // The name search compares the lower-cased query with names lower-cased once, here (the same
 // fold as QString::toLower, already made to order the listing), kept as UTF-8 in one block: a
 // search allocates only its answer.
@@ -39,8 +44,10 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -94,6 +101,22 @@ public:
     // The positions in archivos() of the folders that are not links.
     const QList<qsizetype> &carpetasReales() const { return m_carpetasReales; }
 
+    // The index `previo` with the entries at `tocadas` looked at again, and everything in the
+    // folders `releer` (paths as the index spells them, any thread): an entry that came is added
+    // (with all a folder that came holds, walked as recorrer walks it), one that went is taken out
+    // (with all a folder that went held), one that changed takes its new time, size and kind;
+    // the folder holding each of them is looked at again too (its time changed with them).
+    // Paths outside the index's folders, in folders the walk does not open, or named as the walk
+    // skips them change nothing. The answer is the index recorrer would give now, provided that
+    // nothing else changed since `previo` was made; none when it cannot be told without a walk:
+    // `previo` came from another root or other limits, too much changed, or the change moves the
+    // point where the entry limit stops opening folders.
+    static std::optional<WsIndice> actualizar(const WsIndice &previo, const QString &root, int profundidadMaxima,
+                                              int limiteEntradas, const QStringList &tocadas,
+                                              const QStringList &releer = {});
+    // How many paths actualizar looks at, at most (past it, a walk costs about as much).
+    static constexpr int kMaxTocadas = 512;
+
     void swap(WsIndice &other) noexcept
     {
         m_archivos.swap(other.m_archivos);
@@ -102,6 +125,13 @@ public:
         m_nombres.swap(other.m_nombres);
         m_carpetas.swap(other.m_carpetas);
         m_cambios.swap(other.m_cambios);
+        m_prefijo.swap(other.m_prefijo);
+        std::swap(m_profundidad, other.m_profundidad);
+        std::swap(m_limite, other.m_limite);
+        std::swap(m_ultimaAbierta, other.m_ultimaAbierta);
+        std::swap(m_primeraCerrada, other.m_primeraCerrada);
+        m_inodos.swap(other.m_inodos);
+        m_enlaces.swap(other.m_enlaces);
     }
 
     // The entries directly in `carpeta` (the folder's path as the entries' paths spell it), in
@@ -143,6 +173,27 @@ private:
     QHash<QString, QList<WsFile>> m_carpetas;
     // The folders whose listing changed since the index compared with seguirA.
     QHash<QString, WsCambio> m_cambios;
+
+    // What actualizar needs to know of the walk that made the index.
+    QString m_prefijo;          // the root with one "/" after it; empty: no walk made this index
+    int m_profundidad = 0;
+    int m_limite = 0;
+    // A real folder of the index within the depth limit, with its place in the walk's order
+    // (counted from 1): the last one the walk opened, and the first one it did not open because
+    // the entry limit had passed. The limit stops opening folders exactly between the two.
+    struct Frontera {
+        QString path;
+        qsizetype pos = 0;
+    };
+    std::optional<Frontera> m_ultimaAbierta;
+    std::optional<Frontera> m_primeraCerrada;
+    // Each real folder's identity (device and inode), to tell a folder replaced under the same
+    // name from one whose own status changed.
+    QHash<QString, QPair<quint64, quint64>> m_inodos;
+    // The entries that are links (their status is their target's).
+    QSet<QString> m_enlaces;
+
+    friend struct WsParche;
 };
 
 }  // namespace tavik
