@@ -566,10 +566,10 @@ void TestWorkspaceIndex::updateIsAWalk_data()
         "folder added with its content", "folder removed with its content", "folder replaced by a file",
         "folder renamed", "file moved to another folder", "names the walk skips", "link to a folder added",
         "folder replaced by another of that name", "change below the depth limit", "paths outside the root",
-        "file added past the entry limit", "file removed before the entry limit"};
+        "file added past the entry limit", "file removed before the entry limit", "large folder added"};
     for (int i = 0; i < int(std::size(casos)); ++i) {
         const int depth = i == 12 ? 2 : 4;
-        const int limit = i >= 14 ? 61 : 2000;
+        const int limit = i == 14 || i == 15 ? 61 : 2000;
         QTest::newRow(casos[i]) << i << depth << limit;
     }
 }
@@ -669,11 +669,22 @@ void TestWorkspaceIndex::updateIsAWalk()
         QVERIFY(::unlink((rb + "/vacio.txt").constData()) == 0);
         t.tocadas = {r + u"/vacio.txt"_s};
         break;
+    case 16:
+        // More paths come than the index's set of paths takes beside it.
+        QVERIFY(makeDir(rb + "/Grande"));
+        for (int i = 0; i < 1100; ++i)
+            QVERIFY(make(rb + "/Grande/archivo " + QByteArray::number(i) + ".txt"));
+        QVERIFY(::unlink((rb + "/Notas/a.b.c.txt").constData()) == 0);
+        t.tocadas = {r + u"/Grande"_s, r + u"/Notas/a.b.c.txt"_s};
+        break;
     }
 
     const std::optional<WsIndice> dado = WsIndice::actualizar(previo, r, depth, limit, t.tocadas, t.releer);
     QVERIFY2(dado, "brought up to date without a walk");
-    mismoIndice(*dado, WsIndice::recorrer(r, depth, limit), r);
+    const WsIndice esperado = WsIndice::recorrer(r, depth, limit);
+    mismoIndice(*dado, esperado, r);
+    for (const WsFile &f : previo.archivos())
+        QCOMPARE(dado->contiene(f.path), esperado.contiene(f.path));
     // Another root, other limits, or more than it looks at: a walk.
     QVERIFY(!WsIndice::actualizar(previo, r + u"/Notas"_s, depth, limit, t.tocadas));
     QVERIFY(!WsIndice::actualizar(previo, r, depth + 1, limit, t.tocadas));
@@ -800,6 +811,8 @@ void TestWorkspaceIndex::successiveUpdates()
         if (dado) {
             ++sinRecorrido;
             mismoIndice(*dado, esperado, r);
+            for (const WsFile &f : indice.archivos())
+                QCOMPARE(dado->contiene(f.path), esperado.contiene(f.path));
             if (QTest::currentTestFailed()) {
                 qWarning("after change %d (%s)", vuelta, qPrintable(path));
                 return;

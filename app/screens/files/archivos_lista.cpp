@@ -13,8 +13,6 @@ ListaFilas::ListaFilas(QWidget *parent) : QListView(parent)
     viewport()->setMouseTracking(true);
     setFrameShape(QFrame::NoFrame);
     setUniformItemSizes(true);
-    setLayoutMode(QListView::Batched);
-    setBatchSize(50);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::NoSelection);

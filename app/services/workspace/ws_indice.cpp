@@ -649,34 +649,45 @@ qsizetype lugarDe(const QList<WsFile> &lista, const WsFile &f)
     return -1;
 }
 
-// What one list takes, in order: an entry of the older list or one of the new entries.
-struct Toma {
-    bool nueva;
-    qsizetype i;
-};
-
-// The older list `lista` without the entries at `quitar` (ascending), merged with `nuevas`
-// (ordered as the index orders them).
-std::vector<Toma> fundir(const QList<WsFile> &lista, const std::vector<qsizetype> &quitar,
-                         const std::vector<const WsFile *> &nuevas, qsizetype prefijo)
+// Goes through the older list `lista` without its rows at `quitar` (ascending) and with `nuevas`
+// (in the index's order) put in their places: `tomar(a, b)` for each run of older rows kept,
+// `poner(j)` for each new entry, in the order of the list that results.
+template<typename Tomar, typename Poner>
+void fundir(const QList<WsFile> &lista, const std::vector<qsizetype> &quitar, const std::vector<const WsFile *> &nuevas,
+            qsizetype prefijo, Tomar tomar, Poner poner)
 {
-    std::vector<Toma> out;
-    out.reserve(size_t(lista.size()) - quitar.size() + nuevas.size());
     size_t q = 0;
-    size_t n = 0;
-    for (qsizetype i = 0; i < lista.size(); ++i) {
-        if (q < quitar.size() && quitar[q] == i) {
-            ++q;
-            continue;
+    qsizetype i = 0;
+    for (size_t n = 0;; ++n) {
+        qsizetype hasta = lista.size();
+        if (n < nuevas.size()) {
+            const Clave clave = claveDe(*nuevas[n], prefijo);
+            hasta = std::lower_bound(lista.cbegin() + i, lista.cend(), clave, [prefijo](const WsFile &x, const Clave &c) {
+                        return antes(claveDe(x, prefijo), c);
+                    }) - lista.cbegin();
         }
-        const Clave clave = claveDe(lista[i], prefijo);
-        while (n < nuevas.size() && antes(claveDe(*nuevas[n], prefijo), clave))
-            out.push_back({true, qsizetype(n++)});
-        out.push_back({false, i});
+        while (i < hasta) {
+            const qsizetype fin = q < quitar.size() && quitar[q] < hasta ? quitar[q] : hasta;
+            if (fin > i)
+                tomar(i, fin);
+            i = fin;
+            if (q < quitar.size() && quitar[q] == i) {
+                ++q;
+                ++i;
+            }
+        }
+        if (n == nuevas.size())
+            return;
+        poner(n);
     }
-    while (n < nuevas.size())
-        out.push_back({true, qsizetype(n++)});
-    return out;
+}
+
+// The next `n` names of a block of names, each ended by a NUL.
+const char *saltarNombres(const char *p, qsizetype n)
+{
+    for (; n > 0; --n)
+        p += std::strlen(p) + 1;
+    return p;
 }
 
 // The status of the entry at `path` as the walk reads it (through a link; none for a broken
@@ -768,7 +779,7 @@ struct WsParche {
     QHash<QString, QHash<QString, qsizetype>> tablas;
     std::optional<WsFile> enPrevio(const QString &path)
     {
-        if (!previo.m_caminos.contains(path))
+        if (!previo.contiene(path))
             return std::nullopt;
         const QString carpeta = carpetaDe(path);
         const QList<WsFile> lista = previo.m_carpetas.value(carpeta);
@@ -964,8 +975,10 @@ std::optional<WsIndice> WsIndice::actualizar(const WsIndice &previo, const QStri
     indice.m_primeraCerrada = primera;
     indice.m_inodos = previo.m_inodos;
     indice.m_enlaces = previo.m_enlaces;
-    indice.m_caminos = previo.m_caminos;
     indice.m_carpetas = previo.m_carpetas;
+    indice.m_caminos = previo.m_caminos;
+    indice.m_caminosFuera = previo.m_caminosFuera;
+    indice.m_caminosDentro = previo.m_caminosDentro;
 
     const qsizetype largo = prefijo.size();
     std::vector<WsFile> entran;
@@ -975,64 +988,75 @@ std::optional<WsIndice> WsIndice::actualizar(const WsIndice &previo, const QStri
     std::vector<const WsFile *> todas;
     for (const WsFile &f : entran)
         todas.push_back(&f);
-    const auto porOrden = [largo](const WsFile *a, const WsFile *b) { return antes(claveDe(*a, largo), claveDe(*b, largo)); };
-    std::sort(todas.begin(), todas.end(), porOrden);
+    std::sort(todas.begin(), todas.end(),
+              [largo](const WsFile *a, const WsFile *b) { return antes(claveDe(*a, largo), claveDe(*b, largo)); });
 
     std::vector<qsizetype> fuera;
-    QHash<QString, std::vector<qsizetype>> fueraDe;
     for (auto it = parche.quitadas.cbegin(); it != parche.quitadas.cend(); ++it) {
         const qsizetype at = lugarDe(previo.m_archivos, it.value());
         if (at < 0)
             return std::nullopt;
         fuera.push_back(at);
-        indice.m_caminos.remove(it.key());
+        indice.m_caminosDentro.remove(it.key());
+        if (indice.m_caminos.contains(it.key()))
+            indice.m_caminosFuera.insert(it.key());
         indice.m_enlaces.remove(it.key());
         if (it.value().isDir)
             indice.m_inodos.remove(it.key());
     }
     std::sort(fuera.begin(), fuera.end());
+    QSet<QString> realesNuevas;
     for (const Nodo &n : parche.nuevas) {
-        indice.m_caminos.insert(n.path);
+        if (!indice.m_caminosFuera.remove(n.path))
+            indice.m_caminosDentro.insert(n.path);
         if (n.enlace)
             indice.m_enlaces.insert(n.path);
-        if (n.real)
+        if (n.real) {
             indice.m_inodos.insert(n.path, {n.dev, n.ino});
+            realesNuevas.insert(n.path);
+        }
     }
 
-    // The whole index, with its folded names and its real folders.
-    QSet<QString> realesNuevas;
-    for (const Nodo &n : parche.nuevas)
-        if (n.real)
-            realesNuevas.insert(n.path);
-    const std::vector<Toma> tomas = fundir(previo.m_archivos, fuera, todas, largo);
-    indice.m_archivos.reserve(qsizetype(tomas.size()));
+    // The whole index, with its folded names and its real folders: the runs of older entries
+    // that stay are copied as they are.
+    indice.m_archivos.reserve(previo.m_archivos.size() - qsizetype(fuera.size()) + qsizetype(todas.size()));
     indice.m_nombres.reserve(previo.m_nombres.size() + 64 * qsizetype(todas.size()));
     const char *nombres = previo.m_nombres.constData();
-    const char *const finNombres = nombres + previo.m_nombres.size();
     qsizetype leidos = 0;  // older names passed so far
-    qsizetype real = 0;    // the next of the older real folders
-    for (const Toma &t : tomas) {
-        if (t.nueva) {
-            const WsFile &f = *todas[size_t(t.i)];
+    auto real = previo.m_carpetasReales.cbegin();
+    fundir(
+        previo.m_archivos, fuera, todas, largo,
+        [&](qsizetype a, qsizetype b) {
+            nombres = saltarNombres(nombres, a - leidos);
+            const char *fin = saltarNombres(nombres, b - a);
+            indice.m_nombres.append(nombres, fin - nombres);
+            nombres = fin;
+            leidos = b;
+            const qsizetype desplazar = indice.m_archivos.size() - a;
+            real = std::lower_bound(real, previo.m_carpetasReales.cend(), a);
+            for (; real != previo.m_carpetasReales.cend() && *real < b; ++real)
+                indice.m_carpetasReales.append(*real + desplazar);
+            for (qsizetype i = a; i < b; ++i)
+                indice.m_archivos.append(previo.m_archivos[i]);
+        },
+        [&](size_t j) {
+            const WsFile &f = *todas[j];
             if (realesNuevas.contains(f.path))
                 indice.m_carpetasReales.append(indice.m_archivos.size());
             const qsizetype barra = f.path.lastIndexOf(QLatin1Char('/'));
             anadirPlegado(QStringView(f.path).mid(barra + 1).toString().toLower(), indice.m_nombres);
             indice.m_archivos.append(f);
-            continue;
-        }
-        for (; leidos < t.i; ++leidos)
-            nombres = static_cast<const char *>(std::memchr(nombres, '\0', size_t(finNombres - nombres))) + 1;
-        const char *fin = static_cast<const char *>(std::memchr(nombres, '\0', size_t(finNombres - nombres)));
-        indice.m_nombres.append(nombres, fin - nombres + 1);
-        nombres = fin + 1;
-        ++leidos;
-        while (real < previo.m_carpetasReales.size() && previo.m_carpetasReales[real] < t.i)
-            ++real;
-        if (real < previo.m_carpetasReales.size() && previo.m_carpetasReales[real] == t.i
-            && !parche.quitadas.contains(previo.m_archivos[t.i].path))
-            indice.m_carpetasReales.append(indice.m_archivos.size());
-        indice.m_archivos.append(previo.m_archivos[t.i]);
+        });
+
+    // The set of paths is made anew once what changed beside it grows large.
+    if (indice.m_caminosFuera.size() + indice.m_caminosDentro.size() > std::max<qsizetype>(1024, indice.m_caminos.size() / 8)) {
+        QSet<QString> caminos;
+        caminos.reserve(indice.m_archivos.size());
+        for (const WsFile &f : std::as_const(indice.m_archivos))
+            caminos.insert(f.path);
+        indice.m_caminos.swap(caminos);
+        indice.m_caminosFuera.clear();
+        indice.m_caminosDentro.clear();
     }
 
     // Each folder whose listing changed, merged the same way.
@@ -1060,8 +1084,13 @@ std::optional<WsIndice> WsIndice::actualizar(const WsIndice &previo, const QStri
         const std::vector<const WsFile *> vienen = entranEn.value(c);
         QList<WsFile> lista;
         lista.reserve(viejas.size() - qsizetype(quitar.size()) + qsizetype(vienen.size()));
-        for (const Toma &t : fundir(viejas, quitar, vienen, largo))
-            lista.append(t.nueva ? *vienen[size_t(t.i)] : viejas[t.i]);
+        fundir(
+            viejas, quitar, vienen, largo,
+            [&](qsizetype a, qsizetype b) {
+                for (qsizetype i = a; i < b; ++i)
+                    lista.append(viejas[i]);
+            },
+            [&](size_t j) { lista.append(*vienen[j]); });
         if (lista.isEmpty())
             indice.m_carpetas.remove(c);
         else

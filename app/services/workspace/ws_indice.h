@@ -122,6 +122,8 @@ public:
         m_archivos.swap(other.m_archivos);
         m_carpetasReales.swap(other.m_carpetasReales);
         m_caminos.swap(other.m_caminos);
+        m_caminosFuera.swap(other.m_caminosFuera);
+        m_caminosDentro.swap(other.m_caminosDentro);
         m_nombres.swap(other.m_nombres);
         m_carpetas.swap(other.m_carpetas);
         m_cambios.swap(other.m_cambios);
@@ -156,7 +158,10 @@ public:
     static constexpr int kMaxMovidas = 64;
 
     // `path` is the path of an entry.
-    bool contiene(const QString &path) const { return m_caminos.contains(path); }
+    bool contiene(const QString &path) const
+    {
+        return m_caminosDentro.contains(path) || (m_caminos.contains(path) && !m_caminosFuera.contains(path));
+    }
 
     // The entries whose name, lower-cased, contains `texto` trimmed and lower-cased, in index
     // order; none for a text that trims to nothing.
@@ -166,6 +171,10 @@ private:
     QList<WsFile> m_archivos;
     QList<qsizetype> m_carpetasReales;
     QSet<QString> m_caminos;
+    // An index brought up to date shares the set of paths of the one it came from and keeps
+    // beside it the paths that left that set and those that came (none of them in it).
+    QSet<QString> m_caminosFuera;
+    QSet<QString> m_caminosDentro;
     // Every entry's lower-cased name in UTF-8, in index order, each followed by a NUL (which no
     // file name holds).
     QByteArray m_nombres;
