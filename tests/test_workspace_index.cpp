@@ -681,10 +681,27 @@ void TestWorkspaceIndex::updateIsAWalk()
 
     const std::optional<WsIndice> dado = WsIndice::actualizar(previo, r, depth, limit, t.tocadas, t.releer);
     QVERIFY2(dado, "brought up to date without a walk");
+    QVERIFY(!dado->pendiente());
     const WsIndice esperado = WsIndice::recorrer(r, depth, limit);
     mismoIndice(*dado, esperado, r);
     for (const WsFile &f : previo.archivos())
         QCOMPARE(dado->contiene(f.path), esperado.contiene(f.path));
+
+    // The same change made in place on the older index's own lists (shared with `previo`, which
+    // keeps its own).
+    const QStringList previoAntes = texts(previo.archivos());
+    std::optional<WsIndice> enSuSitio = WsIndice::actualizar(previo, r, depth, limit, t.tocadas, t.releer, true);
+    QVERIFY(enSuSitio);
+    if (enSuSitio->pendiente()) {
+        WsIndice otro = WsIndice::recorrer(r, depth, limit);
+        QVERIFY(!enSuSitio->terminar(otro));
+        QCOMPARE(otro.archivos(), esperado.archivos());
+        WsIndice base = previo;
+        QVERIFY(enSuSitio->terminar(base));
+        QVERIFY(!enSuSitio->pendiente());
+    }
+    mismoIndice(*enSuSitio, esperado, r);
+    QCOMPARE(texts(previo.archivos()), previoAntes);
     // Another root, other limits, or more than it looks at: a walk.
     QVERIFY(!WsIndice::actualizar(previo, r + u"/Notas"_s, depth, limit, t.tocadas));
     QVERIFY(!WsIndice::actualizar(previo, r, depth + 1, limit, t.tocadas));
@@ -782,6 +799,7 @@ void TestWorkspaceIndex::successiveUpdates()
     WsIndice indice = WsIndice::recorrer(r, 4, limit);
     QRandomGenerator azar(43);
     int sinRecorrido = 0;
+    int enSuSitio = 0;
     const QStringList carpetas{r, r + u"/Documentos"_s, r + u"/Notas"_s, r + u"/Proyecto X"_s,
                                r + u"/Notas/nivel 1"_s, r + u"/Recibidos/nivel 1/nivel 2"_s};
     for (int vuelta = 0; vuelta < 40; ++vuelta) {
@@ -806,12 +824,20 @@ void TestWorkspaceIndex::successiveUpdates()
             }
             break;
         }
-        const std::optional<WsIndice> dado = WsIndice::actualizar(indice, r, 4, limit, tocadas);
+        // Every other change is made in place on the last index's own lists.
+        std::optional<WsIndice> dado = WsIndice::actualizar(indice, r, 4, limit, tocadas, {}, vuelta % 2 == 1);
         const WsIndice esperado = WsIndice::recorrer(r, 4, limit);
+        const QList<WsFile> antes = indice.archivos();
+        if (dado && dado->pendiente()) {
+            ++enSuSitio;
+            WsIndice base = std::move(indice);
+            QVERIFY(dado->terminar(base));
+            indice = std::move(base);
+        }
         if (dado) {
             ++sinRecorrido;
             mismoIndice(*dado, esperado, r);
-            for (const WsFile &f : indice.archivos())
+            for (const WsFile &f : antes)
                 QCOMPARE(dado->contiene(f.path), esperado.contiene(f.path));
             if (QTest::currentTestFailed()) {
                 qWarning("after change %d (%s)", vuelta, qPrintable(path));
@@ -821,6 +847,7 @@ void TestWorkspaceIndex::successiveUpdates()
         indice = dado ? *dado : esperado;
     }
     QVERIFY2(sinRecorrido > 20, qPrintable(QString::number(sinRecorrido)));
+    QVERIFY2(enSuSitio > 5, qPrintable(QString::number(enSuSitio)));
 }
 
 QTEST_GUILESS_MAIN(TestWorkspaceIndex)

@@ -590,14 +590,17 @@ void WorkspaceService::refrescarCambios()
     const int limit = m_settings.limiteEntradas;
     // Everything the watch named since the walk behind the index in place began: applied to that
     // index, it gives what a walk would find now.
+    // A change of a few entries is finished in place on the GUI thread, on the index's own lists.
     m_pool.start([this, gen, hasta, root, depth, limit, tocadas = m_tocadas.keys(), releer = m_releer.keys(),
-                  previo = m_indice]() {
-        std::optional<WsIndice> nuevo = WsIndice::actualizar(previo, root, depth, limit, tocadas, releer);
+                  previo = m_indice]() mutable {
+        std::optional<WsIndice> nuevo = WsIndice::actualizar(previo, root, depth, limit, tocadas, releer, true);
         if (!nuevo) {
             g_recorridos.fetch_add(1, std::memory_order_relaxed);
             nuevo = WsIndice::recorrer(root, depth, limit, &m_pool);
         }
         nuevo->seguirA(previo);
+        // Let go of the index in place before it is changed in place.
+        WsIndice().swap(previo);
         instalar(gen, hasta, *std::move(nuevo), {});
     });
 }
@@ -611,7 +614,11 @@ void WorkspaceService::instalar(quint64 gen, quint64 hasta, WsIndice indice, std
             // A walk's list is installed unless a walk started later is already in place, so an
             // older list never replaces a newer one and every caller is answered with an index
             // at least as new as its own walk.
-            if (gen > m_instalada && !m_disposed) {
+            if (gen > m_instalada && !m_disposed && !indice.terminar(m_indice)) {
+                // Another index came in since this one was begun: begin again from it (what the
+                // watch said is still to apply).
+                refrescarCambios();
+            } else if (gen > m_instalada && !m_disposed) {
                 m_instalada = gen;
                 // What the watch said before this walk began is in this index.
                 const auto viejo = [hasta](const QHash<QString, quint64>::iterator &it) { return it.value() <= hasta; };

@@ -401,6 +401,7 @@ WsIndice WsIndice::recorrer(const QString &root, int profundidadMaxima, int limi
     }
     indice.m_nombres.squeeze();
     indice.m_carpetasReales.squeeze();
+    indice.holguraDelante();
 
     // Each folder's listing, in index order.
     for (const WsFile &f : std::as_const(indice.m_archivos))
@@ -870,9 +871,111 @@ struct WsParche {
     }
 };
 
+// A change of the whole list of entries left to terminar(): where the entries that go are in the
+// older list, and the entries that come with the older entry each goes before (the older list's
+// length: after the last), in the order they take.
+struct WsIndice::Diferido {
+    const WsFile *base = nullptr;  // the older list, by its data
+    qsizetype largo = 0;           // and its length
+    std::vector<qsizetype> fuera;  // ascending
+    struct Entra {
+        qsizetype antesDe = 0;
+        WsFile f;
+        QByteArray nombre;         // folded, with its NUL
+        bool real = false;
+    };
+    std::vector<Entra> entran;
+};
+
+void WsIndice::holguraDelante()
+{
+    // Growing at the front leaves room there (the list and the block of names keep free space on
+    // the side they grew); the entry put to make it grow goes again at once.
+    if (!m_archivos.isEmpty()) {
+        m_archivos.prepend(WsFile());
+        m_archivos.removeFirst();
+    }
+    if (!m_nombres.isEmpty()) {
+        m_nombres.prepend('\0');
+        m_nombres.remove(0, 1);
+    }
+}
+
+bool WsIndice::terminar(WsIndice &base)
+{
+    if (!m_diferido)
+        return true;
+    const Diferido &d = *m_diferido;
+    if (base.m_diferido || base.m_archivos.constData() != d.base || base.m_archivos.size() != d.largo)
+        return false;
+    m_archivos.swap(base.m_archivos);
+    m_nombres.swap(base.m_nombres);
+    m_carpetasReales.swap(base.m_carpetasReales);
+
+    // Where each touched place's name begins in the block, by one pass over the names.
+    std::vector<qsizetype> lugares = d.fuera;
+    for (const Diferido::Entra &e : d.entran)
+        lugares.push_back(e.antesDe);
+    std::sort(lugares.begin(), lugares.end());
+    lugares.erase(std::unique(lugares.begin(), lugares.end()), lugares.end());
+    std::vector<qsizetype> desde(lugares.size());
+    {
+        const char *inicio = m_nombres.constData();
+        const char *p = inicio;
+        qsizetype en = 0;
+        for (size_t i = 0; i < lugares.size(); ++i) {
+            p = saltarNombres(p, lugares[i] - en);
+            en = lugares[i];
+            desde[i] = p - inicio;
+        }
+    }
+    const auto byteDe = [&](qsizetype lugar) {
+        return desde[size_t(std::lower_bound(lugares.begin(), lugares.end(), lugar) - lugares.begin())];
+    };
+
+    // The real folders' new places (from the older places, before those change).
+    const auto quitadasAntesDe = [&](qsizetype lugar) {
+        return qsizetype(std::lower_bound(d.fuera.begin(), d.fuera.end(), lugar) - d.fuera.begin());
+    };
+    QList<qsizetype> reales;
+    reales.reserve(m_carpetasReales.size() + qsizetype(d.entran.size()));
+    for (const qsizetype r : std::as_const(m_carpetasReales)) {
+        if (std::binary_search(d.fuera.begin(), d.fuera.end(), r))
+            continue;
+        const qsizetype vienen = std::upper_bound(d.entran.begin(), d.entran.end(), r,
+                                                  [](qsizetype at, const Diferido::Entra &e) { return at < e.antesDe; })
+                               - d.entran.begin();
+        reales.append(r - quitadasAntesDe(r) + vienen);
+    }
+    for (size_t i = 0; i < d.entran.size(); ++i)
+        if (d.entran[i].real)
+            reales.append(d.entran[i].antesDe - quitadasAntesDe(d.entran[i].antesDe) + qsizetype(i));
+    std::sort(reales.begin(), reales.end());
+
+    // From the last place to the first, so that the places before stay where they were; at one
+    // place, the entry there goes first, then the new ones come, the last first.
+    qsizetype k = qsizetype(d.fuera.size()) - 1;
+    qsizetype i = qsizetype(d.entran.size()) - 1;
+    while (k >= 0 || i >= 0) {
+        if (k >= 0 && (i < 0 || d.fuera[size_t(k)] >= d.entran[size_t(i)].antesDe)) {
+            const qsizetype at = d.fuera[size_t(k--)];
+            const qsizetype byte = byteDe(at);
+            m_nombres.remove(byte, qsizetype(std::strlen(m_nombres.constData() + byte)) + 1);
+            m_archivos.remove(at);
+        } else {
+            const Diferido::Entra &e = d.entran[size_t(i--)];
+            m_nombres.insert(byteDe(e.antesDe), e.nombre);
+            m_archivos.insert(e.antesDe, e.f);
+        }
+    }
+    m_carpetasReales.swap(reales);
+    m_diferido.reset();
+    return true;
+}
+
 std::optional<WsIndice> WsIndice::actualizar(const WsIndice &previo, const QString &root, int profundidadMaxima,
                                              int limiteEntradas, const QStringList &tocadas,
-                                             const QStringList &releer)
+                                             const QStringList &releer, bool enSuSitio)
 {
     QString prefijo = root;
     if (!prefijo.endsWith(QLatin1Char('/')))
@@ -1017,46 +1120,71 @@ std::optional<WsIndice> WsIndice::actualizar(const WsIndice &previo, const QStri
         }
     }
 
-    // The whole index, with its folded names and its real folders: the runs of older entries
-    // that stay are copied as they are.
-    indice.m_archivos.reserve(previo.m_archivos.size() - qsizetype(fuera.size()) + qsizetype(todas.size()));
-    indice.m_nombres.reserve(previo.m_nombres.size() + 64 * qsizetype(todas.size()));
-    const char *nombres = previo.m_nombres.constData();
-    qsizetype leidos = 0;  // older names passed so far
-    auto real = previo.m_carpetasReales.cbegin();
-    fundir(
-        previo.m_archivos, fuera, todas, largo,
-        [&](qsizetype a, qsizetype b) {
-            nombres = saltarNombres(nombres, a - leidos);
-            const char *fin = saltarNombres(nombres, b - a);
-            indice.m_nombres.append(nombres, fin - nombres);
-            nombres = fin;
-            leidos = b;
-            const qsizetype desplazar = indice.m_archivos.size() - a;
-            real = std::lower_bound(real, previo.m_carpetasReales.cend(), a);
-            for (; real != previo.m_carpetasReales.cend() && *real < b; ++real)
-                indice.m_carpetasReales.append(*real + desplazar);
-            for (qsizetype i = a; i < b; ++i)
-                indice.m_archivos.append(previo.m_archivos[i]);
-        },
-        [&](size_t j) {
-            const WsFile &f = *todas[j];
-            if (realesNuevas.contains(f.path))
-                indice.m_carpetasReales.append(indice.m_archivos.size());
-            const qsizetype barra = f.path.lastIndexOf(QLatin1Char('/'));
-            anadirPlegado(QStringView(f.path).mid(barra + 1).toString().toLower(), indice.m_nombres);
-            indice.m_archivos.append(f);
-        });
+    // A few entries that come and go, while the paths beside the set stay few: the whole list is
+    // changed in place later (terminar).
+    const bool diferir = enSuSitio && fuera.size() + todas.size() <= size_t(kMaxEnSuSitio)
+                      && !indice.caminosAlLadoDeMas();
+    if (diferir) {
+        auto d = std::make_shared<Diferido>();
+        d->base = previo.m_archivos.constData();
+        d->largo = previo.m_archivos.size();
+        d->fuera = fuera;
+        for (const WsFile *f : todas) {
+            Diferido::Entra e;
+            const Clave clave = claveDe(*f, largo);
+            e.antesDe = std::lower_bound(previo.m_archivos.cbegin(), previo.m_archivos.cend(), clave,
+                                         [largo](const WsFile &x, const Clave &c) { return antes(claveDe(x, largo), c); })
+                      - previo.m_archivos.cbegin();
+            e.f = *f;
+            const qsizetype barra = f->path.lastIndexOf(QLatin1Char('/'));
+            anadirPlegado(QStringView(f->path).mid(barra + 1).toString().toLower(), e.nombre);
+            e.real = realesNuevas.contains(f->path);
+            d->entran.push_back(std::move(e));
+        }
+        indice.m_diferido = std::move(d);
+    } else {
+        // The whole index, with its folded names and its real folders: the runs of older entries
+        // that stay are copied as they are.
+        indice.m_archivos.reserve(previo.m_archivos.size() - qsizetype(fuera.size()) + qsizetype(todas.size()));
+        indice.m_nombres.reserve(previo.m_nombres.size() + 64 * qsizetype(todas.size()));
+        const char *nombres = previo.m_nombres.constData();
+        qsizetype leidos = 0;  // older names passed so far
+        auto real = previo.m_carpetasReales.cbegin();
+        fundir(
+            previo.m_archivos, fuera, todas, largo,
+            [&](qsizetype a, qsizetype b) {
+                nombres = saltarNombres(nombres, a - leidos);
+                const char *fin = saltarNombres(nombres, b - a);
+                indice.m_nombres.append(nombres, fin - nombres);
+                nombres = fin;
+                leidos = b;
+                const qsizetype desplazar = indice.m_archivos.size() - a;
+                real = std::lower_bound(real, previo.m_carpetasReales.cend(), a);
+                for (; real != previo.m_carpetasReales.cend() && *real < b; ++real)
+                    indice.m_carpetasReales.append(*real + desplazar);
+                for (qsizetype i = a; i < b; ++i)
+                    indice.m_archivos.append(previo.m_archivos[i]);
+            },
+            [&](size_t j) {
+                const WsFile &f = *todas[j];
+                if (realesNuevas.contains(f.path))
+                    indice.m_carpetasReales.append(indice.m_archivos.size());
+                const qsizetype barra = f.path.lastIndexOf(QLatin1Char('/'));
+                anadirPlegado(QStringView(f.path).mid(barra + 1).toString().toLower(), indice.m_nombres);
+                indice.m_archivos.append(f);
+            });
+        indice.holguraDelante();
 
-    // The set of paths is made anew once what changed beside it grows large.
-    if (indice.m_caminosFuera.size() + indice.m_caminosDentro.size() > std::max<qsizetype>(1024, indice.m_caminos.size() / 8)) {
-        QSet<QString> caminos;
-        caminos.reserve(indice.m_archivos.size());
-        for (const WsFile &f : std::as_const(indice.m_archivos))
-            caminos.insert(f.path);
-        indice.m_caminos.swap(caminos);
-        indice.m_caminosFuera.clear();
-        indice.m_caminosDentro.clear();
+        // The set of paths is made anew once what changed beside it grows large.
+        if (indice.caminosAlLadoDeMas()) {
+            QSet<QString> caminos;
+            caminos.reserve(indice.m_archivos.size());
+            for (const WsFile &f : std::as_const(indice.m_archivos))
+                caminos.insert(f.path);
+            indice.m_caminos.swap(caminos);
+            indice.m_caminosFuera.clear();
+            indice.m_caminosDentro.clear();
+        }
     }
 
     // Each folder whose listing changed, merged the same way.

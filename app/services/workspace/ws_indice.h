@@ -49,6 +49,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -111,11 +113,25 @@ public:
     // nothing else changed since `previo` was made; none when it cannot be told without a walk:
     // `previo` came from another root or other limits, too much changed, or the change moves the
     // point where the entry limit stops opening folders.
+    //
+    // With `enSuSitio`, a small change (a few entries) leaves the whole list of entries, the
+    // folded names and the real folders to terminar(), which changes those of `previo` in place
+    // on the thread that owns it, instead of copying tens of thousands of entries here.
     static std::optional<WsIndice> actualizar(const WsIndice &previo, const QString &root, int profundidadMaxima,
                                               int limiteEntradas, const QStringList &tocadas,
-                                              const QStringList &releer = {});
+                                              const QStringList &releer = {}, bool enSuSitio = false);
     // How many paths actualizar looks at, at most (past it, a walk costs about as much).
     static constexpr int kMaxTocadas = 512;
+    // How many entries may come and go for a change to be made in place.
+    static constexpr int kMaxEnSuSitio = 16;
+
+    // The index waits for terminar(): until then it has no list of entries, names or real folders.
+    bool pendiente() const { return m_diferido != nullptr; }
+    // Finishes an index that waits, with `base`: the very index actualizar was given, unchanged
+    // since. Its list of entries, names and real folders are taken and changed in place (without a
+    // copy, when nothing else shares them); `base` is left without them. False, with nothing
+    // taken, when `base` is another index.
+    bool terminar(WsIndice &base);
 
     void swap(WsIndice &other) noexcept
     {
@@ -134,6 +150,7 @@ public:
         std::swap(m_primeraCerrada, other.m_primeraCerrada);
         m_inodos.swap(other.m_inodos);
         m_enlaces.swap(other.m_enlaces);
+        m_diferido.swap(other.m_diferido);
     }
 
     // The entries directly in `carpeta` (the folder's path as the entries' paths spell it), in
@@ -175,6 +192,11 @@ private:
     // beside it the paths that left that set and those that came (none of them in it).
     QSet<QString> m_caminosFuera;
     QSet<QString> m_caminosDentro;
+    // Past this, the set of paths is made anew.
+    bool caminosAlLadoDeMas() const
+    {
+        return m_caminosFuera.size() + m_caminosDentro.size() > std::max<qsizetype>(1024, m_caminos.size() / 8);
+    }
     // Every entry's lower-cased name in UTF-8, in index order, each followed by a NUL (which no
     // file name holds).
     QByteArray m_nombres;
@@ -201,6 +223,12 @@ private:
     QHash<QString, QPair<quint64, quint64>> m_inodos;
     // The entries that are links (their status is their target's).
     QSet<QString> m_enlaces;
+    // Room before the first entry and the first name, so that newer entries put first later
+    // (as a file just written is) take no copy of the rest.
+    void holguraDelante();
+    // What terminar() does to the older index's lists.
+    struct Diferido;
+    std::shared_ptr<const Diferido> m_diferido;
 
     friend struct WsParche;
 };
