@@ -202,6 +202,7 @@ private Q_SLOTS:
     void indexWalk();
     void indexFollowsTheFolder();
     void watchUpdatesWithoutAWalk();
+    void operationsUpdateWithoutAWalk();
     void latestRebuildWins();
     void supersededCallerSeesItsChange();
     void folderChangesWhileAnnounced();
@@ -697,6 +698,28 @@ void TestWorkspaceService::watchUpdatesWithoutAWalk()
     // The folder went with all it held, and the link to it, broken now, with it.
     QVERIFY(!rig.indexNames().contains(u"Documentos/sub"_s));
     QVERIFY(!rig.indexNames().contains(u"enlace"_s));
+}
+
+void TestWorkspaceService::operationsUpdateWithoutAWalk()
+{
+    // A write or a rename answers once the index holds it, made from the paths it changed (its
+    // new folders included), not from a walk.
+    TestEnv env;
+    Rig rig;
+    QVERIFY(rig.start());
+    const QString root = rig.ws.root();
+    const quint64 recorridos = WorkspaceService::recorridos();
+    const auto escrito = rig.escribir(root + u"/Nuevo/más hondo/idea.md"_s, "hola");
+    QCOMPARE(escrito.second, QString());
+    for (const QString &name : {u"Nuevo"_s, u"Nuevo/más hondo"_s, u"Nuevo/más hondo/idea.md"_s})
+        QVERIFY2(rig.indexNames().contains(name), qPrintable(name));
+    const auto renombrado = rig.renombrar(root + u"/Nuevo/más hondo/idea.md"_s, u"otra idea.md"_s);
+    QCOMPARE(renombrado.second, QString());
+    QVERIFY(rig.indexNames().contains(u"Nuevo/más hondo/otra idea.md"_s));
+    QVERIFY(!rig.indexNames().contains(u"Nuevo/más hondo/idea.md"_s));
+    QCOMPARE(WorkspaceService::recorridos(), recorridos);
+    const WorkspaceService::Settings &s = rig.ws.settings();
+    QCOMPARE(rig.ws.archivos(), WorkspaceService::recorrer(root, s.profundidadMaxima, s.limiteEntradas));
 }
 
 void TestWorkspaceService::latestRebuildWins()

@@ -559,40 +559,53 @@ void WorkspaceService::refrescar(std::function<void()> done)
 {
     const quint64 gen = ++m_generacion;
     const quint64 hasta = m_avisos;
+    const quint64 base = m_instalada;
     const QString root = m_root;
     const int depth = m_settings.profundidadMaxima;
     const int limit = m_settings.limiteEntradas;
     // The index in place now, for the walk to compare its own with (the lists are shared, not
     // copied, and neither side changes them).
-    m_pool.start([this, gen, hasta, root, depth, limit, done, previo = m_indice]() {
+    m_pool.start([this, gen, base, hasta, root, depth, limit, done, previo = m_indice]() {
         g_recorridos.fetch_add(1, std::memory_order_relaxed);
         WsIndice indice = WsIndice::recorrer(root, depth, limit, &m_pool);
         indice.seguirA(previo);
         // The pool is drained before the service goes away, so `this` is alive here.
-        instalar(gen, hasta, std::move(indice), done);
+        instalar(gen, base, hasta, std::move(indice), done);
     });
 }
 
 void WorkspaceService::refrescarCambios()
 {
-    if (m_disposed)
+    if (m_tocadas.isEmpty() && m_releer.isEmpty() && m_todo == 0 && m_instalada != 0)
         return;
-    if (m_instalada == 0 || m_todo != 0) {
-        refrescar();
+    refrescarRutas({}, {});
+}
+
+void WorkspaceService::refrescarRutas(const QStringList &rutas, std::function<void()> done)
+{
+    if (m_disposed) {
+        if (done)
+            luego(this, std::move(done));
         return;
     }
-    if (m_tocadas.isEmpty() && m_releer.isEmpty())
+    // A path the index spells another way (the root reached through a link) is the walk's.
+    const QString prefijo = m_root + QLatin1Char('/');
+    const bool nombradas = std::all_of(rutas.cbegin(), rutas.cend(), [&](const QString &r) { return r.startsWith(prefijo); });
+    if (m_instalada == 0 || m_todo != 0 || !nombradas) {
+        refrescar(std::move(done));
         return;
+    }
     const quint64 gen = ++m_generacion;
     const quint64 hasta = m_avisos;
+    const quint64 base = m_instalada;
     const QString root = m_root;
     const int depth = m_settings.profundidadMaxima;
     const int limit = m_settings.limiteEntradas;
-    // Everything the watch named since the walk behind the index in place began: applied to that
-    // index, it gives what a walk would find now.
-    // A change of a few entries is finished in place on the GUI thread, on the index's own lists.
-    m_pool.start([this, gen, hasta, root, depth, limit, tocadas = m_tocadas.keys(), releer = m_releer.keys(),
-                  previo = m_indice]() mutable {
+    // Everything the watch named since the walk behind the index in place began, and the paths
+    // given: applied to that index, they give what a walk would find now. A change of a few
+    // entries is finished in place on the GUI thread, on the index's own lists.
+    m_pool.start([this, gen, base, hasta, root, depth, limit, rutas, done, tocadas = m_tocadas.keys() + rutas,
+                  releer = m_releer.keys(), previo = m_indice]() mutable {
         std::optional<WsIndice> nuevo = WsIndice::actualizar(previo, root, depth, limit, tocadas, releer, true);
         if (!nuevo) {
             g_recorridos.fetch_add(1, std::memory_order_relaxed);
@@ -601,24 +614,31 @@ void WorkspaceService::refrescarCambios()
         nuevo->seguirA(previo);
         // Let go of the index in place before it is changed in place.
         WsIndice().swap(previo);
-        instalar(gen, hasta, *std::move(nuevo), {});
+        instalar(gen, base, hasta, *std::move(nuevo), std::move(done), rutas);
     });
 }
 
 // Any thread: installs the index on the GUI thread.
-void WorkspaceService::instalar(quint64 gen, quint64 hasta, WsIndice indice, std::function<void()> done)
+void WorkspaceService::instalar(quint64 gen, quint64 base, quint64 hasta, WsIndice indice,
+                                std::function<void()> done, const QStringList &rutas)
 {
     QMetaObject::invokeMethod(
         this,
-        [this, gen, hasta, indice = std::move(indice), done]() mutable {
+        [this, gen, base, hasta, indice = std::move(indice), done, rutas]() mutable {
             // A walk's list is installed unless a walk started later is already in place, so an
             // older list never replaces a newer one and every caller is answered with an index
             // at least as new as its own walk.
             if (gen > m_instalada && !m_disposed && !indice.terminar(m_indice)) {
                 // Another index came in since this one was begun: begin again from it (what the
-                // watch said is still to apply).
-                refrescarCambios();
-            } else if (gen > m_instalada && !m_disposed) {
+                // watch said is still to apply), and answer then.
+                refrescarRutas(rutas, std::move(done));
+                return;
+            }
+            if (gen > m_instalada && !m_disposed) {
+                // Compared with an index that another one replaced meanwhile: the screens show
+                // that other one, so the changes are told from it.
+                if (base != m_instalada)
+                    indice.seguirA(m_indice);
                 m_instalada = gen;
                 // What the watch said before this walk began is in this index.
                 const auto viejo = [hasta](const QHash<QString, quint64>::iterator &it) { return it.value() <= hasta; };
@@ -809,7 +829,7 @@ void WorkspaceService::borrar(const QString &path, QObject *context, Hecho done)
                              done(QStringLiteral("No se pudo mover a la Papelera: ") + path);
                          return;
                      }
-                     refrescar([caller, done]() {
+                     refrescarRutas({path}, [caller, done]() {
                          if (caller.alive() && done)
                              done(QString());
                      });
@@ -818,14 +838,15 @@ void WorkspaceService::borrar(const QString &path, QObject *context, Hecho done)
 
 // Answers an operation on a path: its error at once, or, after the index holds the change, the
 // path it ended at.
-void WorkspaceService::responderRuta(QObject *context, HechoRuta done, const QString &ruta, const QString &error)
+void WorkspaceService::responderRuta(QObject *context, HechoRuta done, const QString &ruta, const QString &error,
+                                     const QStringList &tocadas)
 {
     if (!error.isEmpty()) {
         luego(context, [done, error]() { if (done) done(QString(), error); });
         return;
     }
     const ContextGuard caller(context);
-    refrescar([caller, done, ruta]() {
+    refrescarRutas(tocadas + QStringList{ruta}, [caller, done, ruta]() {
         if (caller.alive() && done)
             done(ruta, QString());
     });
@@ -833,10 +854,11 @@ void WorkspaceService::responderRuta(QObject *context, HechoRuta done, const QSt
 
 void WorkspaceService::renombrar(const QString &path, const QString &nuevoNombre, QObject *context, HechoRuta done)
 {
+    QString source;
     QString target;
     QString error;
     try {
-        const QString source = exigirDentro(path, QStringLiteral("renombrar"));
+        source = exigirDentro(path, QStringLiteral("renombrar"));
         const QString joined = carpetaDe(source) + QLatin1Char('/') + nuevoNombre;
         target = exigirDentro(joined, QStringLiteral("renombrar"));
         if (nuevoNombre.isEmpty() || target == source)
@@ -848,7 +870,7 @@ void WorkspaceService::renombrar(const QString &path, const QString &nuevoNombre
     } catch (const std::exception &e) {
         error = QString::fromStdString(e.what());
     }
-    responderRuta(context, std::move(done), target, error);
+    responderRuta(context, std::move(done), target, error, {source});
 }
 
 void WorkspaceService::escribir(const QString &path, const QByteArray &bytes, QObject *context, HechoRuta done)
@@ -1008,7 +1030,7 @@ void WorkspaceService::importar(QObject *context, std::function<void(const QStri
                         if (copied.isEmpty())
                             answer();
                         else
-                            refrescar(answer);
+                            refrescarRutas(copied, answer);
                     },
                     Qt::QueuedConnection);
             });

@@ -105,6 +105,9 @@ public:
     // the watch named since (off the GUI thread, installed as refrescar installs), or walked
     // again where that cannot be told without a walk or the watch could not say what changed.
     void refrescarCambios();
+    // The same for the paths an operation changed (and what the watch named meanwhile); `done`
+    // runs once the index in place holds them, as with refrescar.
+    void refrescarRutas(const QStringList &rutas, std::function<void()> done);
     // How many whole walks the services made so far (for tests and measurements).
     static quint64 recorridos();
     void dispose();
@@ -214,9 +217,11 @@ private:
     void crearEstructura();
     void observar();
     void vigilar();
-    void instalar(quint64 gen, quint64 hasta, WsIndice indice, std::function<void()> done);
+    void instalar(quint64 gen, quint64 base, quint64 hasta, WsIndice indice, std::function<void()> done,
+                  const QStringList &rutas = {});
     void escribir(const QString &path, const QByteArray &bytes, QObject *context, HechoRuta done);
-    void responderRuta(QObject *context, HechoRuta done, const QString &ruta, const QString &error);
+    void responderRuta(QObject *context, HechoRuta done, const QString &ruta, const QString &error,
+                       const QStringList &tocadas = {});
     void buscarEnMaquina(const QString &texto, QObject *context, HechoLista done);
     template<typename F>
     void luego(QObject *context, F &&work);

@@ -988,15 +988,15 @@ std::optional<WsIndice> WsIndice::actualizar(const WsIndice &previo, const QStri
     for (const qsizetype i : previo.m_carpetasReales)
         parche.reales.insert(previo.m_archivos.at(i).path);
 
-    // The paths to look at: each one and the folder it lies in (its time changes with its
-    // entries); for a folder to read again, everything it holds now and held before.
+    // The paths to look at: each one and the folders it lies in (a folder's time changes with its
+    // entries, and a folder that came with it is walked whole); for a folder to read again,
+    // everything it holds now and held before.
     QSet<QString> mirar;
     const auto anadir = [&](const QString &path) {
         if (path.size() <= prefijo.size() || !path.startsWith(prefijo) || path.endsWith(QLatin1Char('/')))
             return;
         mirar.insert(path);
-        const QString carpeta = carpetaDe(path);
-        if (carpeta.size() >= prefijo.size())
+        for (QString carpeta = carpetaDe(path); carpeta.size() >= prefijo.size(); carpeta = carpetaDe(carpeta))
             mirar.insert(carpeta);
     };
     for (const QString &t : tocadas)

@@ -107,7 +107,8 @@ public:
     // folders `releer` (paths as the index spells them, any thread): an entry that came is added
     // (with all a folder that came holds, walked as recorrer walks it), one that went is taken out
     // (with all a folder that went held), one that changed takes its new time, size and kind;
-    // the folder holding each of them is looked at again too (its time changed with them).
+    // the folders holding each of them are looked at again too (their times changed with them,
+    // and a folder made with an entry is walked whole).
     // Paths outside the index's folders, in folders the walk does not open, or named as the walk
     // skips them change nothing. The answer is the index recorrer would give now, provided that
     // nothing else changed since `previo` was made; none when it cannot be told without a walk:
