@@ -668,18 +668,14 @@ void TestWorkspaceService::watchUpdatesWithoutAWalk()
     QVERIFY(rig.start());
     const QString root = rig.ws.root();
     const WorkspaceService::Settings &s = rig.ws.settings();
-    const auto porRecorrer = [&] {
+    const auto resumen = [](const QList<WsFile> &archivos) {
         QStringList out;
-        for (const WsFile &f : WorkspaceService::recorrer(root, s.profundidadMaxima, s.limiteEntradas))
+        for (const WsFile &f : archivos)
             out.append(f.path + u' ' + QString::number(f.size) + u' ' + QString::number(f.modified.toMSecsSinceEpoch()));
         return out;
     };
-    const auto indice = [&] {
-        QStringList out;
-        for (const WsFile &f : rig.ws.archivos())
-            out.append(f.path + u' ' + QString::number(f.size) + u' ' + QString::number(f.modified.toMSecsSinceEpoch()));
-        return out;
-    };
+    const auto porRecorrer = [&] { return resumen(WorkspaceService::recorrer(root, s.profundidadMaxima, s.limiteEntradas)); };
+    const auto indice = [&] { return resumen(rig.ws.archivos()); };
     const quint64 recorridos = WorkspaceService::recorridos();
     const std::vector<std::function<bool()>> cambios{
         [&] { writeFile(root + u"/Notas/nuevo.md"_s, "x"); return true; },

@@ -555,22 +555,21 @@ QList<WsFile> WorkspaceService::recorrer(const QString &root, int profundidadMax
     return WsIndice::recorrer(root, profundidadMaxima, limiteEntradas).archivos();
 }
 
+WorkspaceService::Refresco WorkspaceService::comenzar()
+{
+    return {++m_generacion, m_instalada, m_avisos, m_root, m_settings.profundidadMaxima, m_settings.limiteEntradas};
+}
+
 void WorkspaceService::refrescar(std::function<void()> done)
 {
-    const quint64 gen = ++m_generacion;
-    const quint64 hasta = m_avisos;
-    const quint64 base = m_instalada;
-    const QString root = m_root;
-    const int depth = m_settings.profundidadMaxima;
-    const int limit = m_settings.limiteEntradas;
     // The index in place now, for the walk to compare its own with (the lists are shared, not
     // copied, and neither side changes them).
-    m_pool.start([this, gen, base, hasta, root, depth, limit, done, previo = m_indice]() {
+    m_pool.start([this, r = comenzar(), done, previo = m_indice]() {
         g_recorridos.fetch_add(1, std::memory_order_relaxed);
-        WsIndice indice = WsIndice::recorrer(root, depth, limit, &m_pool);
+        WsIndice indice = WsIndice::recorrer(r.root, r.profundidad, r.limite, &m_pool);
         indice.seguirA(previo);
         // The pool is drained before the service goes away, so `this` is alive here.
-        instalar(gen, base, hasta, std::move(indice), done);
+        instalar(r, std::move(indice), done);
     });
 }
 
@@ -595,36 +594,31 @@ void WorkspaceService::refrescarRutas(const QStringList &rutas, std::function<vo
         refrescar(std::move(done));
         return;
     }
-    const quint64 gen = ++m_generacion;
-    const quint64 hasta = m_avisos;
-    const quint64 base = m_instalada;
-    const QString root = m_root;
-    const int depth = m_settings.profundidadMaxima;
-    const int limit = m_settings.limiteEntradas;
     // Everything the watch named since the walk behind the index in place began, and the paths
     // given: applied to that index, they give what a walk would find now. A change of a few
     // entries is finished in place on the GUI thread, on the index's own lists.
-    m_pool.start([this, gen, base, hasta, root, depth, limit, rutas, done, tocadas = m_tocadas.keys() + rutas,
-                  releer = m_releer.keys(), previo = m_indice]() mutable {
-        std::optional<WsIndice> nuevo = WsIndice::actualizar(previo, root, depth, limit, tocadas, releer, true);
+    m_pool.start([this, r = comenzar(), rutas, done, tocadas = m_tocadas.keys() + rutas, releer = m_releer.keys(),
+                  previo = m_indice]() mutable {
+        std::optional<WsIndice> nuevo =
+            WsIndice::actualizar(previo, r.root, r.profundidad, r.limite, tocadas, releer, true);
         if (!nuevo) {
             g_recorridos.fetch_add(1, std::memory_order_relaxed);
-            nuevo = WsIndice::recorrer(root, depth, limit, &m_pool);
+            nuevo = WsIndice::recorrer(r.root, r.profundidad, r.limite, &m_pool);
         }
         nuevo->seguirA(previo);
         // Let go of the index in place before it is changed in place.
         WsIndice().swap(previo);
-        instalar(gen, base, hasta, *std::move(nuevo), std::move(done), rutas);
+        instalar(r, *std::move(nuevo), std::move(done), rutas);
     });
 }
 
 // Any thread: installs the index on the GUI thread.
-void WorkspaceService::instalar(quint64 gen, quint64 base, quint64 hasta, WsIndice indice,
-                                std::function<void()> done, const QStringList &rutas)
+void WorkspaceService::instalar(const Refresco &r, WsIndice indice, std::function<void()> done,
+                                const QStringList &rutas)
 {
     QMetaObject::invokeMethod(
         this,
-        [this, gen, base, hasta, indice = std::move(indice), done, rutas]() mutable {
+        [this, gen = r.gen, base = r.base, hasta = r.hasta, indice = std::move(indice), done, rutas]() mutable {
             // A walk's list is installed unless a walk started later is already in place, so an
             // older list never replaces a newer one and every caller is answered with an index
             // at least as new as its own walk.

@@ -217,8 +217,18 @@ private:
     void crearEstructura();
     void observar();
     void vigilar();
-    void instalar(quint64 gen, quint64 base, quint64 hasta, WsIndice indice, std::function<void()> done,
-                  const QStringList &rutas = {});
+    // One rebuild of the index: its number, the number of the index in place when it began, the
+    // last announcement of the watch it covers, and what it walks.
+    struct Refresco {
+        quint64 gen;
+        quint64 base;
+        quint64 hasta;
+        QString root;
+        int profundidad;
+        int limite;
+    };
+    Refresco comenzar();
+    void instalar(const Refresco &r, WsIndice indice, std::function<void()> done, const QStringList &rutas = {});
     void escribir(const QString &path, const QByteArray &bytes, QObject *context, HechoRuta done);
     void responderRuta(QObject *context, HechoRuta done, const QString &ruta, const QString &error,
                        const QStringList &tocadas = {});

@@ -35,6 +35,18 @@ struct Nodo {
     bool isDir = false;
     bool real = false;        // a folder that is not a link
     bool enlace = false;
+
+    // The entry's status (through a link, when `esEnlace`).
+    void leer(const struct stat &st, bool esEnlace)
+    {
+        isDir = S_ISDIR(st.st_mode);
+        size = isDir ? 0 : qint64(st.st_size);
+        ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+        real = isDir && !esEnlace;
+        enlace = esEnlace;
+        dev = quint64(st.st_dev);
+        ino = quint64(st.st_ino);
+    }
 };
 
 struct Limites {
@@ -128,13 +140,7 @@ void listar(int fd, const QString &prefijo, int depth, const Limites &l, bool ba
         nodo.path.reserve(prefijo.size() + e.texto.size());
         nodo.path.append(prefijo).append(e.texto);
         nodo.plegado = std::move(e.orden);
-        nodo.isDir = S_ISDIR(st.st_mode);
-        nodo.size = nodo.isDir ? 0 : qint64(st.st_size);
-        nodo.ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-        nodo.real = nodo.isDir && !enlace;
-        nodo.enlace = enlace;
-        nodo.dev = quint64(st.st_dev);
-        nodo.ino = quint64(st.st_ino);
+        nodo.leer(st, enlace);
         out.push_back(std::move(nodo));
         if (!bajar || !out.back().real)
             continue;
@@ -705,13 +711,7 @@ std::optional<Nodo> leerNodo(const QString &path)
     Nodo nodo;
     nodo.path = path;
     nodo.plegado = QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1).toString().toLower();
-    nodo.isDir = S_ISDIR(st.st_mode);
-    nodo.size = nodo.isDir ? 0 : qint64(st.st_size);
-    nodo.ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-    nodo.real = nodo.isDir && !enlace;
-    nodo.enlace = enlace;
-    nodo.dev = quint64(st.st_dev);
-    nodo.ino = quint64(st.st_ino);
+    nodo.leer(st, enlace);
     return nodo;
 }
 
