@@ -118,7 +118,7 @@ void TestVigiaCarpetas::watchesWhatItWasGiven()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString r = dir.path();
-    QVERIFY(QDir(r).mkpath(u"A"_s) && QDir(r).mkpath(u"B"_s));
+    QVERIFY(QDir(r).mkpath(u"A/hondo"_s) && QDir(r).mkpath(u"B"_s));
     VigiaCarpetas vigia;
     // A folder that is not there is left out.
     vigia.vigilar({r + u"/A"_s, r + u"/B"_s, r + u"/no está"_s});
@@ -127,22 +127,33 @@ void TestVigiaCarpetas::watchesWhatItWasGiven()
     QCOMPARE(dadas, (QStringList{r + u"/A"_s, r + u"/B"_s}));
 
     // B no longer watched: what happens in it is not named.
-    vigia.vigilar({r, r + u"/A"_s});
+    vigia.vigilar({r, r + u"/A"_s, r + u"/A/hondo"_s});
     QSignalSpy spy(&vigia, &VigiaCarpetas::entradas);
     QVERIFY(escribir(r + u"/B/fuera.md"_s, "x"));
     QVERIFY(escribir(r + u"/A/dentro.md"_s, "x"));
     QTRY_COMPARE(nombradas(spy, r), (QStringList{u"A/dentro.md"_s}));
 
-    // A moved to Z and watched under its new path: its entries are named by the new path.
+    // A moved to Z: until it is given again, what happens in it cannot be named (its old path
+    // would name nothing); then its entries are named by the new path.
+    QSignalSpy todo(&vigia, &VigiaCarpetas::carpeta);
     QVERIFY(QDir(r).rename(u"A"_s, u"Z"_s));
     QTRY_VERIFY(nombradas(spy, r).contains(u"Z"_s));
-    vigia.vigilar({r, r + u"/Z"_s});
+    QVERIFY(escribir(r + u"/Z/antes.md"_s, "x"));
+    QTRY_COMPARE(todo.size(), 1);
+    QVERIFY(escribir(r + u"/Z/hondo/antes.md"_s, "x"));
+    QTRY_COMPARE(todo.size(), 2);
+    QCOMPARE(todo.at(0).at(0).toString(), QString());
+    QCOMPARE(todo.at(1).at(0).toString(), QString());
+    QVERIFY(!nombradas(spy, r).contains(u"A/antes.md"_s));
+    QVERIFY(!nombradas(spy, r).contains(u"A/hondo/antes.md"_s));
+    vigia.vigilar({r, r + u"/Z"_s, r + u"/Z/hondo"_s});
     dadas = vigia.carpetas();
     dadas.sort();
-    QCOMPARE(dadas, (QStringList{r, r + u"/Z"_s}));
+    QCOMPARE(dadas, (QStringList{r, r + u"/Z"_s, r + u"/Z/hondo"_s}));
     spy.clear();
     QVERIFY(escribir(r + u"/Z/otro.md"_s, "x"));
-    QTRY_COMPARE(nombradas(spy, r), (QStringList{u"Z/otro.md"_s}));
+    QVERIFY(escribir(r + u"/Z/hondo/otro.md"_s, "x"));
+    QTRY_COMPARE(nombradas(spy, r), (QStringList{u"Z/hondo/otro.md"_s, u"Z/otro.md"_s}));
 }
 
 void TestVigiaCarpetas::fileNamedWhenClosed()

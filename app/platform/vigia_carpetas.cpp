@@ -85,6 +85,7 @@ void VigiaCarpetas::vigilar(const QSet<QString> &carpetas)
         }
         ::inotify_rm_watch(m_fd, it.value());
         m_porDescriptor.remove(it.value());
+        m_movidas.remove(it.value());
         it = m_porCarpeta.erase(it);
     }
     for (const QString &c : carpetas) {
@@ -98,6 +99,7 @@ void VigiaCarpetas::vigilar(const QSet<QString> &carpetas)
         const QString previa = m_porDescriptor.value(wd);
         if (!previa.isEmpty())
             m_porCarpeta.remove(previa);
+        m_movidas.remove(wd);
         m_porDescriptor.insert(wd, c);
         m_porCarpeta.insert(c, wd);
     }
@@ -132,11 +134,26 @@ void VigiaCarpetas::leer()
                 // The system dropped the watch (the folder is gone).
                 m_porCarpeta.remove(carpeta);
                 m_porDescriptor.remove(e->wd);
+                m_movidas.remove(e->wd);
                 continue;
             }
             if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF))
                 rutas.append(carpeta);
-            if (e->len > 0 && e->name[0] != '\0')
+            if (e->mask & IN_MOVE_SELF) {
+                // The folders in it moved with it.
+                m_movidas.insert(e->wd);
+                const QString dentro = carpeta + QLatin1Char('/');
+                for (auto c = m_porCarpeta.cbegin(); c != m_porCarpeta.cend(); ++c)
+                    if (c.key().startsWith(dentro))
+                        m_movidas.insert(c.value());
+            }
+            if (e->len == 0 || e->name[0] == '\0')
+                continue;
+            // A folder moved away is still watched under its old path until it is given again:
+            // what happens in it meanwhile cannot be named.
+            if (m_movidas.contains(e->wd))
+                perdidas = true;
+            else
                 rutas.append(carpeta + QLatin1Char('/') + QFile::decodeName(e->name));
         }
     }

@@ -47,7 +47,8 @@ Q_SIGNALS:
     // moved or removed is named by its own path. One signal for what the system told at once.
     void entradas(const QStringList &rutas);
     // The entries of a watched folder changed, and this watch cannot say which; an empty path:
-    // the system dropped announcements, so anything may have changed.
+    // anything may have changed (the system dropped announcements, or entries changed in a
+    // folder moved since it was given, whose new path this watch does not know yet).
     void carpeta(const QString &ruta);
 
 private:
@@ -57,6 +58,7 @@ private:
     std::unique_ptr<QSocketNotifier> m_aviso;
     QHash<int, QString> m_porDescriptor;
     QHash<QString, int> m_porCarpeta;
+    QSet<int> m_movidas;  // folders moved since they were given
     std::unique_ptr<QFileSystemWatcher> m_qt;
 };
 
