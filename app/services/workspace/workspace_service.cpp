@@ -622,23 +622,21 @@ void WorkspaceService::instalar(const Refresco &r, WsIndice indice, std::functio
             // A walk's list is installed unless a walk started later is already in place, so an
             // older list never replaces a newer one and every caller is answered with an index
             // at least as new as its own walk.
-            if (gen > m_instalada && !m_disposed && !indice.terminar(m_indice)) {
-                // Another index came in since this one was begun: begin again from it (what the
-                // watch said is still to apply), and answer then.
-                refrescarRutas(rutas, std::move(done));
-                return;
-            }
             if (gen > m_instalada && !m_disposed) {
+                if (!indice.terminar(m_indice)) {
+                    // Another index came in since this one was begun: begin again from it (what
+                    // the watch said is still to apply), and answer then.
+                    refrescarRutas(rutas, std::move(done));
+                    return;
+                }
                 // Compared with an index that another one replaced meanwhile: the screens show
                 // that other one, so the changes are told from it.
                 if (base != m_instalada)
                     indice.seguirA(m_indice);
                 m_instalada = gen;
                 // What the watch said before this walk began is in this index.
-                const auto viejo = [hasta](const QHash<QString, quint64>::iterator &it) { return it.value() <= hasta; };
                 for (QHash<QString, quint64> *avisos : {&m_tocadas, &m_releer})
-                    for (auto it = avisos->begin(); it != avisos->end();)
-                        it = viejo(it) ? avisos->erase(it) : std::next(it);
+                    avisos->removeIf([hasta](const auto &it) { return it.value() <= hasta; });
                 if (m_todo <= hasta)
                     m_todo = 0;
                 std::swap(m_indice, indice);

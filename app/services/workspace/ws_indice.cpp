@@ -656,6 +656,15 @@ qsizetype lugarDe(const QList<WsFile> &lista, const WsFile &f)
     return -1;
 }
 
+// Where `f` goes in `lista` (in the index's order), looking from `desde` on.
+qsizetype lugarPara(const QList<WsFile> &lista, const WsFile &f, qsizetype prefijo, qsizetype desde = 0)
+{
+    const Clave clave = claveDe(f, prefijo);
+    return std::lower_bound(lista.cbegin() + desde, lista.cend(), clave,
+                            [prefijo](const WsFile &x, const Clave &c) { return antes(claveDe(x, prefijo), c); })
+         - lista.cbegin();
+}
+
 // Goes through the older list `lista` without its rows at `quitar` (ascending) and with `nuevas`
 // (in the index's order) put in their places: `tomar(a, b)` for each run of older rows kept,
 // `poner(j)` for each new entry, in the order of the list that results.
@@ -666,13 +675,7 @@ void fundir(const QList<WsFile> &lista, const std::vector<qsizetype> &quitar, co
     size_t q = 0;
     qsizetype i = 0;
     for (size_t n = 0;; ++n) {
-        qsizetype hasta = lista.size();
-        if (n < nuevas.size()) {
-            const Clave clave = claveDe(*nuevas[n], prefijo);
-            hasta = std::lower_bound(lista.cbegin() + i, lista.cend(), clave, [prefijo](const WsFile &x, const Clave &c) {
-                        return antes(claveDe(x, prefijo), c);
-                    }) - lista.cbegin();
-        }
+        const qsizetype hasta = n < nuevas.size() ? lugarPara(lista, *nuevas[n], prefijo, i) : lista.size();
         while (i < hasta) {
             const qsizetype fin = q < quitar.size() && quitar[q] < hasta ? quitar[q] : hasta;
             if (fin > i)
@@ -827,12 +830,12 @@ struct WsParche {
         const std::optional<WsFile> viejo = enPrevio(path);
         const bool eraReal = viejo && reales.contains(path);
         std::optional<Nodo> nuevo = leerNodo(path);
-        if (viejo && nuevo && viejo->isDir == nuevo->isDir && viejo->size == nuevo->size
-            && viejo->modified.toMSecsSinceEpoch() == nuevo->ms && eraReal == nuevo->real
-            && (!eraReal || previo.m_inodos.value(path) == qMakePair(nuevo->dev, nuevo->ino)))
-            return true;  // nothing changed
         const bool mismaCarpeta = eraReal && nuevo && nuevo->real
                                && previo.m_inodos.value(path) == qMakePair(nuevo->dev, nuevo->ino);
+        if (viejo && nuevo && viejo->isDir == nuevo->isDir && viejo->size == nuevo->size
+            && viejo->modified.toMSecsSinceEpoch() == nuevo->ms && eraReal == nuevo->real
+            && (!eraReal || mismaCarpeta))
+            return true;  // nothing changed
         if (viejo) {
             quitadas.insert(path, *viejo);
             if (eraReal && !mismaCarpeta && abierta(path)) {
@@ -1093,6 +1096,8 @@ std::optional<WsIndice> WsIndice::actualizar(const WsIndice &previo, const QStri
         todas.push_back(&f);
     std::sort(todas.begin(), todas.end(),
               [largo](const WsFile *a, const WsFile *b) { return antes(claveDe(*a, largo), claveDe(*b, largo)); });
+    // The node an entry that comes was made from.
+    const auto nodoDe = [&](const WsFile *f) -> const Nodo & { return parche.nuevas[size_t(f - entran.data())]; };
 
     std::vector<qsizetype> fuera;
     for (auto it = parche.quitadas.cbegin(); it != parche.quitadas.cend(); ++it) {
@@ -1108,16 +1113,13 @@ std::optional<WsIndice> WsIndice::actualizar(const WsIndice &previo, const QStri
             indice.m_inodos.remove(it.key());
     }
     std::sort(fuera.begin(), fuera.end());
-    QSet<QString> realesNuevas;
     for (const Nodo &n : parche.nuevas) {
         if (!indice.m_caminosFuera.remove(n.path))
             indice.m_caminosDentro.insert(n.path);
         if (n.enlace)
             indice.m_enlaces.insert(n.path);
-        if (n.real) {
+        if (n.real)
             indice.m_inodos.insert(n.path, {n.dev, n.ino});
-            realesNuevas.insert(n.path);
-        }
     }
 
     // A few entries that come and go, while the paths beside the set stay few: the whole list is
@@ -1131,14 +1133,10 @@ std::optional<WsIndice> WsIndice::actualizar(const WsIndice &previo, const QStri
         d->fuera = fuera;
         for (const WsFile *f : todas) {
             Diferido::Entra e;
-            const Clave clave = claveDe(*f, largo);
-            e.antesDe = std::lower_bound(previo.m_archivos.cbegin(), previo.m_archivos.cend(), clave,
-                                         [largo](const WsFile &x, const Clave &c) { return antes(claveDe(x, largo), c); })
-                      - previo.m_archivos.cbegin();
+            e.antesDe = lugarPara(previo.m_archivos, *f, largo);
             e.f = *f;
-            const qsizetype barra = f->path.lastIndexOf(QLatin1Char('/'));
-            anadirPlegado(QStringView(f->path).mid(barra + 1).toString().toLower(), e.nombre);
-            e.real = realesNuevas.contains(f->path);
+            anadirPlegado(nodoDe(f).plegado, e.nombre);
+            e.real = nodoDe(f).real;
             d->entran.push_back(std::move(e));
         }
         indice.m_diferido = std::move(d);
@@ -1166,12 +1164,11 @@ std::optional<WsIndice> WsIndice::actualizar(const WsIndice &previo, const QStri
                     indice.m_archivos.append(previo.m_archivos[i]);
             },
             [&](size_t j) {
-                const WsFile &f = *todas[j];
-                if (realesNuevas.contains(f.path))
+                const Nodo &n = nodoDe(todas[j]);
+                if (n.real)
                     indice.m_carpetasReales.append(indice.m_archivos.size());
-                const qsizetype barra = f.path.lastIndexOf(QLatin1Char('/'));
-                anadirPlegado(QStringView(f.path).mid(barra + 1).toString().toLower(), indice.m_nombres);
-                indice.m_archivos.append(f);
+                anadirPlegado(n.plegado, indice.m_nombres);
+                indice.m_archivos.append(*todas[j]);
             });
         indice.holguraDelante();
 
