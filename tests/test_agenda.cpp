@@ -3,6 +3,7 @@
 #include "tests/support/controller_fixture.h"
 #include "tests/support/data_test_helpers.h"
 #include "utils/clock.h"
+#include "utils/json.h"
 
 #include <QSet>
 #include <QSignalSpy>
@@ -47,6 +48,8 @@ private Q_SLOTS:
     void madeUpIdsNeverEqualAGivenOne();
     void wrongTypeFails_data();
     void wrongTypeFails();
+    void textReadsAsValues_data();
+    void textReadsAsValues();
 
     void fetchReplacesSorted();
     void equalAnswerKeepsTheHeldList_data();
@@ -171,6 +174,35 @@ void TestAgenda::wrongTypeFails()
 {
     QFETCH(Json, answer);
     QVERIFY_THROWS_EXCEPTION(tavik::ReadError, CalendarEvent::listFromAgenda(answer, 1));
+    const QByteArray text = tavik::json::dump(answer);
+    QVERIFY_THROWS_EXCEPTION(tavik::ReadError, CalendarEvent::listFromAgenda(tavik::json::Text{text}, 1));
+}
+
+void TestAgenda::textReadsAsValues_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("ids given, missing, null; own events; not objects; equal starts")
+        << tavik::json::dump(Json{{"events", Json::array({{{"id", "a"}, {"startMs", 5}},
+                                                          {{"title", "Sin id"}, {"startMs", 3}},
+                                                          {{"id", "own"}, {"prov", "tavik"}, {"startMs", 1}},
+                                                          7,
+                                                          {{"id", nullptr}, {"startMs", 3}, {"allDay", true}},
+                                                          {{"id", "5000001"}, {"startMs", 9}, {"endMs", 10}, {"prov", "ms"}},
+                                                          {{"id", 5000002}, {"startMs", 3}}})}});
+    QTest::newRow("events given twice: the last counts")
+        << QByteArray(R"({"events":[{"id":"old"}],"more":1,"events":[{"startMs":2},{"id":"5000000"}]})");
+    QTest::newRow("no events") << QByteArray(R"({"other":[{"id":"x"}]})");
+    QTest::newRow("events null") << QByteArray(R"({"events":null})");
+}
+
+// Read from the answer's text as it is parsed, the agenda is the one read from its values.
+void TestAgenda::textReadsAsValues()
+{
+    QFETCH(QByteArray, text);
+    const QList<CalendarEvent> fromValues = CalendarEvent::listFromAgenda(tavik::json::parseObject(text), 5000000);
+    const QList<CalendarEvent> fromText = CalendarEvent::listFromAgenda(tavik::json::Text{text}, 5000000);
+    QCOMPARE(idsOf(fromText), idsOf(fromValues));
+    QVERIFY(fromText == fromValues);
 }
 
 void TestAgenda::fetchReplacesSorted()

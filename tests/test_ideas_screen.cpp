@@ -684,10 +684,6 @@ void TestIdeasScreen::longListBuildsFewCards()
     QVERIFY(s.f);
     QTRY_COMPARE(s.screen->body(), IdeasFormat::Body::List);
     QTRY_VERIFY(cards(s.screen).size() > 3);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    auto built = [&] { return s.screen->bodyWidget()->findChildren<TavikCard *>(u"ideaCard"_s).size(); };
-    QVERIFY2(built() < 60, qPrintable(QString::number(built())));
 
     QStringList expected;
     for (int i = 0; expected.size() < 12; ++i) {
@@ -695,11 +691,20 @@ void TestIdeasScreen::longListBuildsFewCards()
             expected << u"# "_s + dayOf(i);
         expected << u"Idea %1: la canción del niño"_s.arg(i);
     }
-    QStringList shown;
-    for (QWidget *row : s.screen->list()->builtRows())
-        if (shown.size() < expected.size())
-            shown << saysOf(row);
-    QCOMPARE(shown, expected.mid(0, 12));
+    const auto firstShown = [&] {
+        QStringList shown;
+        for (QWidget *row : s.screen->list()->builtRows())
+            if (shown.size() < expected.size())
+                shown << saysOf(row);
+        return shown;
+    };
+    // The rows below the shown part come a moment later.
+    QTRY_COMPARE(firstShown(), expected.mid(0, 12));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto built = [&] { return s.screen->bodyWidget()->findChildren<TavikCard *>(u"ideaCard"_s).size(); };
+    QVERIFY2(built() < 60, qPrintable(QString::number(built())));
+    QTRY_COMPARE(firstShown(), expected.mid(0, 12));
     QCOMPARE(s.screen->headerLabels().size(), count / 5);
     const QList<TavikCard *> first = cards(s.screen);
     auto temaOf = [](TavikCard *c) { return c->findChild<Pill *>(u"ideaTema"_s); };

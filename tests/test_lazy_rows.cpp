@@ -143,6 +143,7 @@ private Q_SLOTS:
 
     void buildsOnlyRowsNearTheShownPart_data();
     void buildsOnlyRowsNearTheShownPart();
+    void marginBelowComesLater();
     void refreshKeepsRowsByKey();
     void focusedRowStaysWhenScrolledAway();
     void tabGoesThroughRowsInOrder();
@@ -202,6 +203,40 @@ void TestLazyRows::buildsOnlyRowsNearTheShownPart()
     QCOMPARE(end.last()->y(), (count - 1) * h);
     QVERIFY(rig.inView(end.last()));
     QVERIFY(rig.built < 100);
+}
+
+// Given items, the list builds the rows in sight at once and those in the margin below a moment
+// later; scrolled, it builds both at once.
+void TestLazyRows::marginBelowComesLater()
+{
+    Rig rig(1000);
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+    QTRY_VERIFY(!rig.rows().isEmpty());
+    const int h = rig.rows().first()->height();
+    const int view = rig.scroll->viewport()->height();
+    const int margin = rig.list->margin();
+    const auto lowest = [&] {
+        int y = 0;
+        for (Row *r : rig.rows())
+            y = std::max(y, r->geometry().bottom());
+        return y;
+    };
+    QTRY_VERIFY(lowest() >= view + margin - h);
+
+    QStringList other;
+    for (int i = 0; i < 1000; ++i)
+        other << u"Otra fila %1"_s.arg(i);
+    rig.set(other);
+    QCOMPARE(rig.rows().first()->label->text(), other.first());
+    QVERIFY2(lowest() < view + h, qPrintable(QString::number(lowest())));
+    QTRY_VERIFY(lowest() >= view + margin - h);
+
+    rig.set(rig.texts.mid(0, 999));
+    rig.set(other);
+    QScrollBar *bar = rig.scroll->verticalScrollBar();
+    bar->setValue(10 * h);
+    QVERIFY2(lowest() >= 10 * h + view + margin - h, qPrintable(QString::number(lowest())));
+    QVERIFY2(rig.alive() < 100, qPrintable(QString::number(rig.alive())));
 }
 
 // A refresh keeps the rows of the keys that stay (the same widgets, shown the new data), drops

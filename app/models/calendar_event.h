@@ -42,8 +42,13 @@ struct TAVIK_APP_EXPORT CalendarEvent {
     // event nowMicros + 1, and so on. Throws ReadError on a wrong type anywhere, or when the
     // answer or "events" has the wrong shape.
     static QList<CalendarEvent> listFromAgenda(const Json &answer, qint64 nowMicros);
+    // The same, read from the answer's text as it is parsed (json::parseObjectEach).
+    static QList<CalendarEvent> listFromAgenda(const json::Text &answer, qint64 nowMicros);
 
     bool operator==(const CalendarEvent &) const = default;
 };
 
 }  // namespace tavik
+
+// Only Qt's shared values and plain ones: a list grows by moving its bytes.
+Q_DECLARE_TYPEINFO(tavik::CalendarEvent, Q_RELOCATABLE_TYPE);

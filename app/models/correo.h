@@ -65,3 +65,7 @@ struct TAVIK_APP_EXPORT CorreoAviso {
 TAVIK_APP_EXPORT std::optional<QDateTime> fechaIsoLocal(const QString &text);
 
 }  // namespace tavik
+
+// Only Qt's shared values and plain ones: a list grows by moving its bytes.
+Q_DECLARE_TYPEINFO(tavik::CorreoLlegado, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(tavik::CorreoAviso, Q_RELOCATABLE_TYPE);

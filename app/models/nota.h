@@ -26,3 +26,6 @@ struct TAVIK_APP_EXPORT Nota {
 };
 
 }  // namespace tavik
+
+// Only Qt's shared values and plain ones: a list grows by moving its bytes.
+Q_DECLARE_TYPEINFO(tavik::Nota, Q_RELOCATABLE_TYPE);

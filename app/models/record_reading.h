@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 
 namespace tavik::reading {
@@ -48,6 +49,31 @@ QList<Record> objectsOf(const Json &object, const char *key, Read read)
         if (item.is_object())
             out.append(read(item));
     }
+    return out;
+}
+
+// objectsOf read from the answer's text as it is parsed (json::parseObjectEach): the same
+// records and the same errors, without the whole answer held as JSON values. `rest`, when
+// given, gets the answer without that list's elements.
+template<typename Record, typename Read>
+QList<Record> objectsOf(const json::Text &answer, const char *key, Read read, Json *rest = nullptr)
+{
+    QList<Record> out;
+    // Room for as many records as the text opens objects (at least one per record): grown one
+    // step at a time, a list of thousands would be moved again and again.
+    out.reserve(qsizetype(std::count(answer.bytes.cbegin(), answer.bytes.cend(), '{')));
+    Json resto = json::parseObjectEach(
+        answer.bytes, key,
+        [&](const Json &item) {
+            if (item.is_object())
+                out.append(read(item));
+        },
+        [&]() { out.clear(); });
+    json::list(resto, key);  // a member that is not a list fails the read, as in objectsOf
+    if (out.capacity() > 2 * out.size() + 16)
+        out.squeeze();
+    if (rest)
+        *rest = std::move(resto);
     return out;
 }
 

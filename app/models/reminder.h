@@ -73,3 +73,6 @@ struct TAVIK_APP_EXPORT RemCat {
 };
 
 }  // namespace tavik
+
+// Only Qt's shared values and plain ones: a list grows by moving its bytes.
+Q_DECLARE_TYPEINFO(tavik::Reminder, Q_RELOCATABLE_TYPE);

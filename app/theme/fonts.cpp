@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QResource>
 
+#include <atomic>
 #include <vector>
 
 // The resource file is compiled into App; registering it again is harmless (Qt ignores a
@@ -113,6 +114,12 @@ std::vector<Registration> &registrations()
 // answers which families have every file of theirs registered.
 BundledFonts registerFonts(bool firstFrameOnly)
 {
+    // Once every file was tried the answer never changes: themed text asks at every font it
+    // makes, so that answer is kept rather than looking the resources up again.
+    static BundledFonts todas;
+    static std::atomic<bool> hecho{false};
+    if (hecho.load(std::memory_order_acquire))
+        return todas;
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return {};
     if (!QFile::exists(QStringLiteral(":/tavik/fonts/inter/inter_regular.ttf")))
@@ -128,6 +135,10 @@ BundledFonts registerFonts(bool firstFrameOnly)
         // A family counts as loaded when every one of its files did.
         if (!r.ok)
             result.*(r.file.flag) = false;
+    }
+    if (!firstFrameOnly) {
+        todas = result;
+        hecho.store(true, std::memory_order_release);
     }
     return result;
 }

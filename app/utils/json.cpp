@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace tavik::json {
 
@@ -37,6 +39,178 @@ Json parseObject(const QByteArray &text)
     Json value = parse(text);
     requireObject(value);
     return value;
+}
+
+namespace {
+
+// Builds one value from the parser's events, as Json::parse does (a key given twice: the last
+// value counts, in the first one's place).
+class Armador {
+public:
+    explicit Armador(Json &destino) : m_destino(destino) {}
+
+    void valor(Json &&v) { lugar() = std::move(v); }
+    void abrir(Json &&vacio)
+    {
+        Json &j = lugar();
+        j = std::move(vacio);
+        m_abiertos.push_back(&j);
+    }
+    void cerrar() { m_abiertos.pop_back(); }
+    void clave(std::string &k) { m_miembro = &(*m_abiertos.back())[std::move(k)]; }
+
+private:
+    // Where the next value goes: the whole value, the next element of the open list, or the
+    // member of the open object whose key came last. Only the innermost open value grows, so
+    // the pointers to the values that hold it stay good.
+    Json &lugar()
+    {
+        if (m_abiertos.empty())
+            return m_destino;
+        Json &abierto = *m_abiertos.back();
+        if (abierto.is_array()) {
+            abierto.emplace_back();
+            return abierto.back();
+        }
+        return *m_miembro;
+    }
+
+    Json &m_destino;
+    std::vector<Json *> m_abiertos;
+    Json *m_miembro = nullptr;
+};
+
+// The parser's events for parseObjectEach: the elements of the top object's list `key` are
+// built apart, one at a time; everything else into the object answered.
+class LectorPorElementos {
+public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    LectorPorElementos(Json &raiz, const char *key, const std::function<void(const Json &)> &element,
+                       const std::function<void()> &restart)
+        : m_resto(raiz), m_key(key), m_element(element), m_restart(restart)
+    {
+    }
+
+    bool null() { return valor(Json()); }
+    bool boolean(bool v) { return valor(Json(v)); }
+    bool number_integer(number_integer_t v) { return valor(Json(v)); }
+    bool number_unsigned(number_unsigned_t v) { return valor(Json(v)); }
+    bool number_float(number_float_t v, const string_t &) { return valor(Json(v)); }
+    bool string(string_t &v) { return valor(Json(std::move(v))); }
+    bool binary(binary_t &v) { return valor(Json::binary(std::move(v))); }
+    bool start_object(std::size_t) { return abrir(Json::object()); }
+    bool start_array(std::size_t) { return abrir(Json::array()); }
+    bool end_object() { return cerrar(); }
+    bool end_array() { return cerrar(); }
+
+    bool key(string_t &k)
+    {
+        if (m_enLista) {
+            m_armaElemento->clave(k);
+            return true;
+        }
+        if (m_abiertos == 1) {
+            m_esLaLista = k == m_key;
+            if (m_esLaLista)
+                m_restart();
+        }
+        m_resto.clave(k);
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &e)
+    {
+        throw ReadError(std::string("malformed JSON: ") + e.what());
+    }
+
+private:
+    bool valor(Json &&v)
+    {
+        if (m_enLista) {
+            if (m_abiertos == 2) {
+                m_elemento = std::move(v);
+                entregar();
+            } else {
+                m_armaElemento->valor(std::move(v));
+            }
+            return true;
+        }
+        m_resto.valor(std::move(v));
+        return true;
+    }
+
+    bool abrir(Json &&vacio)
+    {
+        if (m_enLista) {
+            if (m_abiertos == 2)
+                m_armaElemento.emplace(m_elemento);
+            m_armaElemento->abrir(std::move(vacio));
+        } else if (m_abiertos == 1 && m_esLaLista && vacio.is_array()) {
+            // The list itself: it stays in the object answered, empty.
+            m_resto.abrir(std::move(vacio));
+            m_resto.cerrar();
+            m_enLista = true;
+        } else {
+            m_resto.abrir(std::move(vacio));
+        }
+        ++m_abiertos;
+        return true;
+    }
+
+    bool cerrar()
+    {
+        --m_abiertos;
+        if (m_enLista) {
+            if (m_abiertos == 1) {
+                m_enLista = false;
+                return true;
+            }
+            m_armaElemento->cerrar();
+            if (m_abiertos == 2)
+                entregar();
+            return true;
+        }
+        m_resto.cerrar();
+        return true;
+    }
+
+    void entregar()
+    {
+        m_armaElemento.reset();
+        m_element(m_elemento);
+        m_elemento = Json();
+    }
+
+    Armador m_resto;
+    const char *m_key;
+    const std::function<void(const Json &)> &m_element;
+    const std::function<void()> &m_restart;
+    int m_abiertos = 0;      // values open: 1 inside the top object, 2 inside its list
+    bool m_esLaLista = false;  // the last key of the top object is `key`
+    bool m_enLista = false;
+    Json m_elemento;
+    std::optional<Armador> m_armaElemento;
+};
+
+}  // namespace
+
+Json parseObjectEach(const QByteArray &text, const char *key, const std::function<void(const Json &)> &element,
+                     const std::function<void()> &restart)
+{
+    Json raiz;
+    LectorPorElementos lector(raiz, key, element, restart);
+    try {
+        Json::sax_parse(text.constBegin(), text.constEnd(), &lector);
+    } catch (const Json::exception &e) {
+        throw ReadError(std::string("malformed JSON: ") + e.what());
+    }
+    requireObject(raiz);
+    return raiz;
 }
 
 std::optional<Json> tryParse(const QByteArray &text)

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -35,6 +36,21 @@ namespace json {
 TAVIK_APP_EXPORT Json parse(const QByteArray &text);
 // Parses and requires an object at the top. Throws ReadError otherwise.
 TAVIK_APP_EXPORT Json parseObject(const QByteArray &text);
+// An answer's text, for the reads that take its long list as it is parsed (parseObjectEach).
+struct Text {
+    const QByteArray &bytes;
+};
+
+// Parses and requires an object at the top, as parseObject does, but hands the elements of its
+// list member `key` one by one to `element` as they are parsed, each one freed before the next
+// is read: a list of thousands is read in the memory of one element, never held whole as JSON
+// values. The object answered holds the rest, `key` an empty list (a `key` that is not a list
+// stays as it is). When `key` comes again the last one counts, as with parse: `restart` is
+// called each time it comes. Whatever `element` throws ends the parse.
+TAVIK_APP_EXPORT Json parseObjectEach(const QByteArray &text, const char *key,
+                                      const std::function<void(const Json &)> &element,
+                                      const std::function<void()> &restart);
+
 // Parses without throwing; nothing when malformed.
 TAVIK_APP_EXPORT std::optional<Json> tryParse(const QByteArray &text);
 

@@ -9,4 +9,8 @@ namespace tavik {
 
 using Json = nlohmann::ordered_json;
 
+namespace json {
+struct Text;
+}
+
 }  // namespace tavik

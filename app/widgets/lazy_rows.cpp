@@ -8,6 +8,7 @@
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -17,6 +18,10 @@ namespace {
 
 // How many rows Tab builds, looking for one that takes the focus, before it leaves the list.
 constexpr int kFocusSearch = 100;
+
+// How long after new items or a show the rows below the shown part are built: the shown ones
+// are drawn first.
+constexpr int kMargenTrasMs = 50;
 
 bool holds(const QWidget *row, const QWidget *focus)
 {
@@ -58,6 +63,13 @@ LazyRows::LazyRows(QWidget *parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TranslucentBackground);
     m_end = new End(this);
+    m_margenLuego = new QTimer(this);
+    m_margenLuego->setSingleShot(true);
+    m_margenLuego->setInterval(kMargenTrasMs);
+    connect(m_margenLuego, &QTimer::timeout, this, [this] {
+        m_soloALaVista = false;
+        relayout();
+    });
 }
 
 LazyRows::~LazyRows() = default;
@@ -140,6 +152,7 @@ void LazyRows::setRows(const QList<LazyItem> &items, Make make, Show show, QWidg
         focusTo->setFocus(Qt::OtherFocusReason);
     for (const QPointer<QWidget> &row : std::as_const(gone))
         drop(row);
+    m_soloALaVista = true;
     relayout();
 }
 
@@ -309,8 +322,12 @@ void LazyRows::findScrollArea()
     m_scroll = area;
     if (area) {
         area->viewport()->installEventFilter(this);
-        // Scrolled, the rows coming into view are built before the frame is drawn.
-        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { relayout(); });
+        // Scrolled, the rows coming into view are built before the frame is drawn, and those
+        // below them at once.
+        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+            m_soloALaVista = false;
+            relayout();
+        });
     }
 }
 
@@ -346,6 +363,9 @@ void LazyRows::relayout()
     }
     const qsizetype n = m_items.size();
     const QRect part = shownPart();
+    // Just after new items or a show, the rows in the margin below the shown part wait: those
+    // built already stay.
+    const int bottom = m_soloALaVista ? part.bottom() - m_margin : part.bottom();
 
     // The rows from the first one that reaches into the shown part down to its end are built and
     // measured; those above keep their heights, so the shown rows stay where they are.
@@ -358,7 +378,7 @@ void LazyRows::relayout()
         y += h;
     }
     const qsizetype first = i;
-    for (; i < n && y <= part.bottom(); ++i) {
+    for (; i < n && y <= bottom; ++i) {
         if (!m_items.at(i).isGap()) {
             QWidget *row = m_rows[i] ? m_rows[i].data() : build(i);
             if (row) {
@@ -370,7 +390,12 @@ void LazyRows::relayout()
         }
         y += heightOf(i);
     }
+    const qsizetype hechas = i;  // one past the rows built now
+    for (; i < n && y <= part.bottom(); ++i)
+        y += heightOf(i);
     const qsizetype last = i;  // one past
+    if (hechas < last && !m_margenLuego->isActive())
+        m_margenLuego->start();
 
     // Rows out of the part are dropped, unless the focus, a press or a caller holds them.
     int hintWidth = 0;
@@ -385,6 +410,8 @@ void LazyRows::relayout()
                 m_rows[j] = nullptr;
                 continue;
             }
+            m_heights[j] = measure(row);
+        } else if (j >= hechas && m_heights[j] < 0) {
             m_heights[j] = measure(row);
         }
         hintWidth = std::max(hintWidth, row->sizeHint().width());
@@ -529,6 +556,10 @@ bool LazyRows::event(QEvent *event)
         relayout();
         break;
     case QEvent::Show:
+        m_soloALaVista = true;
+        findScrollArea();
+        relayout();
+        break;
     case QEvent::ParentChange:
         findScrollArea();
         relayout();

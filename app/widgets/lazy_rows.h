@@ -31,6 +31,7 @@
 #include <functional>
 
 class QAbstractScrollArea;
+class QTimer;
 
 namespace tavik {
 
@@ -76,7 +77,9 @@ public:
     // Scrolls the enclosing scroll area so that `widget` (in a row) is in view.
     void bringIntoView(QWidget *widget);
 
-    // How far beyond the shown part rows are built, above and below (in pixels).
+    // How far beyond the shown part rows are built, above and below (in pixels). Those below
+    // it are built a moment after the list is given new items or shown (or at once when it
+    // scrolls): the shown rows come up first.
     int margin() const { return m_margin; }
     void setMargin(int pixels);
     // The height rows of `kind` take before any of them is measured (0 when not given): a list
@@ -122,6 +125,8 @@ private:
     int m_hintWidth = 0;
     int m_minimumWidth = 0;
     int m_margin = 1000;
+    bool m_soloALaVista = false;        // rows below the shown part wait for m_margenLuego
+    QTimer *m_margenLuego;
     bool m_inLayout = false;
     bool m_layoutPosted = false;
     QPointer<QAbstractScrollArea> m_scroll;

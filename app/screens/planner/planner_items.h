@@ -134,3 +134,6 @@ struct TAVIK_APP_EXPORT ZonaLocal {
 };
 
 }  // namespace tavik
+
+// Only Qt's shared values and plain ones: a list grows by moving its bytes.
+Q_DECLARE_TYPEINFO(tavik::PItem, Q_RELOCATABLE_TYPE);

@@ -137,17 +137,34 @@ protected:
             p.setPen(QPen(color(ColorRole::Hairline), 1));
             p.drawLine(QPointF(x, PlannerLayout::kArribaGrilla), QPointF(x, height()));
         }
-        const bool compacto = _owner->compacto();
+        const Letra letra(_owner->compacto());
         for (const auto &[rect, item] : bloques())
             if (rect.intersects(pintada))
-                pintarBloque(p, rect, item, compacto);
+                pintarBloque(p, rect, item, letra);
         if (_owner->ahoraVisible())
             pintarAhora(p, _owner->ahoraTop(), right);
     }
 
 private:
-    void pintarBloque(QPainter &p, const QRectF &rect, const PItem &item, bool compacto)
+    // The text of the blocks, the same for every block of one paint.
+    struct Letra {
+        explicit Letra(bool compacto)
+            : compacto(compacto),
+              titulo(textStyle(TextRole::BodyMedium).withSize(compacto ? 11.5 : 13.5).withWeight(600)
+                         .withColor(color(ColorRole::TextPrimary))),
+              segunda(textStyle(TextRole::BodySmall).withSize(11.5).withColor(color(ColorRole::TextMuted))),
+              tf(titulo.font()), sf(segunda.font()), tl(QFontMetricsF(tf).height()), sl(QFontMetricsF(sf).height())
+        {
+        }
+        bool compacto;
+        TextStyle titulo, segunda;
+        QFont tf, sf;
+        qreal tl, sl;
+    };
+
+    void pintarBloque(QPainter &p, const QRectF &rect, const PItem &item, const Letra &letra)
     {
+        const bool compacto = letra.compacto;
         if (rect.width() <= 0)
             return;
         QPainterPath shape;
@@ -167,13 +184,16 @@ private:
             x += 18 + 10;
         }
         const qreal w = std::max<qreal>(0, inner.right() - x);
-        const TextStyle tituloStyle = textStyle(TextRole::BodyMedium).withSize(compacto ? 11.5 : 13.5).withWeight(600)
-                                          .withColor(color(ColorRole::TextPrimary));
-        const TextStyle segundaStyle = textStyle(TextRole::BodySmall).withSize(11.5).withColor(color(ColorRole::TextMuted));
-        const QFont tf = tituloStyle.font();
-        const QFont sf = segundaStyle.font();
-        const qreal tl = QFontMetricsF(tf).height();
-        const qreal sl = QFontMetricsF(sf).height();
+        // A block too narrow for any text (a busy day's lanes) shows its colours only: every
+        // line would be cut to nothing.
+        if (w <= 0)
+            return;
+        const TextStyle &tituloStyle = letra.titulo;
+        const TextStyle &segundaStyle = letra.segunda;
+        const QFont &tf = letra.tf;
+        const QFont &sf = letra.sf;
+        const qreal tl = letra.tl;
+        const qreal sl = letra.sl;
         QStringList titulo = lineas(item.titulo, tf, w, alto ? 2 : 1);
         // Only as many title lines as the block holds.
         while (titulo.size() > 1 && titulo.size() * tl + (alto ? sl : 0) > inner.height())

@@ -18,7 +18,7 @@ void TavikController::fetchGCalEvents(QObject *context, Done done)
 {
     _fetchState(
         QStringLiteral("/gcal/agenda"), &_loadingGcal, QStringLiteral("tavik_controller: error fetching GCal events "),
-        [previos = _gcalEvents](const Json &body) {
+        [previos = _gcalEvents](const json::Text &body) {
             const qint64 nowMicros = Clock::current().now().toMSecsSinceEpoch() * 1000;
             QList<CalendarEvent> events = CalendarEvent::listFromAgenda(body, nowMicros);
             // The same events as held when asked: that very list (see fetchReminders).

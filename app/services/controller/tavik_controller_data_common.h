@@ -95,16 +95,29 @@ inline Json deviceBody(const QString &deviceId, const Json &fields = Json::objec
     return body;
 }
 
+// What `read` makes of an answer's body: a read that takes the text (json::Text) parses it as
+// it reads (a long list); any other gets the parsed object.
+template<typename Read>
+auto readBody(Read &read, const QByteArray &body)
+{
+    if constexpr (std::is_invocable_v<Read &, const json::Text &>)
+        return read(json::Text{body});
+    else
+        return read(json::parseObject(body));
+}
+
+template<typename Read>
+using ReadValue = decltype(readBody(std::declval<Read &>(), std::declval<const QByteArray &>()));
+
 // What `read` makes of the JSON object of a 200 answer, here and now; nothing after another
 // status or an error (a request or reading error is logged: `logLine`, then the error).
 template<typename Read>
-std::optional<std::invoke_result_t<Read &, const Json &>> readAnswer(const HttpResponse &r, const QString &logLine,
-                                                                    Read &read)
+std::optional<ReadValue<Read>> readAnswer(const HttpResponse &r, const QString &logLine, Read &read)
 {
     try {
         requireAnswer(r);
         if (r.status == 200)
-            return read(json::parseObject(r.body));
+            return readBody(read, r.body);
     } catch (const std::exception &e) {
         logError(logLine, e);
     }
@@ -159,7 +172,7 @@ template<typename Read, typename Keep>
 void TavikController::_fetchState(const QString &path, bool *loading, const QString &logLine, Read read, Keep keep,
                                   QObject *context, Done done)
 {
-    using Value = std::invoke_result_t<Read &, const Json &>;
+    using Value = data::ReadValue<Read>;
     auto finish = data::reply(context, std::move(done));
     const QString id = _deviceForRequest(finish);
     if (id.isEmpty())
@@ -193,7 +206,7 @@ void TavikController::_fetchState(const QString &path, bool *loading, const QStr
 template<typename Read, typename Settle>
 void TavikController::_leerRespuesta(const HttpResponse &r, const QString &logLine, Read read, Settle settle)
 {
-    using Value = std::invoke_result_t<Read &, const Json &>;
+    using Value = data::ReadValue<Read>;
     if (!r.ok() || r.body.size() < kLecturaAparteBytes || !_lanzarLectura) {
         settle(data::readAnswer(r, logLine, read));
         return;
@@ -207,7 +220,7 @@ void TavikController::_leerRespuesta(const HttpResponse &r, const QString &logLi
         std::optional<Value> value;
         QString error;
         try {
-            value = read(json::parseObject(body));
+            value = data::readBody(read, body);
         } catch (const std::exception &e) {
             error = data::whatOf(e);
         } catch (...) {

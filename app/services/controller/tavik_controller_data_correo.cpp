@@ -12,7 +12,9 @@ void TavikController::fetchCorreoAvisos(QObject *context, Done done)
     _fetchState(
         QStringLiteral("/correo/avisos"), &_loadingAvisos,
         QStringLiteral("tavik_controller: error fetching avisos de correo "),
-        [](const Json &body) { return reading::objectsOf<CorreoAviso>(body, "avisos", &CorreoAviso::fromJson); },
+        [](const json::Text &body) {
+            return reading::objectsOf<CorreoAviso>(body, "avisos", &CorreoAviso::fromJson);
+        },
         [this](std::optional<QList<CorreoAviso>> avisos) {
             if (avisos)
                 _correoAvisos = std::move(*avisos);

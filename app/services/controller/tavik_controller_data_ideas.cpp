@@ -11,7 +11,7 @@ void TavikController::fetchNotas(QObject *context, Done done)
 {
     _fetchState(
         QStringLiteral("/notas"), &_loadingNotas, QStringLiteral("tavik_controller: error fetching notas "),
-        [](const Json &body) { return reading::objectsOf<Nota>(body, "notas", &Nota::fromJson); },
+        [](const json::Text &body) { return reading::objectsOf<Nota>(body, "notas", &Nota::fromJson); },
         [this](std::optional<QList<Nota>> notas) {
             if (notas)
                 _notas = std::move(*notas);

@@ -13,7 +13,7 @@ void TavikController::fetchReminders(QObject *context, Done done)
 {
     _fetchState(
         QStringLiteral("/reminders"), &_loadingReminders, QStringLiteral("tavik_controller: error fetching reminders "),
-        [previas = _reminders](const Json &body) {
+        [previas = _reminders](const json::Text &body) {
             QList<Reminder> list = reading::objectsOf<Reminder>(body, "reminders", &Reminder::fromJson);
             std::stable_sort(list.begin(), list.end(),
                              [](const Reminder &a, const Reminder &b) { return compararPorProximo(a, b) < 0; });

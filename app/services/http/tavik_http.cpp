@@ -355,7 +355,28 @@ void TavikHttp::send(const HttpRequest &request, QObject *context, HttpCallback 
         reply->abort();
     });
 
-    connect(reply, &QNetworkReply::finished, this, [reply, caller, timedOut, tooLarge, done = std::move(done)]() {
+    // The body is taken as it arrives, into room for all of it when its length is told: a large
+    // answer is then not copied whole out of the reply's buffers in one go when it ends.
+    auto cuerpo = std::make_shared<QByteArray>();
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, tooLarge, cuerpo, maxBytes]() {
+        if (*tooLarge)
+            return;
+        if (cuerpo->isEmpty()) {
+            bool ok = false;
+            const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+            if (ok && length > 0 && length <= maxBytes)
+                cuerpo->reserve(qsizetype(length));
+        }
+        if (cuerpo->size() + reply->bytesAvailable() > maxBytes) {
+            *tooLarge = true;
+            reply->abort();
+            return;
+        }
+        cuerpo->append(reply->readAll());
+    });
+
+    connect(reply, &QNetworkReply::finished, this,
+            [reply, caller, timedOut, tooLarge, cuerpo, done = std::move(done)]() {
         reply->deleteLater();
         HttpResponse response;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -367,7 +388,8 @@ void TavikHttp::send(const HttpRequest &request, QObject *context, HttpCallback 
         } else if (status.isValid() && isHttpAnswer(reply->error())) {
             // An HTTP answer, whatever its status: the caller judges it.
             response.status = status.toInt();
-            response.body = reply->readAll();
+            cuerpo->append(reply->readAll());
+            response.body = std::move(*cuerpo);
             for (const auto &pair : reply->rawHeaderPairs())
                 response.headers.append(pair);
         } else {
