@@ -152,7 +152,7 @@ void LazyRows::setRows(const QList<LazyItem> &items, Make make, Show show, QWidg
         focusTo->setFocus(Qt::OtherFocusReason);
     for (const QPointer<QWidget> &row : std::as_const(gone))
         drop(row);
-    m_soloALaVista = true;
+    waitForTheMargin();
     relayout();
 }
 
@@ -286,6 +286,14 @@ bool LazyRows::keep(QWidget *row) const
 {
     return row == m_pinned || holds(row, QApplication::focusWidget())
         || QApplication::mouseButtons() != Qt::NoButton;
+}
+
+void LazyRows::waitForTheMargin()
+{
+    // Counted from the last change: a screen that gives its lists items several times while it
+    // opens builds their margins once it is done.
+    m_soloALaVista = true;
+    m_margenLuego->stop();
 }
 
 void LazyRows::relayoutSoon()
@@ -556,7 +564,7 @@ bool LazyRows::event(QEvent *event)
         relayout();
         break;
     case QEvent::Show:
-        m_soloALaVista = true;
+        waitForTheMargin();
         findScrollArea();
         relayout();
         break;

@@ -103,6 +103,7 @@ private:
     QWidget *build(qsizetype index);
     void drop(QWidget *row);
     void relayoutSoon();
+    void waitForTheMargin();
     void relayout();
     void findScrollArea();
     QRect shownPart() const;
