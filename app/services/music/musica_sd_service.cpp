@@ -117,23 +117,37 @@ QString microsegundos()
 MusicaSdService::ListaTarjeta MusicaSdService::leerTarjeta(const QByteArray &body)
 {
     // By key; the later entry wins, the first one's place in the order stays.
+    // Read as the text is parsed: a card of thousands of songs is never held whole as JSON values.
     ListaTarjeta out;
-    const Json parsed = json::parseObject(body);
-    const Json &items = json::list(parsed, "pistas");
-    out.orden.reserve(qsizetype(items.size()));
-    out.porLlave.reserve(qsizetype(items.size()));
-    for (const Json &item : items) {
-        json::requireObject(item, "track");
-        EntradaTarjeta e{json::text(item, "c"), json::text(item, "n"), json::text(item, "f")};
-        QString llave = llaveDe(e.carpeta, e.nombre);
-        auto it = out.porLlave.find(llave);
-        if (it == out.porLlave.end()) {
-            out.orden.append(llave);
-            out.porLlave.insert(std::move(llave), std::move(e));
-        } else {
-            *it = std::move(e);
-        }
-    }
+    const auto reservar = [&]() {
+        // Room for one entry per object the text opens (at least one per song).
+        const auto cuantas = qsizetype(std::count(body.cbegin(), body.cend(), '{'));
+        out.orden.reserve(cuantas);
+        out.porLlave.reserve(cuantas);
+    };
+    reservar();
+    const Json resto = json::parseObjectEach(
+        body, "pistas",
+        [&](const Json &item) {
+            json::requireObject(item, "track");
+            EntradaTarjeta e{json::text(item, "c"), json::text(item, "n"), json::text(item, "f")};
+            QString llave = llaveDe(e.carpeta, e.nombre);
+            auto it = out.porLlave.find(llave);
+            if (it == out.porLlave.end()) {
+                out.orden.append(llave);
+                out.porLlave.insert(std::move(llave), std::move(e));
+            } else {
+                *it = std::move(e);
+            }
+        },
+        [&]() {
+            // "pistas" given again: the last one counts.
+            if (!out.orden.isEmpty()) {
+                out = ListaTarjeta();
+                reservar();
+            }
+        });
+    json::list(resto, "pistas");  // a member that is not a list fails the read
     return out;
 }
 
