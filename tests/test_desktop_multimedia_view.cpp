@@ -742,7 +742,16 @@ void TestDesktopMultimediaView::manyTracksFewWidgets()
             if (i > 0)
                 QCOMPARE(vivas.at(i)->geometry().top(), vivas.at(i - 1)->geometry().bottom() + 1 + 8);
         }
-        widgets << int(s.view->findChildren<QWidget *>().size());
+        // Counted once the list has settled: the rows below the shown part come a moment later.
+        int antes = -1;
+        int ahora = int(s.view->findChildren<QWidget *>().size());
+        while (ahora != antes) {
+            antes = ahora;
+            QTest::qWait(300);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ahora = int(s.view->findChildren<QWidget *>().size());
+        }
+        widgets << ahora;
 
         auto *scroll = s.view->findChild<QScrollArea *>();
         QVERIFY(scroll);

@@ -20,8 +20,8 @@ namespace {
 constexpr int kFocusSearch = 100;
 
 // How long after new items or a show the rows below the shown part are built: the shown ones
-// are drawn first.
-constexpr int kMargenTrasMs = 50;
+// are drawn first, and a screen that is opening (answers coming, pages laid out) has settled.
+constexpr int kMargenTrasMs = 120;
 
 bool holds(const QWidget *row, const QWidget *focus)
 {
