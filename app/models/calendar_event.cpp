@@ -83,7 +83,7 @@ public:
         const bool sinId = idIt == item.end() || idIt->is_null();
         if (!sinId)
             m_given.insert(json::textForm(*idIt));
-        if (esPropio(item))
+        if (CalendarEvent::esPropio(item))
             return;
         qint64 startMs = 0;
         CalendarEvent e = tavik::leer(item, QString(), startMs);
@@ -118,8 +118,6 @@ public:
     }
 
 private:
-    static bool esPropio(const Json &item) { return CalendarEvent::esPropio(item); }
-
     struct PorInicio {
         qint64 inicio;
         bool sinId;
@@ -143,7 +141,7 @@ QList<CalendarEvent> CalendarEvent::listFromAgenda(const Json &answer, qint64 no
 QList<CalendarEvent> CalendarEvent::listFromAgenda(const json::Text &answer, qint64 nowMicros)
 {
     LectorDeAgenda lector;
-    lector.reservar(qsizetype(std::count(answer.bytes.cbegin(), answer.bytes.cend(), '{')));
+    lector.reservar(answer.objectsOpened());
     const Json resto = json::parseObjectEach(
         answer.bytes, "events", [&](const Json &item) { lector.leer(item); }, [&]() { lector.empezar(); });
     json::list(resto, "events");  // a member that is not a list fails the read

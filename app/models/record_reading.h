@@ -10,7 +10,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <algorithm>
 #include <optional>
 
 namespace tavik::reading {
@@ -61,7 +60,7 @@ QList<Record> objectsOf(const json::Text &answer, const char *key, Read read, Js
     QList<Record> out;
     // Room for as many records as the text opens objects (at least one per record): grown one
     // step at a time, a list of thousands would be moved again and again.
-    out.reserve(qsizetype(std::count(answer.bytes.cbegin(), answer.bytes.cend(), '{')));
+    out.reserve(answer.objectsOpened());
     Json resto = json::parseObjectEach(
         answer.bytes, key,
         [&](const Json &item) {

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -39,6 +40,10 @@ TAVIK_APP_EXPORT Json parseObject(const QByteArray &text);
 // An answer's text, for the reads that take its long list as it is parsed (parseObjectEach).
 struct Text {
     const QByteArray &bytes;
+
+    // How many objects the text opens: at least one per object in its lists, so room enough for
+    // the records read from them.
+    qsizetype objectsOpened() const { return qsizetype(std::count(bytes.cbegin(), bytes.cend(), '{')); }
 };
 
 // Parses and requires an object at the top, as parseObject does, but hands the elements of its

@@ -356,7 +356,8 @@ void TavikHttp::send(const HttpRequest &request, QObject *context, HttpCallback 
     });
 
     // The body is taken as it arrives, into room for all of it when its length is told: a large
-    // answer is then not copied whole out of the reply's buffers in one go when it ends.
+    // answer is then not copied whole out of the reply's buffers in one go when it ends. One past
+    // the size limit is ended by the progress check above.
     auto cuerpo = std::make_shared<QByteArray>();
     connect(reply, &QNetworkReply::readyRead, reply, [reply, tooLarge, cuerpo, maxBytes]() {
         if (*tooLarge)
@@ -366,11 +367,6 @@ void TavikHttp::send(const HttpRequest &request, QObject *context, HttpCallback 
             const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
             if (ok && length > 0 && length <= maxBytes)
                 cuerpo->reserve(qsizetype(length));
-        }
-        if (cuerpo->size() + reply->bytesAvailable() > maxBytes) {
-            *tooLarge = true;
-            reply->abort();
-            return;
         }
         cuerpo->append(reply->readAll());
     });

@@ -120,8 +120,7 @@ MusicaSdService::ListaTarjeta MusicaSdService::leerTarjeta(const QByteArray &bod
     // Read as the text is parsed: a card of thousands of songs is never held whole as JSON values.
     ListaTarjeta out;
     const auto reservar = [&]() {
-        // Room for one entry per object the text opens (at least one per song).
-        const auto cuantas = qsizetype(std::count(body.cbegin(), body.cend(), '{'));
+        const qsizetype cuantas = json::Text{body}.objectsOpened();
         out.orden.reserve(cuantas);
         out.porLlave.reserve(cuantas);
     };
