@@ -246,26 +246,34 @@ void TestAgenda::equalAnswerKeepsTheHeldList_data()
 {
     QTest::addColumn<int>("count");
     QTest::addColumn<bool>("other");  // the second answer moves one event by a minute
-    QTest::newRow("short, the same") << 3 << false;
-    QTest::newRow("short, one moved") << 3 << true;
-    QTest::newRow("long, the same") << 1000 << false;
-    QTest::newRow("long, one moved") << 1000 << true;
+    QTest::addColumn<bool>("ids");    // the events carry ids (else the ids are made up)
+    QTest::newRow("short, the same") << 3 << false << true;
+    QTest::newRow("short, one moved") << 3 << true << true;
+    QTest::newRow("long, the same") << 1000 << false << true;
+    QTest::newRow("long, one moved") << 1000 << true << true;
+    // The same bytes are not read again: the ids made up for them stay.
+    QTest::newRow("short, the same, no ids") << 3 << false << false;
+    QTest::newRow("long, the same, no ids") << 1000 << false << false;
 }
 
 void TestAgenda::equalAnswerKeepsTheHeldList()
 {
     QFETCH(int, count);
     QFETCH(bool, other);
+    QFETCH(bool, ids);
     auto f = pairedController();
     QVERIFY(f);
     f->ctl().setLanzarLectura([](std::function<void()> read) { QThreadPool::globalInstance()->start(std::move(read)); });
-    const auto answer = [count](qint64 shift) {
+    const auto answer = [count, ids](qint64 shift) {
         Json events = Json::array();
-        for (int i = 0; i < count; ++i)
-            events.push_back({{"id", "e" + std::to_string(i)},
-                              {"title", "Evento con un título largo " + std::to_string(i)},
-                              {"startMs", kStart + qint64(i) * 3600000 + (i == 0 ? shift : 0)},
-                              {"endMs", kStart + qint64(i) * 3600000 + 1800000}});
+        for (int i = 0; i < count; ++i) {
+            Json e = {{"title", "Evento con un título largo " + std::to_string(i)},
+                      {"startMs", kStart + qint64(i) * 3600000 + (i == 0 ? shift : 0)},
+                      {"endMs", kStart + qint64(i) * 3600000 + 1800000}};
+            if (ids)
+                e["id"] = "e" + std::to_string(i);
+            events.push_back(e);
+        }
         return Json{{"events", events}};
     };
     const auto fetch = [&] {
@@ -282,6 +290,7 @@ void TestAgenda::equalAnswerKeepsTheHeldList()
     QVERIFY(fetch());
     QCOMPARE(f->ctl().gcalEvents().isSharedWith(held), !other);
     QCOMPARE(f->ctl().gcalEvents().first().start.toMSecsSinceEpoch(), kStart + (other ? 60000 : 0));
+    QCOMPARE(f->ctl().gcalEvents().last().id, held.last().id);
 }
 
 void TestAgenda::fetchFailureKeepsEvents_data()

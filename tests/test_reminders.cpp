@@ -56,6 +56,8 @@ private Q_SLOTS:
     void largeAnswerReadAside();
     void equalAnswerKeepsTheHeldList_data();
     void equalAnswerKeepsTheHeldList();
+    void sameBytesAreNotReadAgain_data();
+    void sameBytesAreNotReadAgain();
     void fetchFailureKeepsList_data();
     void fetchFailureKeepsList();
     void fetchWithoutDeviceSendsNothing();
@@ -391,6 +393,66 @@ void TestReminders::equalAnswerKeepsTheHeldList()
     QVERIFY(!changed.isEmpty());
     QCOMPARE(f->ctl().reminders().isSharedWith(held), !other);
     QCOMPARE(f->ctl().reminders().first().titulo, QString::fromStdString(other ? "Otro" : "Último"));
+}
+
+// An answer whose bytes are those the held list was read from is not read again: the held list
+// stays, and a failure in between is over. Any other answer in between is read, and so is the
+// first one again after it.
+void TestReminders::sameBytesAreNotReadAgain_data()
+{
+    QTest::addColumn<QString>("answers");  // in turn: A or B (two long lists), E (a 500)
+    QTest::addColumn<int>("reads");        // reads launched in all
+    QTest::addColumn<QString>("last");     // the title of the held list's last reminder
+    QTest::addColumn<bool>("error");       // the fetch's error flag in the end
+    QTest::newRow("A A") << "AA" << 1 << "A" << false;
+    QTest::newRow("A A A") << "AAA" << 1 << "A" << false;
+    QTest::newRow("A, a failure, A") << "AEA" << 1 << "A" << false;
+    QTest::newRow("A, a failure") << "AE" << 1 << "A" << true;
+    QTest::newRow("A B") << "AB" << 2 << "B" << false;
+    QTest::newRow("A B A") << "ABA" << 3 << "A" << false;
+    QTest::newRow("A B B A") << "ABBA" << 3 << "A" << false;
+}
+
+void TestReminders::sameBytesAreNotReadAgain()
+{
+    QFETCH(QString, answers);
+    QFETCH(int, reads);
+    QFETCH(QString, last);
+    QFETCH(bool, error);
+    auto f = tavik::testing::pairedController();
+    QVERIFY(f);
+    int launched = 0;
+    f->ctl().setLanzarLectura([&launched](std::function<void()> read) {
+        ++launched;
+        QThreadPool::globalInstance()->start(std::move(read));
+    });
+    const auto answer = [](const std::string &last) {
+        Json many = Json::array();
+        for (int i = 0; i < 1000; ++i)
+            many.push_back({{"id", "r" + std::to_string(i)},
+                            {"titulo", i == 999 ? last : "Recordatorio con un título largo " + std::to_string(i)},
+                            {"at_s", 100000 - i}});
+        return Json{{"reminders", many}};
+    };
+    QList<Reminder> firstA;
+    for (const QChar c : answers) {
+        if (c == QLatin1Char('E'))
+            f->service.setAnswer("GET", QStringLiteral("/reminders"), CannedAnswer::json({{"error", "x"}}, 500));
+        else
+            f->service.setJson("GET", QStringLiteral("/reminders"), answer(QString(c).toStdString()));
+        bool done = false;
+        f->ctl().fetchReminders(nullptr, [&]() { done = true; });
+        QTRY_VERIFY(done);
+        if (c == QLatin1Char('A') && firstA.isEmpty())
+            firstA = f->ctl().reminders();
+    }
+    QCOMPARE(launched, reads);
+    QCOMPARE(f->ctl().reminders().size(), 1000);
+    QCOMPARE(f->ctl().reminders().first().titulo, last);  // the lowest at_s comes first
+    QCOMPARE(f->ctl().remindersErr(), error);
+    QVERIFY(!f->ctl().loadingReminders());
+    // Never read again since the first A: that very list.
+    QCOMPARE(f->ctl().reminders().isSharedWith(firstA), !answers.contains(QLatin1Char('B')));
 }
 
 void TestReminders::fetchFailureKeepsList_data()

@@ -183,6 +183,16 @@ void TavikController::_loadPrefs()
     _notify();
 }
 
+// --- Reading answers ---------------------------------------------------------------------------
+
+TavikController::Huella TavikController::Huella::de(const QByteArray &body)
+{
+    // Two differently seeded hashes and the length: two different answers never share all three
+    // in practice, and hashing a long answer costs a small part of a millisecond.
+    const QByteArrayView bytes(body);
+    return {body.size(), qHash(bytes, size_t(0x9E3779B97F4A7C15ull)), qHash(bytes, size_t(0xC2B2AE3D27D4EB4Full))};
+}
+
 // --- Status ---------------------------------------------------------------------------------
 
 void TavikController::_onStatus(const DeviceStatus &s)

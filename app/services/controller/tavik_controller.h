@@ -313,6 +313,16 @@ private:
     std::unique_ptr<QThreadPool> _lecturas;  // the default launcher's threads
     quint64 _lecturaLlegadas = 0;
     QHash<QString, quint64> _lecturaAplicada;
+    // What tells one answer's bytes from another's: their length and two hashes of them.
+    struct Huella {
+        qsizetype bytes = -1;
+        size_t a = 0;
+        size_t b = 0;
+        static Huella de(const QByteArray &body);
+        friend bool operator==(const Huella &, const Huella &) = default;
+    };
+    // By path, the answer a held list was read from (lists fetched with `held`, see _fetchState).
+    QHash<QString, Huella> _huellaLeida;
     bool _loadDone = false;
     bool _disposed = false;
 
@@ -328,8 +338,11 @@ private:
     // A fetch into the controller's state: sets `*loading` (when given) and notifies, GETs `path`
     // with ?device=, hands what `read` makes of a 200 answer's object (or nothing, after another
     // status or a logged error) to `keep`, clears the flag, notifies, and finishes.
-    template<typename Read, typename Keep>
-    void _fetchState(const QString &path, bool *loading, const QString &logLine, Read read, Keep keep,
+    // With `held` (a pointer to the list `keep` keeps, changed by nothing else, and `read` a
+    // function of the bytes alone; nullptr for none): an answer whose bytes are those the held list was read from is not read
+    // again; `keep` gets that very list.
+    template<typename Read, typename Keep, typename Held>
+    void _fetchState(const QString &path, bool *loading, const QString &logLine, Read read, Keep keep, Held held,
                      QObject *context, Done done);
     // What `read` makes of an answer's object (nothing after another status than 200, or an
     // error, logged after `logLine`), handed to `settle` on this thread. A long answer is read

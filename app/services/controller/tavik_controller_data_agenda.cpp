@@ -29,7 +29,9 @@ void TavikController::fetchGCalEvents(QObject *context, Done done)
             if (events)
                 _gcalEvents = std::move(*events);
         },
-        context, std::move(done));
+        // The same bytes again are not read again: events without an id keep the ids made up
+        // when they were first read.
+        &std::as_const(_gcalEvents), context, std::move(done));
 }
 
 void TavikController::fetchRecos(QObject *context, Done done)

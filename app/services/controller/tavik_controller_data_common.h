@@ -168,11 +168,14 @@ inline QString TavikController::_deviceForRequest(Done failed)
     return {};
 }
 
-template<typename Read, typename Keep>
+template<typename Read, typename Keep, typename Held>
 void TavikController::_fetchState(const QString &path, bool *loading, const QString &logLine, Read read, Keep keep,
-                                  QObject *context, Done done)
+                                  Held held, QObject *context, Done done)
 {
     using Value = data::ReadValue<Read>;
+    constexpr bool kConHuella = !std::is_null_pointer_v<Held>;
+    if constexpr (kConHuella)
+        static_assert(std::is_same_v<Held, const Value *>);
     auto finish = data::reply(context, std::move(done));
     const QString id = _deviceForRequest(finish);
     if (id.isEmpty())
@@ -180,13 +183,16 @@ void TavikController::_fetchState(const QString &path, bool *loading, const QStr
     if (loading)
         *loading = true;
     _notify();
-    // The result of answer number `turno`, on this thread: kept unless an answer that arrived
-    // after it has been kept already (its read ended first).
-    auto settle = std::make_shared<std::function<void(quint64, std::optional<Value>)>>(
-        [this, path, loading, keep = std::move(keep), finish](quint64 turno, std::optional<Value> value) mutable {
+    // The result of answer number `turno` (bytes `huella`), on this thread: kept unless an answer
+    // that arrived after it has been kept already (its read ended first).
+    auto settle = std::make_shared<std::function<void(quint64, std::optional<Value>, Huella)>>(
+        [this, path, loading, keep = std::move(keep), finish](quint64 turno, std::optional<Value> value,
+                                                              Huella huella) mutable {
             quint64 &aplicada = _lecturaAplicada[path];
             if (turno > aplicada) {
                 aplicada = turno;
+                if (kConHuella && value)
+                    _huellaLeida.insert(path, huella);
                 keep(std::move(value));
                 if (loading)
                     *loading = false;
@@ -195,11 +201,25 @@ void TavikController::_fetchState(const QString &path, bool *loading, const QStr
             finish();
         });
     _http->get(_http->endpoint(path, {{QStringLiteral("device"), id}}), this,
-               data::handler([this, logLine, read = std::move(read), settle](const HttpResponse &r) mutable {
+               data::handler([this, path, held, logLine, read = std::move(read), settle](const HttpResponse &r) mutable {
                    // Numbered as they arrive, whichever read ends first.
                    const quint64 turno = ++_lecturaLlegadas;
-                   _leerRespuesta(r, logLine, std::move(read),
-                                  [settle, turno](std::optional<Value> value) { (*settle)(turno, std::move(value)); });
+                   Huella huella;
+                   if constexpr (kConHuella) {
+                       // The bytes the held list was read from: that list, at once (no answer
+                       // that arrived before this one can be kept after it).
+                       if (r.ok()) {
+                           huella = Huella::de(r.body);
+                           const auto it = _huellaLeida.constFind(path);
+                           if (it != _huellaLeida.cend() && *it == huella) {
+                               (*settle)(turno, *held, huella);
+                               return;
+                           }
+                       }
+                   }
+                   _leerRespuesta(r, logLine, std::move(read), [settle, turno, huella](std::optional<Value> value) {
+                       (*settle)(turno, std::move(value), huella);
+                   });
                }));
 }
 

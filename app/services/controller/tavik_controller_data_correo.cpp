@@ -20,7 +20,7 @@ void TavikController::fetchCorreoAvisos(QObject *context, Done done)
                 _correoAvisos = std::move(*avisos);
             _avisosErr = !avisos;
         },
-        context, std::move(done));
+        nullptr, context, std::move(done));
 }
 
 void TavikController::marcarCorreoVisto(qint64 mailId, QObject *context, Done done)

@@ -17,7 +17,7 @@ void TavikController::fetchFinanzas(QObject *context, Done done)
             if (resumen)
                 _finResumen = std::move(resumen);
         },
-        context, std::move(done));
+        nullptr, context, std::move(done));
 }
 
 void TavikController::fetchFinPeriodo(const QString &p, qint64 off, QObject *context,

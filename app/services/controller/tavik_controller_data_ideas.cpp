@@ -17,7 +17,7 @@ void TavikController::fetchNotas(QObject *context, Done done)
                 _notas = std::move(*notas);
             _notasErr = !notas;
         },
-        context, std::move(done));
+        &std::as_const(_notas), context, std::move(done));
 }
 
 void TavikController::createNota(const QString &texto, QObject *context, FlagDone done)

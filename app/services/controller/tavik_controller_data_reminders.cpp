@@ -26,7 +26,7 @@ void TavikController::fetchReminders(QObject *context, Done done)
             if (list)
                 _reminders = std::move(*list);
         },
-        context, std::move(done));
+        &std::as_const(_reminders), context, std::move(done));
 }
 
 void TavikController::_fetchRemindersAndSync(QObject *context, Done done)
