@@ -1022,6 +1022,11 @@ void TestPlannerView::monthMergedOncePerChange()
     dia20->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(dia20->hasFocus());
     const int antes20 = int(dia20->items().size());
+    // A cell paints its items where they are: a busy month's days are not copied at each paint.
+    const QList<PItem> pintados = dia20->items();
+    QVERIFY(!pintados.isEmpty());
+    dia20->repaint();
+    QVERIFY(dia20->items().isSharedWith(pintados));
 
     QSignalSpy rebuilt(s.view, &PlannerView::reconstruido);
     int merged = s.view->diasMezclados();

@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tavik {
 
 namespace {
@@ -182,12 +184,12 @@ void IdeasScreen::_mostrarLista(const QList<Nota> &notas, const QDate &today)
         const IdeasRow &row = _rows[i];
         if (row.kind == IdeasRow::Kind::Header)
             return new SectionHeader(row.label, {}, nullptr, _list);
-        return _card(_shown[row.notaIndex]);
+        return _card(std::as_const(_shown)[row.notaIndex]);
     };
     auto show = [this](QWidget *widget, int i) {
         const IdeasRow &row = _rows[i];
         if (row.kind == IdeasRow::Kind::Card)
-            static_cast<IdeaCard *>(widget)->setNota(_shown[row.notaIndex]);
+            static_cast<IdeaCard *>(widget)->setNota(std::as_const(_shown)[row.notaIndex]);
     };
     // A deleted card takes the focus with it: it stays on the screen, on the add button.
     _list->setRows(items, make, show, _addButton);

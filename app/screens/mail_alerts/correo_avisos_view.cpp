@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace tavik {
 
@@ -491,7 +492,7 @@ void CorreoAvisosView::rebuildArrivals(const CorreoListas &listas)
     QWidget *heir = heredero(m_arrivalsLazy, antes, ahora,
                              [&](QWidget *row, qsizetype at) -> QWidget * {
                                  const CorreoListas::Correo &l = llegadas[at];
-                                 return CorreoTextos::tocable(m_shown[l.aviso].llegados[l.correo]) ? row : nullptr;
+                                 return CorreoTextos::tocable(std::as_const(m_shown)[l.aviso].llegados.at(l.correo)) ? row : nullptr;
                              },
                              m_refresh);
     // Read by the rows built later (see listAvisos).

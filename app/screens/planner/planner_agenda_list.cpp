@@ -114,7 +114,7 @@ protected:
             auto *help = static_cast<QHelpEvent *>(event);
             const Entrada *e = entradaEn(help->pos().y());
             if (e && e->fila >= 0) {
-                const AgendaFila &fila = _owner->_grupos[e->grupo].filas[e->fila];
+                const AgendaFila &fila = std::as_const(_owner->_grupos)[e->grupo].filas[e->fila];
                 QToolTip::showText(help->globalPos(), fila.item.titulo.toHtmlEscaped(), this);
             } else {
                 QToolTip::hideText();

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <utility>
+
 namespace tavik {
 
 namespace {
@@ -92,7 +94,7 @@ void PlannerMonthCell::paintEvent(QPaintEvent *)
     const QFontMetricsF fm(row.font());
     p.setFont(row.font());
     for (int i = 0; i < a.filas; ++i) {
-        const PItem &item = _items[i];
+        const PItem &item = std::as_const(_items)[i];
         y += 2;
         p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgba(item.color));

@@ -9,6 +9,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace tavik {
@@ -368,7 +369,14 @@ void TavikHttp::send(const HttpRequest &request, QObject *context, HttpCallback 
             if (ok && length > 0 && length <= maxBytes)
                 cuerpo->reserve(qsizetype(length));
         }
-        cuerpo->append(reply->readAll());
+        // Read straight into the body's room: no buffer of the whole chunk in between.
+        const qint64 llega = reply->bytesAvailable();
+        if (llega <= 0)
+            return;
+        const qsizetype antes = cuerpo->size();
+        cuerpo->resize(antes + qsizetype(llega));
+        const qint64 leidos = reply->read(cuerpo->data() + antes, llega);
+        cuerpo->resize(antes + qsizetype(std::max<qint64>(leidos, 0)));
     });
 
     connect(reply, &QNetworkReply::finished, this,
