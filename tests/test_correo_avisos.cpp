@@ -294,6 +294,12 @@ void TestCorreoAvisos::marcarUno()
     QVERIFY(!posts[0].hasHeader("Content-Type"));
     QCOMPARE(marks(f->ctl().correoAvisos()), QStringLiteral("7:1 8:0|7:1 9:1"));
     QVERIFY(log.startingWith(QStringLiteral("tavik_controller:")).isEmpty());
+    // The service still answers the very bytes the marks were made on: they are read again, and
+    // what the service holds is shown.
+    bool fetched = false;
+    f->ctl().fetchCorreoAvisos(nullptr, [&]() { fetched = true; });
+    QTRY_VERIFY(fetched);
+    QCOMPARE(marks(f->ctl().correoAvisos()), QStringLiteral("7:0 8:0|7:0 9:1"));
 }
 
 void TestCorreoAvisos::marcarDropped()

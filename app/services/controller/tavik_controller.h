@@ -339,8 +339,8 @@ private:
     // with ?device=, hands what `read` makes of a 200 answer's object (or nothing, after another
     // status or a logged error) to `keep`, clears the flag, notifies, and finishes.
     // With `held` (a pointer to the list `keep` keeps, changed by nothing else, and `read` a
-    // function of the bytes alone; nullptr for none): an answer whose bytes are those the held list was read from is not read
-    // again; `keep` gets that very list.
+    // function of the bytes alone; nullptr for none): an answer whose bytes are those the held
+    // list was read from is not read again; `keep` gets that very list.
     template<typename Read, typename Keep, typename Held>
     void _fetchState(const QString &path, bool *loading, const QString &logLine, Read read, Keep keep, Held held,
                      QObject *context, Done done);

@@ -7,10 +7,19 @@
 
 namespace tavik {
 
+namespace {
+
+QString avisosPath()
+{
+    return QStringLiteral("/correo/avisos");
+}
+
+}  // namespace
+
 void TavikController::fetchCorreoAvisos(QObject *context, Done done)
 {
     _fetchState(
-        QStringLiteral("/correo/avisos"), &_loadingAvisos,
+        avisosPath(), &_loadingAvisos,
         QStringLiteral("tavik_controller: error fetching avisos de correo "),
         [](const json::Text &body) {
             return reading::objectsOf<CorreoAviso>(body, "avisos", &CorreoAviso::fromJson);
@@ -20,7 +29,7 @@ void TavikController::fetchCorreoAvisos(QObject *context, Done done)
                 _correoAvisos = std::move(*avisos);
             _avisosErr = !avisos;
         },
-        nullptr, context, std::move(done));
+        &std::as_const(_correoAvisos), context, std::move(done));
 }
 
 void TavikController::marcarCorreoVisto(qint64 mailId, QObject *context, Done done)
@@ -40,6 +49,8 @@ void TavikController::marcarCorreoVisto(qint64 mailId, QObject *context, Done do
         marked.append(aviso.copyWith({.llegados = llegados}));
     }
     _correoAvisos = std::move(marked);
+    // No longer what an answer held: the next answer is read, whatever its bytes.
+    _huellaLeida.remove(avisosPath());
     _notify();
 
     QueryItems query{{QStringLiteral("device"), id}};
