@@ -114,7 +114,7 @@ protected:
             auto *help = static_cast<QHelpEvent *>(event);
             const Entrada *e = entradaEn(help->pos().y());
             if (e && e->fila >= 0) {
-                const AgendaFila &fila = std::as_const(_owner->_grupos)[e->grupo].filas[e->fila];
+                const AgendaFila &fila = _owner->_grupos[e->grupo].filas[e->fila];
                 QToolTip::showText(help->globalPos(), fila.item.titulo.toHtmlEscaped(), this);
             } else {
                 QToolTip::hideText();
@@ -212,7 +212,7 @@ private:
         p.drawLine(QPointF(kPadX, e.y + kAltoFila - 0.5), QPointF(w - kPadX, e.y + kAltoFila - 0.5));
     }
 
-    PlannerAgendaList *_owner;
+    const PlannerAgendaList *_owner;
     QList<Entrada> _entradas;
 };
 

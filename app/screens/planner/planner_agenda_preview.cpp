@@ -11,8 +11,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <utility>
-
 namespace tavik {
 
 namespace {
@@ -36,7 +34,7 @@ public:
         int y = 8;
         QDate last;
         for (int i = 0; i < _owner->_items.size(); ++i) {
-            const QDate d = std::as_const(_owner->_items)[i].inicio.date();
+            const QDate d = _owner->_items[i].inicio.date();
             if (d != last) {
                 _filas.append({y, -1, d});
                 y += kAltoCabecera;
@@ -71,7 +69,7 @@ protected:
                            PlannerPeriods::fechaCorta(f.fecha));
                 continue;
             }
-            const PItem &item = std::as_const(_owner->_items)[f.item];
+            const PItem &item = _owner->_items[f.item];
             p.setPen(Qt::NoPen);
             p.setBrush(QColor::fromRgba(item.color));
             p.drawEllipse(QRectF(left, f.y + (h - 8) / 2.0, 8, 8));
@@ -92,7 +90,7 @@ protected:
     }
 
 private:
-    PlannerAgendaPreview *_owner;
+    const PlannerAgendaPreview *_owner;
     QList<Fila> _filas;
 };
 

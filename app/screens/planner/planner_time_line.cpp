@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace tavik {
 
@@ -81,7 +80,7 @@ public:
         QList<QPair<QRectF, PItem>> out;
         const qreal colW = _owner->_anchoColumna();
         for (int c = 0; c < _owner->_timed.size(); ++c) {
-            const auto &items = std::as_const(_owner->_timed)[c];
+            const auto &items = _owner->_timed[c];
             const auto placed = PlannerLayout::bloques(items, colW);
             for (int i = 0; i < placed.size(); ++i)
                 out.append({placed[i].rect.translated(PlannerLayout::kMargenHoras + c * colW, PlannerLayout::kArribaGrilla),
@@ -247,7 +246,7 @@ private:
             p.fillRect(QRectF(start + 3 + i * 8, top + 9, 5, 2), color(ColorRole::Gold));
     }
 
-    PlannerTimeLine *_owner;
+    const PlannerTimeLine *_owner;
 };
 
 // --- the week header ---------------------------------------------------------------------------
@@ -266,7 +265,7 @@ protected:
         const TextStyle num = textStyle(TextRole::BodyMedium).withSize(13).withWeight(700);
         const QDate hoy = _owner->_now.date();
         for (int c = 0; c < _owner->_fechas.size(); ++c) {
-            const QDate d = std::as_const(_owner->_fechas)[c];
+            const QDate d = _owner->_fechas[c];
             const qreal x = PlannerLayout::kMargenHoras + c * colW;
             p.setFont(dia.font());
             p.setPen(dia.color);
@@ -285,7 +284,7 @@ protected:
     }
 
 private:
-    PlannerTimeLine *_owner;
+    const PlannerTimeLine *_owner;
 };
 
 // --- the all-day strip -------------------------------------------------------------------------
@@ -314,7 +313,7 @@ protected:
         const QFontMetricsF fm(style.font());
         for (int c = 0; c < _owner->_todoElDia.size(); ++c) {
             qreal y = 6;
-            for (const PItem &item : std::as_const(_owner->_todoElDia)[c]) {
+            for (const PItem &item : _owner->_todoElDia[c]) {
                 const QRectF chip(PlannerLayout::kMargenHoras + c * colW + kMargenChip, y + kMargenChip,
                                   colW - 2 * kMargenChip, kAltoChip);
                 if (!chip.intersects(pintada)) {
@@ -335,7 +334,7 @@ protected:
     }
 
 private:
-    PlannerTimeLine *_owner;
+    const PlannerTimeLine *_owner;
 };
 
 // --- PlannerTimeLine ---------------------------------------------------------------------------
